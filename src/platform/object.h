@@ -1,0 +1,240 @@
+#pragma once
+// Scene graph: scene objects, their placement and their components.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/types.h"
+#include "platform/sequence.h"
+
+namespace rt {
+
+class Scene;
+class Runtime;
+class GameObject;
+class Collider;
+struct BumpHit;
+
+// Base of every component, the runtime's own and the game's.
+// The hooks are the life cycle: start, activation, per-frame step and the physics events.
+class Component {
+public:
+    virtual ~Component();
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    GameObject& gameObject() const { return *object_; }
+    Scene& scene() const;
+    Runtime& runtime() const;
+
+    bool enabled() const { return enabled_; }
+    // Enabling a component of an active object runs its activation step.
+    void setEnabled(bool on);
+    // Enabled and its object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+    bool started() const { return started_; }
+
+    // First frame active and enabled, before the first per-frame step.
+    virtual void Start() {}
+    // Each time the object becomes active in the hierarchy (the first time before Start).
+    virtual void OnActivate() {}
+    // Each time the object stops being active in the hierarchy, or the component is disabled.
+    virtual void OnDeactivate() {}
+    // Per-frame step of an enabled component of an active object.
+    virtual void Update() {}
+    // A character body began to overlap a trigger; `other` is the other side's collider.
+    virtual void OnTriggerEnter(Collider& other) { (void)other; }
+    // The character body on this object hit a collider during Move.
+    virtual void OnBump(const BumpHit& hit) { (void)hit; }
+    // Just before the object is deleted (end of frame, or with its scene).
+    virtual void OnDestroy() {}
+
+    // Starts a named timed sequence owned by this component; it runs at once up to its first wait.
+    SeqHandle StartSequence(const char* name, Seq seq);
+    void StopSequence(SeqHandle h);
+    // Number of live sequences owned by this component.
+    int liveSequences() const { return liveSequences_; }
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+
+protected:
+    // Runtime components pass false: they have no per-frame step of their own.
+    explicit Component(bool hasUpdate = true) : hasUpdate_(hasUpdate) {}
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    friend class Scheduler;
+    GameObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool started_ = false;
+    bool hasUpdate_ = true;
+    bool activated_ = false;  // activation step has run for the current active period
+    uint64_t createdFrame_ = 0;
+    int liveSequences_ = 0;
+};
+
+class GameObject {
+public:
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void setLayer(int l) { layer_ = l; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool on);
+
+    Scene& scene() const { return *scene_; }
+    GameObject* parent() const { return parent_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    GameObject* child(int i) const;
+    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    // Moves the object under another parent (null: a root), keeping its local placement.
+    void SetParent(GameObject* parent);
+    bool pendingDestroy() const { return pendingDestroy_; }
+
+    // Placement. Local values are relative to the parent; world values to the scene.
+    Vector3 localPosition() const { return localPos_; }
+    void setLocalPosition(const Vector3& p);
+    Quaternion localRotation() const { return localRot_; }
+    void setLocalRotation(const Quaternion& q);
+    Vector3 localScale() const { return localScale_; }
+    void setLocalScale(const Vector3& s);
+    Vector3 position() const;
+    void setPosition(const Vector3& p);
+    Quaternion rotation() const;
+    void setRotation(const Quaternion& q);
+    // Turns about the object's own axis by the given degrees.
+    void Rotate(const Vector3& axis, float degrees);
+    // Moves along the object's own axes (scaled by nothing; world units).
+    void Translate(const Vector3& localDelta);
+    Vector3 forward() const;  // own +z in world axes
+    Vector3 right() const;    // own +x
+    Vector3 up() const;       // own +y
+    const glm::mat4& localToWorld() const;
+    // Bumped whenever the world placement of this object changes (its own or an ancestor's).
+    uint64_t placementVersion() const { return placementVersion_; }
+
+    // Components.
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args);
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    template <class T>
+    T* GetComponent() const;
+    // The subtree includes the object itself; depth first, in child order.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    // This object first, then its ancestors.
+    template <class T>
+    T* GetComponentInParent() const;
+
+    // Creates an empty child at the end of the child list.
+    GameObject& CreateChild(std::string name);
+
+private:
+    friend class Scene;
+    GameObject(Scene* scene, std::string name);
+    void AttachComponent(std::unique_ptr<Component> c);
+    void MarkPlacementDirty();
+    void RefreshActive(bool parentActive, bool notify);
+    void SetActiveInHierarchy(bool on, bool notify);
+
+    Scene* scene_;
+    std::string name_;
+    std::string tag_ = tags::kUntagged;
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;  // becomes true when attached to an active scene
+    bool pendingDestroy_ = false;
+    GameObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+
+    Vector3 localPos_{0.0f};
+    Quaternion localRot_{1.0f, 0.0f, 0.0f, 0.0f};
+    Vector3 localScale_{1.0f};
+    mutable glm::mat4 world_{1.0f};
+    mutable bool worldDirty_ = true;
+    uint64_t placementVersion_ = 1;
+};
+
+// A template: builds a fresh object tree under a given root. References made by the
+// builder point into the copy being built.
+struct Prefab {
+    std::string name;
+    std::function<void(GameObject& root)> build;
+};
+
+// ---- template definitions ----
+
+template <class T, class... Args>
+T& GameObject::AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    AttachComponent(std::move(c));
+    return ref;
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto& ch : children_)
+        if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (auto& ch : children_) ch->GetComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+    for (const GameObject* o = this; o != nullptr; o = o->parent_)
+        if (auto* t = o->GetComponent<T>()) return t;
+    return nullptr;
+}
+
+template <class T>
+T* Component::GetComponent() const {
+    return object_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return object_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+    return object_->GetComponentInParent<T>();
+}
+
+}  // namespace rt

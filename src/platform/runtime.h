@@ -1,0 +1,89 @@
+#pragma once
+// The runtime: one frame loop shared by every driver (window, headless, tests).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+
+#include "platform/input.h"
+#include "platform/scene.h"
+#include "platform/scene_loading.h"
+#include "platform/services.h"
+#include "platform/store.h"
+#include "platform/time.h"
+
+namespace rt {
+
+// A process-wide service (audio mixer, renderer, advertising service, ...).
+class Service {
+public:
+    virtual ~Service() = default;
+    // Called at the end of each frame, after drawing.
+    virtual void EndFrame() {}
+};
+
+// The drawable area in pixels (the window, or the headless frame size).
+struct ScreenInfo {
+    int width = 540;
+    int height = 960;
+    float dpiScale = 1.0f;
+};
+
+struct RuntimeOptions {
+    uint64_t seed = 0x5eed;
+    std::string storePath;       // "" with inMemoryStore false: Store::DefaultPath()
+    bool inMemoryStore = false;
+    bool synchronousLoads = false;
+};
+
+class Runtime {
+public:
+    explicit Runtime(const RuntimeOptions& options = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    Time time;
+    Input input;
+    Services services;
+    SceneManager scenes{*this};
+    ScreenInfo screen;
+    Store& store() { return *store_; }
+
+    // The running scene (an empty one until a scene is loaded).
+    Scene& scene() { return *scene_; }
+    bool hasScene() const { return scene_ != nullptr; }
+
+    // One frame: input, pending starts, trigger events, per-frame steps, due sequences,
+    // tweens and animation, end-of-frame destruction, a finished load, then drawing.
+    void Frame(double lastFrameRealDuration, const InputFrame& input);
+
+    // Drawing, set by the windowed driver (and the screenshot tool).
+    std::function<void(Scene&)> draw;
+    // Called after a new scene has replaced the old one.
+    std::function<void(Scene&)> onSceneChanged;
+
+    template <class T>
+    T* service() const {
+        auto it = services_.find(typeid(T));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    template <class T>
+    T& SetService(std::unique_ptr<T> s) {
+        T& ref = *s;
+        services_[typeid(T)] = std::move(s);
+        return ref;
+    }
+
+    // Scene manager side: replaces the running scene whole.
+    void InstallScene(std::unique_ptr<Scene> scene);
+
+private:
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Scene> scene_;
+    std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
+};
+
+}  // namespace rt

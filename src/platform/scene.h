@@ -1,0 +1,109 @@
+#pragma once
+// A scene: the object trees, their components in creation order, and the scene's systems.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/scheduler.h"
+
+namespace rt {
+
+class Runtime;
+
+// A per-scene service with hooks into the frame (physics, animation, rendering lists, ...).
+class SceneSystem {
+public:
+    virtual ~SceneSystem() = default;
+    // Frame phase 3: deliver trigger events.
+    virtual void DispatchEvents() {}
+    // Frame phase 6: tweens, animation, particles. `dt` is the game-time step.
+    virtual void Animate(double dt) { (void)dt; }
+    // After the end-of-frame destruction.
+    virtual void EndOfFrame() {}
+};
+
+class Scene {
+public:
+    Scene(Runtime& runtime, std::string name);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    Runtime& runtime() const { return runtime_; }
+    Scheduler& scheduler() { return scheduler_; }
+    // True once the scene is the running one (its objects can be active).
+    bool live() const { return live_; }
+
+    // A new root object (or child when parent is given), at the end of the list.
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    // A fresh copy of the template, as the last child of parent (or a root).
+    GameObject& Instantiate(const Prefab& prefab, GameObject* parent = nullptr);
+    // Destroyed at the end of the frame; until then it is still found.
+    void Destroy(GameObject& obj);
+    // The first active object with this name, searching roots and their subtrees in order.
+    GameObject* Find(std::string_view name) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+
+    // The scene's system of type T, made on first use.
+    template <class T>
+    T& system();
+    template <class T>
+    T* findSystem() const;
+    const std::vector<SceneSystem*>& systems() const { return systemOrder_; }
+
+    // Frame phases, run by the Runtime.
+    void RunPendingStarts();
+    void RunUpdates();
+    void DestroyPending();
+    // Makes the scene the running one: activation steps run for every active object.
+    void GoLive();
+
+    // Components in creation order (nulls are removed components awaiting compaction).
+    const std::vector<Component*>& allComponents() const { return components_; }
+    size_t objectCount() const { return objectCount_; }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    void Register(Component* c);
+    void Unregister(Component* c);
+    void DeleteObject(GameObject& obj);
+    void StartIfDue(Component* c, uint64_t frame);
+
+    Runtime& runtime_;
+    std::string name_;
+    Scheduler scheduler_;
+    std::vector<std::unique_ptr<GameObject>> roots_;
+    std::vector<Component*> components_;
+    std::vector<GameObject*> toDestroy_;
+    size_t removedComponents_ = 0;
+    size_t objectCount_ = 0;
+    bool live_ = false;
+    std::unordered_map<std::type_index, std::unique_ptr<SceneSystem>> systems_;
+    std::vector<SceneSystem*> systemOrder_;
+};
+
+template <class T>
+T& Scene::system() {
+    auto it = systems_.find(typeid(T));
+    if (it != systems_.end()) return static_cast<T&>(*it->second);
+    auto sys = std::make_unique<T>(*this);
+    T& ref = *sys;
+    systemOrder_.push_back(sys.get());
+    systems_.emplace(typeid(T), std::move(sys));
+    return ref;
+}
+
+template <class T>
+T* Scene::findSystem() const {
+    auto it = systems_.find(typeid(T));
+    return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+}
+
+}  // namespace rt

@@ -1,0 +1,61 @@
+#pragma once
+// Scene registry and background loading.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace rt {
+
+class Scene;
+class Runtime;
+
+// Builds a scene's objects. It may run on a loader thread: it touches only the scene it
+// builds and reports its progress from 0 to 1.
+using SceneBuilder = std::function<void(Scene& scene, const std::function<void(float)>& progress)>;
+
+class LoadOperation {
+public:
+    // Runs from 0 to 0.9 while loading; 0.9 once built, until the scene takes over.
+    float progress() const { return progress_.load(); }
+    // True once the new scene has replaced the old one.
+    bool isDone() const { return done_.load(); }
+    const std::string& sceneName() const { return name_; }
+
+private:
+    friend class SceneManager;
+    std::string name_;
+    std::atomic<float> progress_{0.0f};
+    std::atomic<bool> built_{false};
+    std::atomic<bool> done_{false};
+    std::unique_ptr<Scene> scene_;
+    std::thread worker_;
+};
+
+class SceneManager {
+public:
+    explicit SceneManager(Runtime& rt) : runtime_(rt) {}
+    ~SceneManager();
+    void Register(const std::string& name, SceneBuilder builder);
+    bool Has(const std::string& name) const { return builders_.count(name) != 0; }
+    // Starts building the scene in the background; an unknown name returns null.
+    std::shared_ptr<LoadOperation> LoadSceneAsync(const std::string& name);
+    // Builds on the calling thread instead (tests, headless runs: keeps runs reproducible).
+    bool synchronous = false;
+    // Frame phase: a finished load replaces the current scene; true when it did.
+    bool ApplyFinishedLoad();
+    // Builds and installs a scene at once (the first scene of the app, tests).
+    Scene& LoadNow(const std::string& name);
+    const std::shared_ptr<LoadOperation>& pending() const { return pending_; }
+
+private:
+    std::unique_ptr<Scene> Build(const std::string& name, LoadOperation* op);
+    Runtime& runtime_;
+    std::map<std::string, SceneBuilder> builders_;
+    std::shared_ptr<LoadOperation> pending_;
+};
+
+}  // namespace rt
