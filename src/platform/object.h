@@ -80,6 +80,7 @@ private:
     bool activated_ = false;  // activation step has run for the current active period
     uint64_t createdFrame_ = 0;
     int liveSequences_ = 0;
+    size_t registryIndex_ = 0;
 };
 
 class GameObject {
@@ -154,8 +155,7 @@ private:
     GameObject(Scene* scene, std::string name);
     void AttachComponent(std::unique_ptr<Component> c);
     void MarkPlacementDirty();
-    void RefreshActive(bool parentActive, bool notify);
-    void SetActiveInHierarchy(bool on, bool notify);
+    void RefreshActive(bool parentActive);
 
     Scene* scene_;
     std::string name_;

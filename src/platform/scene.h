@@ -38,6 +38,8 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     // True once the scene is the running one (its objects can be active).
     bool live() const { return live_; }
+    // True while a template copy is being built (its objects stay inactive until done).
+    bool building() const { return building_ > 0; }
 
     // A new root object (or child when parent is given), at the end of the list.
     GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -74,7 +76,7 @@ private:
     void Register(Component* c);
     void Unregister(Component* c);
     void DeleteObject(GameObject& obj);
-    void StartIfDue(Component* c, uint64_t frame);
+    void TearDown(GameObject& obj);
 
     Runtime& runtime_;
     std::string name_;
@@ -85,6 +87,7 @@ private:
     size_t removedComponents_ = 0;
     size_t objectCount_ = 0;
     bool live_ = false;
+    int building_ = 0;
     std::unordered_map<std::type_index, std::unique_ptr<SceneSystem>> systems_;
     std::vector<SceneSystem*> systemOrder_;
 };

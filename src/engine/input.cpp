@@ -1,0 +1,43 @@
+#include "platform/input.h"
+
+#include <sstream>
+
+namespace rt {
+
+std::string InputFrame::Serialize() const {
+    std::ostringstream os;
+    os.precision(9);  // floats read back bit for bit, so a replay is exact
+    os << (mouseDown ? 1 : 0) << ' ' << (mouseUp ? 1 : 0) << ' ' << (mouseHeld ? 1 : 0) << ' '
+       << mousePosition.x << ' ' << mousePosition.y << ' ' << keysHeld << ' ' << keysDown << ' '
+       << touches.size();
+    for (const auto& t : touches)
+        os << ' ' << t.fingerId << ' ' << t.position.x << ' ' << t.position.y << ' '
+           << static_cast<int>(t.phase);
+    return os.str();
+}
+
+bool InputFrame::Parse(const std::string& line, InputFrame& out) {
+    std::istringstream is(line);
+    InputFrame f;
+    int md = 0, mu = 0, mh = 0;
+    size_t n = 0;
+    if (!(is >> md >> mu >> mh >> f.mousePosition.x >> f.mousePosition.y >> f.keysHeld >>
+          f.keysDown >> n))
+        return false;
+    if (n > 32) return false;
+    f.mouseDown = md != 0;
+    f.mouseUp = mu != 0;
+    f.mouseHeld = mh != 0;
+    for (size_t i = 0; i < n; ++i) {
+        Touch t;
+        int phase = 0;
+        if (!(is >> t.fingerId >> t.position.x >> t.position.y >> phase)) return false;
+        if (phase < 0 || phase > static_cast<int>(TouchPhase::Canceled)) return false;
+        t.phase = static_cast<TouchPhase>(phase);
+        f.touches.push_back(t);
+    }
+    out = std::move(f);
+    return true;
+}
+
+}  // namespace rt

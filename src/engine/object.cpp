@@ -1,0 +1,187 @@
+#include "platform/object.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/runtime.h"
+#include "platform/scene.h"
+
+namespace rt {
+
+// ---- Component ----
+
+Component::~Component() = default;
+
+Scene& Component::scene() const { return object_->scene(); }
+Runtime& Component::runtime() const { return object_->scene().runtime(); }
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && object_ != nullptr && object_->activeInHierarchy();
+}
+
+void Component::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (object_ == nullptr || !object_->activeInHierarchy()) return;
+    if (on && !activated_) {
+        activated_ = true;
+        OnActivate();
+    } else if (!on && activated_) {
+        activated_ = false;
+        OnDeactivate();
+    }
+}
+
+SeqHandle Component::StartSequence(const char* name, Seq seq) {
+    // Like any script, a sequence cannot start on an object that is not active.
+    if (object_ == nullptr || !object_->activeInHierarchy()) return {};
+    return scene().scheduler().Start(this, name, std::move(seq));
+}
+
+void Component::StopSequence(SeqHandle h) {
+    if (object_ != nullptr) scene().scheduler().Stop(h);
+}
+
+// ---- GameObject ----
+
+GameObject::GameObject(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)) {}
+
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::child(int i) const {
+    if (i < 0 || i >= static_cast<int>(children_.size())) return nullptr;
+    return children_[static_cast<size_t>(i)].get();
+}
+
+void GameObject::AttachComponent(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->object_ = this;
+    components_.push_back(std::move(c));
+    scene_->Register(raw);
+    if (activeInHierarchy_ && raw->enabled_) {
+        raw->activated_ = true;
+        raw->OnActivate();
+    }
+}
+
+void GameObject::SetActive(bool on) {
+    if (activeSelf_ == on) return;
+    activeSelf_ = on;
+    RefreshActive(parent_ ? parent_->activeInHierarchy_ : scene_->live());
+}
+
+void GameObject::RefreshActive(bool parentActive) {
+    const bool now = parentActive && activeSelf_ && !scene_->building();
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    Scheduler& sched = scene_->scheduler();
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (now) {
+            if (c->enabled_ && !c->activated_) {
+                c->activated_ = true;
+                c->OnActivate();
+            }
+        } else {
+            sched.StopAllOf(c);
+            if (c->activated_) {
+                c->activated_ = false;
+                c->OnDeactivate();
+            }
+        }
+        // A handler may have switched this object again; the newer call has done the rest.
+        if (activeInHierarchy_ != now) return;
+    }
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(activeInHierarchy_);
+}
+
+void GameObject::SetParent(GameObject* newParent) {
+    if (newParent == parent_ || newParent == this) return;
+    for (GameObject* a = newParent; a != nullptr; a = a->parent_)
+        if (a == this) return;  // would make a cycle
+    std::unique_ptr<GameObject> self;
+    auto& from = parent_ ? parent_->children_ : scene_->roots_;
+    for (auto it = from.begin(); it != from.end(); ++it) {
+        if (it->get() == this) {
+            self = std::move(*it);
+            from.erase(it);
+            break;
+        }
+    }
+    parent_ = newParent;
+    auto& to = parent_ ? parent_->children_ : scene_->roots_;
+    to.push_back(std::move(self));
+    MarkPlacementDirty();
+    RefreshActive(parent_ ? parent_->activeInHierarchy_ : scene_->live());
+}
+
+void GameObject::MarkPlacementDirty() {
+    worldDirty_ = true;
+    ++placementVersion_;
+    for (auto& ch : children_) ch->MarkPlacementDirty();
+}
+
+void GameObject::setLocalPosition(const Vector3& p) {
+    localPos_ = p;
+    MarkPlacementDirty();
+}
+void GameObject::setLocalRotation(const Quaternion& q) {
+    localRot_ = glm::normalize(q);
+    MarkPlacementDirty();
+}
+void GameObject::setLocalScale(const Vector3& s) {
+    localScale_ = s;
+    MarkPlacementDirty();
+}
+
+const glm::mat4& GameObject::localToWorld() const {
+    if (worldDirty_) {
+        glm::mat4 local = glm::translate(glm::mat4(1.0f), localPos_) * glm::mat4_cast(localRot_) *
+                          glm::scale(glm::mat4(1.0f), localScale_);
+        world_ = parent_ ? parent_->localToWorld() * local : local;
+        worldDirty_ = false;
+    }
+    return world_;
+}
+
+Vector3 GameObject::position() const { return Vector3(localToWorld()[3]); }
+
+void GameObject::setPosition(const Vector3& p) {
+    if (parent_ == nullptr) {
+        setLocalPosition(p);
+    } else {
+        glm::mat4 inv = glm::inverse(parent_->localToWorld());
+        setLocalPosition(Vector3(inv * glm::vec4(p, 1.0f)));
+    }
+}
+
+Quaternion GameObject::rotation() const {
+    return parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_;
+}
+
+void GameObject::setRotation(const Quaternion& q) {
+    if (parent_ == nullptr)
+        setLocalRotation(q);
+    else
+        setLocalRotation(glm::inverse(parent_->rotation()) * q);
+}
+
+void GameObject::Rotate(const Vector3& axis, float degrees) {
+    float len = glm::length(axis);
+    if (len <= 0.0f) return;
+    setLocalRotation(localRot_ * glm::angleAxis(glm::radians(degrees), axis / len));
+}
+
+void GameObject::Translate(const Vector3& localDelta) {
+    setPosition(position() + rotation() * localDelta);
+}
+
+Vector3 GameObject::forward() const { return rotation() * Vector3(0, 0, 1); }
+Vector3 GameObject::right() const { return rotation() * Vector3(1, 0, 0); }
+Vector3 GameObject::up() const { return rotation() * Vector3(0, 1, 0); }
+
+GameObject& GameObject::CreateChild(std::string name) {
+    return scene_->CreateObject(std::move(name), this);
+}
+
+}  // namespace rt

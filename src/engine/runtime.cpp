@@ -1,0 +1,47 @@
+#include "platform/runtime.h"
+
+#include <cstdio>
+
+namespace rt {
+
+Runtime::Runtime(const RuntimeOptions& options) {
+    services.random().Seed(options.seed);
+    scenes.synchronous = options.synchronousLoads;
+    if (options.inMemoryStore)
+        store_ = Store::InMemory();
+    else
+        store_ = Store::Open(options.storePath.empty() ? Store::DefaultPath() : options.storePath);
+    scene_ = std::make_unique<Scene>(*this, "Empty");
+    scene_->GoLive();
+}
+
+Runtime::~Runtime() {
+    // Components of the scene may still talk to services while they go.
+    scene_.reset();
+    services_.clear();
+}
+
+void Runtime::InstallScene(std::unique_ptr<Scene> next) {
+    scene_.reset();  // nothing of the old scene survives
+    scene_ = std::move(next);
+    scene_->GoLive();
+    if (onSceneChanged) onSceneChanged(*scene_);
+}
+
+void Runtime::Frame(double lastFrameRealDuration, const InputFrame& in) {
+    time.BeginFrame(lastFrameRealDuration);
+    input.SetFrame(in);
+    Scene& s = *scene_;
+    s.RunPendingStarts();
+    for (size_t i = 0; i < s.systems().size(); ++i) s.systems()[i]->DispatchEvents();
+    s.RunUpdates();
+    s.scheduler().ResumeDue();
+    for (size_t i = 0; i < s.systems().size(); ++i) s.systems()[i]->Animate(time.deltaTimeExact());
+    s.DestroyPending();
+    for (size_t i = 0; i < s.systems().size(); ++i) s.systems()[i]->EndOfFrame();
+    scenes.ApplyFinishedLoad();
+    if (draw) draw(*scene_);
+    for (auto& kv : services_) kv.second->EndFrame();
+}
+
+}  // namespace rt

@@ -1,0 +1,184 @@
+#include "platform/scene.h"
+
+#include <algorithm>
+
+#include "platform/runtime.h"
+
+namespace rt {
+
+Scene::Scene(Runtime& runtime, std::string name)
+    : runtime_(runtime), name_(std::move(name)), scheduler_(runtime.time) {}
+
+Scene::~Scene() {
+    // Components say goodbye while the scene's systems still exist.
+    for (auto& r : roots_) TearDown(*r);
+    roots_.clear();
+    systems_.clear();
+    systemOrder_.clear();
+}
+
+GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
+    auto obj = std::unique_ptr<GameObject>(new GameObject(this, std::move(name)));
+    GameObject& ref = *obj;
+    ref.parent_ = parent;
+    ref.activeInHierarchy_ = (parent ? parent->activeInHierarchy_ : live_) && building_ == 0;
+    if (parent)
+        parent->children_.push_back(std::move(obj));
+    else
+        roots_.push_back(std::move(obj));
+    ++objectCount_;
+    return ref;
+}
+
+GameObject& Scene::Instantiate(const Prefab& prefab, GameObject* parent) {
+    ++building_;
+    GameObject& root = CreateObject(prefab.name, parent);
+    if (prefab.build) prefab.build(root);
+    --building_;
+    root.RefreshActive(parent ? parent->activeInHierarchy_ : live_);
+    return root;
+}
+
+void Scene::Destroy(GameObject& obj) {
+    if (obj.pendingDestroy_) return;
+    obj.pendingDestroy_ = true;
+    toDestroy_.push_back(&obj);
+}
+
+namespace {
+GameObject* FindIn(const GameObject& o, std::string_view name) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.name() == name) return const_cast<GameObject*>(&o);
+    for (auto& ch : o.children())
+        if (auto* f = FindIn(*ch, name)) return f;
+    return nullptr;
+}
+GameObject* FindTagIn(const GameObject& o, std::string_view tag) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.tag() == tag) return const_cast<GameObject*>(&o);
+    for (auto& ch : o.children())
+        if (auto* f = FindTagIn(*ch, tag)) return f;
+    return nullptr;
+}
+}  // namespace
+
+GameObject* Scene::Find(std::string_view name) const {
+    for (auto& r : roots_)
+        if (auto* f = FindIn(*r, name)) return f;
+    return nullptr;
+}
+
+GameObject* Scene::FindWithTag(std::string_view tag) const {
+    for (auto& r : roots_)
+        if (auto* f = FindTagIn(*r, tag)) return f;
+    return nullptr;
+}
+
+void Scene::Register(Component* c) {
+    c->registryIndex_ = components_.size();
+    c->createdFrame_ = live_ ? runtime_.time.frameCount() : 0;
+    components_.push_back(c);
+}
+
+void Scene::Unregister(Component* c) {
+    size_t i = c->registryIndex_;
+    if (i < components_.size() && components_[i] == c) {
+        components_[i] = nullptr;
+        ++removedComponents_;
+    }
+}
+
+void Scene::GoLive() {
+    if (live_) return;
+    live_ = true;
+    const uint64_t frame = runtime_.time.frameCount();
+    for (Component* c : components_)
+        if (c) c->createdFrame_ = frame;
+    for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->RefreshActive(true);
+}
+
+void Scene::RunPendingStarts() {
+    const uint64_t frame = runtime_.time.frameCount();
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c == nullptr || c->started_ || c->createdFrame_ >= frame) continue;
+        if (!c->enabled_ || !c->object_->activeInHierarchy_) continue;
+        c->started_ = true;
+        c->Start();
+    }
+}
+
+void Scene::RunUpdates() {
+    const uint64_t frame = runtime_.time.frameCount();
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c == nullptr || !c->hasUpdate_ || !c->enabled_) continue;
+        if (!c->object_->activeInHierarchy_ || c->createdFrame_ >= frame) continue;
+        if (!c->started_) {
+            // Enabled or activated earlier in this frame: start comes before the first step.
+            c->started_ = true;
+            c->Start();
+            if (!c->enabled_ || !c->object_->activeInHierarchy_) continue;
+        }
+        c->Update();
+    }
+}
+
+void Scene::TearDown(GameObject& obj) {
+    obj.pendingDestroy_ = true;  // a Destroy() from a goodbye handler is a no-op now
+    for (auto& c : obj.components_) {
+        scheduler_.StopAllOf(c.get());
+        if (c->activated_) {
+            c->activated_ = false;
+            c->OnDeactivate();
+        }
+        c->OnDestroy();
+        Unregister(c.get());
+    }
+    for (auto& ch : obj.children_) TearDown(*ch);
+    --objectCount_;
+}
+
+void Scene::DeleteObject(GameObject& obj) {
+    TearDown(obj);
+    auto& list = obj.parent_ ? obj.parent_->children_ : roots_;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == &obj) {
+            list.erase(it);  // deletes the subtree
+            return;
+        }
+    }
+}
+
+void Scene::DestroyPending() {
+    while (!toDestroy_.empty()) {
+        std::vector<GameObject*> batch;
+        batch.swap(toDestroy_);
+        // An object under another doomed object goes with it.
+        std::vector<GameObject*> tops;
+        for (GameObject* o : batch) {
+            bool covered = false;
+            for (GameObject* a = o->parent_; a != nullptr; a = a->parent_)
+                if (a->pendingDestroy_) covered = true;
+            if (!covered) tops.push_back(o);
+        }
+        scheduler_.Sweep();
+        for (GameObject* o : tops) DeleteObject(*o);
+    }
+    scheduler_.Sweep();
+    if (removedComponents_ > 0) {
+        size_t out = 0;
+        for (size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i];
+            if (c == nullptr) continue;
+            c->registryIndex_ = out;
+            components_[out++] = c;
+        }
+        components_.resize(out);
+        removedComponents_ = 0;
+    }
+}
+
+}  // namespace rt
