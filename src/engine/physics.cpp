@@ -1,0 +1,856 @@
+// Colliders, ray casts, trigger events and the character body on Bullet's collision module.
+#include "platform/physics.h"
+
+#include <btBulletCollisionCommon.h>
+
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace rt {
+
+namespace {
+
+constexpr float kMinMove = 1e-5f;
+constexpr int kMoveIterations = 4;
+constexpr int kDepenetrationPasses = 4;
+// Overlaps shallower than this count as touching when the body's position is settled.
+constexpr float kPenetrationSlop = 1e-4f;
+// Extra reach of the downward ground probe, beyond the skin.
+constexpr float kGroundProbe = 0.01f;
+// A box's rounded edges: keeps the narrow phase stable without visibly rounding obstacles.
+constexpr float kBoxMargin = 0.01f;
+// Colliders that have not moved for this many frames leave the per-query sync list.
+constexpr uint64_t kMoverFrames = 30;
+constexpr float kMaxRayLength = 1e6f;
+
+btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
+Vector3 ToGlm(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
+
+btTransform Translation(const Vector3& p) {
+    btTransform t;
+    t.setIdentity();
+    t.setOrigin(ToBt(p));
+    return t;
+}
+
+Collider* ColliderOf(const btCollisionObject* o) {
+    return o ? static_cast<Collider*>(o->getUserPointer()) : nullptr;
+}
+
+Collider* ColliderOf(const btBroadphaseProxy* p) {
+    return p ? ColliderOf(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
+}
+
+// True when `o` is `root` or lies below it.
+bool InSubtree(const GameObject* o, const GameObject* root) {
+    for (; o != nullptr; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+// Gap between two convex shapes, margins included (negative: overlapping by that much), and
+// the unit direction that moves `a` away from `b`. False when the narrow phase gives up.
+bool Separation(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
+                const btTransform& tb, float& gap, btVector3* away) {
+    btVector3 guess = ta.getOrigin() - tb.getOrigin();
+    if (guess.length2() < 1e-12f) guess.setValue(0, 1, 0);
+    btGjkEpaSolver2::sResults r;
+    if (btGjkEpaSolver2::Distance(a, ta, b, tb, guess, r) && r.distance > 1e-5f) {
+        gap = r.distance - a->getMargin() - b->getMargin();
+        if (away) *away = (r.witnesses[0] - r.witnesses[1]) / r.distance;
+        return true;
+    }
+    // The inner shapes overlap: the penetration solver gives the way out.
+    if (btGjkEpaSolver2::Penetration(a, ta, b, tb, guess, r, true)) {
+        const btVector3 out = r.witnesses[1] - r.witnesses[0];
+        const float depth = out.length();
+        gap = -depth;
+        if (away) *away = depth > 1e-6f ? out / depth : btVector3(0, 1, 0);
+        return true;
+    }
+    return false;
+}
+
+bool Overlaps(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
+              const btTransform& tb) {
+    float gap = 0.0f;
+    return Separation(a, ta, b, tb, gap, nullptr) && gap <= 0.0f;
+}
+
+// Exact ray tests in the shape's own frame; `o` and `d` are local, `d` unit length.
+// A ray starting inside the shape reports nothing.
+bool RayBox(const btVector3& o, const btVector3& d, const btVector3& h, float maxT, float& t,
+            btVector3& n) {
+    if (std::fabs(o.x()) < h.x() && std::fabs(o.y()) < h.y() && std::fabs(o.z()) < h.z())
+        return false;
+    float tmin = -std::numeric_limits<float>::infinity();
+    float tmax = std::numeric_limits<float>::infinity();
+    int axis = -1;
+    float sign = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (std::fabs(o[i]) > h[i]) return false;
+            continue;
+        }
+        const float inv = 1.0f / d[i];
+        float t1 = (-h[i] - o[i]) * inv;
+        float t2 = (h[i] - o[i]) * inv;
+        if (t1 > t2) std::swap(t1, t2);
+        if (t1 > tmin) {
+            tmin = t1;
+            axis = i;
+            sign = d[i] > 0.0f ? -1.0f : 1.0f;
+        }
+        tmax = std::min(tmax, t2);
+    }
+    if (axis < 0 || tmin < 0.0f || tmin > tmax || tmin > maxT) return false;
+    t = tmin;
+    n.setValue(0, 0, 0);
+    n[axis] = sign;
+    return true;
+}
+
+// Entry time of a ray starting outside a sphere.
+bool RaySphere(const btVector3& o, const btVector3& d, const btVector3& c, float r, float& t) {
+    const btVector3 oc = o - c;
+    const float b = oc.dot(d);
+    const float cc = oc.length2() - r * r;
+    const float disc = b * b - cc;
+    if (disc < 0.0f) return false;
+    const float tt = -b - std::sqrt(disc);
+    if (tt < 0.0f) return false;
+    t = tt;
+    return true;
+}
+
+bool RaySphereShape(const btVector3& o, const btVector3& d, float r, float maxT, float& t,
+                    btVector3& n) {
+    if (o.length2() < r * r) return false;
+    if (!RaySphere(o, d, btVector3(0, 0, 0), r, t) || t > maxT) return false;
+    n = (o + d * t).normalized();
+    return true;
+}
+
+// Capsule along local y: segment from -hh to +hh, radius r.
+bool RayCapsule(const btVector3& o, const btVector3& d, float r, float hh, float maxT, float& t,
+                btVector3& n) {
+    const float oy = std::clamp(o.y(), -hh, hh);
+    if ((o - btVector3(0, oy, 0)).length2() < r * r) return false;
+    float best = std::numeric_limits<float>::infinity();
+    // The side of the cylinder; its flat ends lie inside the caps.
+    const float a = d.x() * d.x() + d.z() * d.z();
+    if (a > 1e-12f) {
+        const float b = o.x() * d.x() + o.z() * d.z();
+        const float cc = o.x() * o.x() + o.z() * o.z() - r * r;
+        const float disc = b * b - a * cc;
+        if (disc >= 0.0f) {
+            const float tt = (-b - std::sqrt(disc)) / a;
+            const float y = o.y() + tt * d.y();
+            if (tt >= 0.0f && y >= -hh && y <= hh) best = tt;
+        }
+    }
+    for (float cy : {-hh, hh}) {
+        float tt = 0.0f;
+        if (RaySphere(o, d, btVector3(0, cy, 0), r, tt) && tt < best) best = tt;
+    }
+    if (!(best <= maxT)) return false;
+    t = best;
+    const btVector3 p = o + d * t;
+    n = (p - btVector3(0, std::clamp(p.y(), -hh, hh), 0)).normalized();
+    return true;
+}
+
+bool RayShape(const btCollisionObject& obj, const btVector3& origin, const btVector3& dir,
+              float maxT, float& t, btVector3& normal) {
+    const btTransform& tr = obj.getWorldTransform();
+    const btMatrix3x3& basis = tr.getBasis();
+    const btVector3 o = basis.transpose() * (origin - tr.getOrigin());
+    const btVector3 d = basis.transpose() * dir;
+    const btCollisionShape* s = obj.getCollisionShape();
+    btVector3 n;
+    bool hit = false;
+    switch (s->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE:
+            hit = RayBox(o, d, static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin(), maxT,
+                         t, n);
+            break;
+        case SPHERE_SHAPE_PROXYTYPE:
+            hit = RaySphereShape(o, d, static_cast<const btSphereShape*>(s)->getRadius(), maxT, t,
+                                 n);
+            break;
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            auto* c = static_cast<const btCapsuleShape*>(s);
+            hit = RayCapsule(o, d, c->getRadius(), c->getHalfHeight(), maxT, t, n);
+            break;
+        }
+        default:
+            break;
+    }
+    if (hit) normal = basis * n;
+    return hit;
+}
+
+struct CollectCallback : btBroadphaseAabbCallback {
+    explicit CollectCallback(std::vector<Collider*>& o) : out(o) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (Collider* c = ColliderOf(proxy)) out.push_back(c);
+        return true;
+    }
+    std::vector<Collider*>& out;
+};
+
+struct RayCallback : btBroadphaseRayCallback {
+    RayCallback(const btVector3& o, const btVector3& d, float maxT, uint32_t mask)
+        : origin(o), dir(d), best(maxT), layerMask(mask) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = d[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / d[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+        }
+        m_lambda_max = maxT;
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        Collider* c = ColliderOf(proxy);
+        if (c == nullptr || c->isTrigger || !LayerInMask(c->gameObject().layer(), layerMask))
+            return true;
+        float t = 0.0f;
+        btVector3 n;
+        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (RayShape(*obj, origin, dir, best, t, n) && (hit == nullptr || t < best)) {
+            best = t;
+            hit = c;
+            normal = n;
+        }
+        return true;
+    }
+    btVector3 origin, dir;
+    float best;
+    uint32_t layerMask;
+    Collider* hit = nullptr;
+    btVector3 normal{0, 0, 0};
+};
+
+}  // namespace
+
+// ---- shapes ----
+
+ColliderShape ColliderShape::Box(const Vector3& center, const Vector3& size) {
+    ColliderShape s;
+    s.kind = Kind::Box;
+    s.center = center;
+    s.size = size;
+    return s;
+}
+
+ColliderShape ColliderShape::Sphere(const Vector3& center, float radius) {
+    ColliderShape s;
+    s.kind = Kind::Sphere;
+    s.center = center;
+    s.radius = radius;
+    return s;
+}
+
+ColliderShape ColliderShape::Capsule(const Vector3& center, float radius, float height) {
+    ColliderShape s;
+    s.kind = Kind::Capsule;
+    s.center = center;
+    s.radius = radius;
+    s.height = height;
+    return s;
+}
+
+// ---- world ----
+
+struct PhysicsWorld::Impl {
+    static btDefaultCollisionConstructionInfo SmallPools() {
+        // Only queries run here: no contact manifolds or pair algorithms are kept.
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 16;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 16;
+        return info;
+    }
+    Impl() { broadphase.m_deferedcollide = true; }
+
+    btDefaultCollisionConfiguration config{SmallPools()};
+    btCollisionDispatcher dispatcher{&config};
+    // No pair cache: nothing is simulated, so adding and removing stays a tree insert/remove.
+    btNullPairCache pairs;
+    btDbvtBroadphase broadphase{&pairs};
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+    std::vector<Collider*> candidates;
+};
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Colliders may outlive the world when a scene is torn down: cut them loose first.
+    for (Collider* c : slots_) {
+        if (c == nullptr) continue;
+        if (c->inWorld_) impl_->world.removeCollisionObject(c->btObject_.get());
+        c->inWorld_ = false;
+        c->world_ = nullptr;
+        c->slot_ = c->listIndex_ = c->moverIndex_ = -1;
+        if (c->isBody_) {
+            auto* b = static_cast<CharacterBody*>(c);
+            b->overlaps_.clear();
+            b->touched_.clear();
+        }
+    }
+}
+
+btCollisionWorld& PhysicsWorld::collisionWorld() { return impl_->world; }
+
+Collider* PhysicsWorld::Resolve(const ColliderRef& ref) const {
+    if (ref.slot < 0 || ref.slot >= static_cast<int32_t>(slots_.size())) return nullptr;
+    Collider* c = slots_[static_cast<size_t>(ref.slot)];
+    return c != nullptr && c->inWorld_ && c->stamp_ == ref.stamp ? c : nullptr;
+}
+
+void PhysicsWorld::Attach(Collider& c) {
+    if (c.slot_ >= 0) return;
+    if (!freeSlots_.empty()) {
+        c.slot_ = freeSlots_.back();
+        freeSlots_.pop_back();
+        slots_[static_cast<size_t>(c.slot_)] = &c;
+    } else {
+        c.slot_ = static_cast<int32_t>(slots_.size());
+        slots_.push_back(&c);
+    }
+}
+
+void PhysicsWorld::Detach(Collider& c) {
+    Leave(c);
+    if (c.slot_ < 0) return;
+    slots_[static_cast<size_t>(c.slot_)] = nullptr;
+    freeSlots_.push_back(c.slot_);
+    c.slot_ = -1;
+}
+
+void PhysicsWorld::Enter(Collider& c) {
+    if (c.inWorld_ || c.slot_ < 0) return;
+    c.stamp_ = nextStamp_++;
+    Sync(c);
+    impl_->world.addCollisionObject(c.btObject_.get());
+    c.inWorld_ = true;
+    c.listIndex_ = static_cast<int32_t>(inWorld_.size());
+    inWorld_.push_back(&c);
+    // A collider placed right after it appears is still caught by this frame's queries.
+    NoteMoved(c);
+    if (c.isBody_) bodies_.push_back(static_cast<CharacterBody*>(&c));
+}
+
+void PhysicsWorld::Leave(Collider& c) {
+    if (!c.inWorld_) return;
+    impl_->world.removeCollisionObject(c.btObject_.get());
+    c.inWorld_ = false;
+    const auto i = static_cast<size_t>(c.listIndex_);
+    inWorld_[i] = inWorld_.back();
+    inWorld_[i]->listIndex_ = c.listIndex_;
+    inWorld_.pop_back();
+    c.listIndex_ = -1;
+    DropMover(c);
+    if (c.isBody_) {
+        auto* b = static_cast<CharacterBody*>(&c);
+        bodies_.erase(std::find(bodies_.begin(), bodies_.end(), b));
+        b->overlaps_.clear();
+        b->touched_.clear();
+    }
+}
+
+void PhysicsWorld::NoteMoved(Collider& c) {
+    c.lastMovedFrame_ = frame_;
+    if (c.moverIndex_ >= 0) return;
+    c.moverIndex_ = static_cast<int32_t>(movers_.size());
+    movers_.push_back(&c);
+}
+
+void PhysicsWorld::DropMover(Collider& c) {
+    if (c.moverIndex_ < 0) return;
+    const auto i = static_cast<size_t>(c.moverIndex_);
+    movers_[i] = movers_.back();
+    movers_[i]->moverIndex_ = c.moverIndex_;
+    movers_.pop_back();
+    c.moverIndex_ = -1;
+}
+
+void PhysicsWorld::RebuildShape(Collider& c, const Vector3& scale) {
+    const ColliderShape& s = c.shape_;
+    const Vector3 a = glm::abs(scale);
+    std::unique_ptr<btConvexShape> shape;
+    switch (s.kind) {
+        case ColliderShape::Kind::Box: {
+            const Vector3 half = glm::max(glm::abs(s.size) * a * 0.5f, Vector3(1e-4f));
+            auto box = std::make_unique<btBoxShape>(ToBt(half));
+            const float smallest = std::min({half.x, half.y, half.z});
+            box->setMargin(std::min(kBoxMargin, 0.5f * smallest));
+            shape = std::move(box);
+            break;
+        }
+        case ColliderShape::Kind::Sphere:
+            shape = std::make_unique<btSphereShape>(
+                std::max(std::fabs(s.radius) * std::max({a.x, a.y, a.z}), 1e-4f));
+            break;
+        case ColliderShape::Kind::Capsule: {
+            const float r = std::max(std::fabs(s.radius) * std::max(a.x, a.z), 1e-4f);
+            const float h = std::fabs(s.height) * a.y;
+            shape = std::make_unique<btCapsuleShape>(r, std::max(h - 2.0f * r, 0.0f));
+            break;
+        }
+    }
+    c.btObject_->setCollisionShape(shape.get());
+    c.btShape_ = std::move(shape);
+    c.syncedScale_ = scale;
+    c.shapeDirty_ = false;
+}
+
+void PhysicsWorld::Sync(Collider& c) {
+    GameObject& o = c.gameObject();
+    btTransform t;
+    if (c.isBody_) {
+        auto& b = static_cast<CharacterBody&>(c);
+        b.SyncShape();
+        t = Translation(b.CapsuleCenter());
+    } else {
+        const glm::mat4& m = o.localToWorld();
+        const Vector3 scale(glm::length(Vector3(m[0])), glm::length(Vector3(m[1])),
+                            glm::length(Vector3(m[2])));
+        if (c.shapeDirty_ || !c.btShape_ || scale != c.syncedScale_) RebuildShape(c, scale);
+        const Quaternion q = glm::normalize(o.rotation());
+        t.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
+        t.setOrigin(ToBt(Vector3(m * glm::vec4(c.shape_.center, 1.0f))));
+    }
+    c.btObject_->setWorldTransform(t);
+    if (c.inWorld_) impl_->world.updateSingleAabb(c.btObject_.get());
+    c.syncedVersion_ = o.placementVersion();
+}
+
+void PhysicsWorld::SyncTransforms() {
+    for (Collider* c : inWorld_) {
+        if (c->gameObject().placementVersion() != c->syncedVersion_ || c->shapeDirty_) {
+            Sync(*c);
+            NoteMoved(*c);
+        }
+    }
+    for (CharacterBody* b : bodies_)
+        if (b->radius != b->syncedRadius_ || b->height != b->syncedHeight_ ||
+            b->CapsuleCenter() != ToGlm(b->btObject_->getWorldTransform().getOrigin()))
+            Sync(*b);
+    for (size_t i = movers_.size(); i-- > 0;)
+        if (frame_ - movers_[i]->lastMovedFrame_ > kMoverFrames) DropMover(*movers_[i]);
+}
+
+void PhysicsWorld::SyncRecent() {
+    for (Collider* c : movers_) {
+        if (c->gameObject().placementVersion() != c->syncedVersion_ || c->shapeDirty_) {
+            Sync(*c);
+            c->lastMovedFrame_ = frame_;
+        }
+    }
+    for (CharacterBody* b : bodies_)
+        if (b->radius != b->syncedRadius_ || b->height != b->syncedHeight_ ||
+            b->gameObject().placementVersion() != b->syncedVersion_ ||
+            b->CapsuleCenter() != ToGlm(b->btObject_->getWorldTransform().getOrigin()))
+            Sync(*b);
+}
+
+bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
+                           uint32_t layerMask, RayHit* hit) {
+    const float len = glm::length(dir);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
+    SyncRecent();
+    const float maxT = std::min(maxDistance, kMaxRayLength);
+    const btVector3 o = ToBt(origin);
+    const btVector3 d = ToBt(dir / len);
+    RayCallback cb(o, d, maxT, layerMask);
+    impl_->broadphase.rayTest(o, o + d * maxT, cb);
+    if (cb.hit == nullptr) return false;
+    if (hit) {
+        hit->collider = cb.hit;
+        hit->gameObject = &cb.hit->gameObject();
+        hit->distance = cb.best;
+        hit->point = ToGlm(o + d * cb.best);
+        hit->normal = ToGlm(cb.normal);
+    }
+    return true;
+}
+
+void PhysicsWorld::FindOverlaps(CharacterBody& body, std::vector<ColliderRef>& out) {
+    btVector3 lo, hi;
+    body.btObject_->getCollisionShape()->getAabb(body.btObject_->getWorldTransform(), lo, hi);
+    auto& cands = impl_->candidates;
+    cands.clear();
+    CollectCallback cb(cands);
+    impl_->broadphase.aabbTest(lo, hi, cb);
+    const GameObject* self = &body.gameObject();
+    for (Collider* c : cands) {
+        if (!c->isTrigger || !c->inWorld_ || InSubtree(&c->gameObject(), self)) continue;
+        if (Overlaps(body.btShape_.get(), body.btObject_->getWorldTransform(), c->btShape_.get(),
+                     c->btObject_->getWorldTransform()))
+            out.push_back(RefOf(*c));
+    }
+}
+
+void PhysicsWorld::DispatchEvents() {
+    ++frame_;
+    SyncTransforms();
+    events_.clear();
+    for (CharacterBody* b : bodies_) {
+        scratch_.clear();
+        FindOverlaps(*b, scratch_);
+        for (const ColliderRef& r : b->touched_)
+            if (Resolve(r) && std::find(scratch_.begin(), scratch_.end(), r) == scratch_.end())
+                scratch_.push_back(r);
+        for (const ColliderRef& r : scratch_)
+            if (std::find(b->overlaps_.begin(), b->overlaps_.end(), r) == b->overlaps_.end())
+                events_.push_back({RefOf(*b), r});
+        b->overlaps_.assign(scratch_.begin(), scratch_.end());
+        b->touched_.clear();
+    }
+    if (events_.empty()) return;
+    // Handlers may move, deactivate or destroy anything: work from a copy and look each side up
+    // again before every delivery.
+    const std::vector<TriggerEvent> events(events_.begin(), events_.end());
+    auto deliver = [](GameObject& to, Collider& other) {
+        for (size_t i = 0; i < to.components().size(); ++i)
+            to.components()[i]->OnTriggerEnter(other);
+    };
+    for (const TriggerEvent& e : events) {
+        Collider* body = Resolve(e.body);
+        Collider* trigger = Resolve(e.trigger);
+        if (!body || !trigger) continue;
+        deliver(body->gameObject(), *trigger);
+        body = Resolve(e.body);
+        trigger = Resolve(e.trigger);
+        if (!body || !trigger) continue;
+        deliver(trigger->gameObject(), *body);
+    }
+}
+
+// ---- collider ----
+
+Collider::Collider(const ColliderShape& shape, bool trigger)
+    : Component(false), isTrigger(trigger), shape_(shape) {
+    btObject_ = std::make_unique<btCollisionObject>();
+    btObject_->setUserPointer(this);
+    btObject_->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
+}
+
+Collider::~Collider() { Detach(); }
+
+void Collider::Detach() {
+    if (world_ == nullptr) return;
+    world_->Detach(*this);
+    world_ = nullptr;
+}
+
+void Collider::setShape(const ColliderShape& s) {
+    shape_ = s;
+    shapeDirty_ = true;
+    if (inWorld_) world_->Sync(*this);
+}
+
+void Collider::OnActivate() {
+    if (!enabled()) return;
+    if (world_ == nullptr) {
+        world_ = &scene().system<PhysicsWorld>();
+        world_->Attach(*this);
+    }
+    world_->Enter(*this);
+}
+
+void Collider::OnDeactivate() {
+    if (world_) world_->Leave(*this);
+}
+
+void Collider::OnDestroy() { Detach(); }
+
+// ---- character body ----
+
+struct CharacterBody::Hit {
+    Collider* collider = nullptr;
+    float fraction = 1.0f;
+    Vector3 normal{0.0f};
+    Vector3 point{0.0f};
+};
+
+namespace {
+
+// Closest solid collider along a sweep, skipping surfaces the motion runs along or leaves.
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+    SweepCallback(const GameObject* s, uint32_t mask, const btVector3& d)
+        : self(s), layerMask(mask), dir(d) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Collider* c = ColliderOf(proxy);
+        return c != nullptr && !c->isTrigger && c->inWorld() &&
+               LayerInMask(c->gameObject().layer(), layerMask) &&
+               !InSubtree(&c->gameObject(), self);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool inWorld) override {
+        const btVector3 n =
+            inWorld ? r.m_hitNormalLocal
+                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(dir) > -1e-4f) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        object = r.m_hitCollisionObject;
+        normal = n;
+        point = r.m_hitPointLocal;
+        return r.m_hitFraction;
+    }
+    const GameObject* self;
+    uint32_t layerMask;
+    btVector3 dir;
+    const btCollisionObject* object = nullptr;
+    btVector3 normal{0, 0, 0};
+    btVector3 point{0, 0, 0};
+};
+
+}  // namespace
+
+CharacterBody::CharacterBody() : Collider(ColliderShape::Capsule({0, 1, 0}, 0.5f, 2.0f)) {
+    isBody_ = true;
+}
+
+CharacterBody::~CharacterBody() = default;
+
+Vector3 CharacterBody::CapsuleCenter() const { return gameObject().position() + center; }
+
+bool CharacterBody::SyncShape() {
+    if (btShape_ && radius == syncedRadius_ && height == syncedHeight_) return false;
+    const float r = std::max(radius, 1e-3f);
+    const float cyl = std::max(height - 2.0f * r, 0.0f);
+    auto shape = std::make_unique<btCapsuleShape>(r, cyl);
+    btObject_->setCollisionShape(shape.get());
+    btShape_ = std::move(shape);
+    if (!sweptShape_) {
+        sweptShape_ = std::make_unique<btConvexHullShape>();
+        for (int i = 0; i < 4; ++i) sweptShape_->addPoint(btVector3(0, 0, 0), false);
+    }
+    sweptShape_->setMargin(r);
+    shape_ = ColliderShape::Capsule(center, r, cyl + 2.0f * r);
+    syncedRadius_ = radius;
+    syncedHeight_ = height;
+    shapeDirty_ = false;
+    return true;
+}
+
+bool CharacterBody::Sweep(const Vector3& from, const Vector3& motion, Hit& hit) const {
+    const float len = glm::length(motion);
+    if (len < kMinMove) return false;
+    SweepCallback cb(&gameObject(), collisionMask, ToBt(motion / len));
+    world_->impl_->world.convexSweepTest(btShape_.get(), Translation(from),
+                                         Translation(from + motion), cb, 0.0f);
+    if (cb.object == nullptr) return false;
+    hit.collider = ColliderOf(cb.object);
+    hit.fraction = cb.m_closestHitFraction;
+    hit.normal = glm::normalize(ToGlm(cb.normal));
+    hit.point = ToGlm(cb.point);
+    return true;
+}
+
+void CharacterBody::Bump(const Hit& hit, const Vector3& dir, float travelled) {
+    BumpHit b;
+    b.collider = hit.collider;
+    b.gameObject = &hit.collider->gameObject();
+    b.point = hit.point;
+    b.normal = hit.normal;
+    b.moveDirection = dir;
+    b.moveLength = travelled;
+    GameObject& self = gameObject();
+    for (size_t i = 0; i < self.components().size(); ++i) self.components()[i]->OnBump(b);
+}
+
+bool CharacterBody::TryStep(Vector3& c, const Vector3& horizontal, float minWalkY) {
+    const float len = glm::length(horizontal);
+    if (len < kMinMove) return false;
+    const Vector3 dir = horizontal / len;
+    Hit h;
+    float up = stepOffset;
+    if (Sweep(c, Vector3(0, up, 0), h)) up = std::max(h.fraction * up - skinWidth, 0.0f);
+    if (up < kMinMove) return false;
+    const Vector3 raised = c + Vector3(0, up, 0);
+    Vector3 ahead = raised + horizontal;
+    if (Sweep(raised, horizontal, h)) {
+        const float cosA = std::max(-glm::dot(dir, h.normal), 0.1f);
+        const float d = h.fraction * len - skinWidth / cosA;
+        if (d < skinWidth) return false;  // still blocked: too high to step onto
+        ahead = raised + dir * d;
+    }
+    const float drop = up + 2.0f * skinWidth;
+    if (!Sweep(ahead, Vector3(0, -drop, 0), h) || h.normal.y < minWalkY) return false;
+    path_.push_back(raised);
+    path_.push_back(ahead);
+    c = ahead - Vector3(0, std::max(h.fraction * drop - skinWidth, 0.0f), 0);
+    path_.push_back(c);
+    return true;
+}
+
+void CharacterBody::Depenetrate(Vector3& c, float minWalkY, bool& pushedUp) {
+    auto& cands = world_->impl_->candidates;
+    const GameObject* self = &gameObject();
+    for (int pass = 0; pass < kDepenetrationPasses; ++pass) {
+        btVector3 lo, hi;
+        btShape_->getAabb(Translation(c), lo, hi);
+        const btVector3 pad(skinWidth, skinWidth, skinWidth);
+        cands.clear();
+        CollectCallback cb(cands);
+        world_->impl_->broadphase.aabbTest(lo - pad, hi + pad, cb);
+        bool moved = false;
+        for (Collider* o : cands) {
+            if (o->isTrigger || !o->inWorld_ || !LayerInMask(o->gameObject().layer(), collisionMask) ||
+                InSubtree(&o->gameObject(), self))
+                continue;
+            float gap = 0.0f;
+            btVector3 away;
+            if (!Separation(btShape_.get(), Translation(c), o->btShape_.get(),
+                            o->btObject_->getWorldTransform(), gap, &away) ||
+                gap >= -kPenetrationSlop)
+                continue;
+            c += ToGlm(away) * (skinWidth - gap);
+            if (away.y() >= minWalkY) pushedUp = true;
+            moved = true;
+        }
+        if (!moved) break;
+    }
+}
+
+void CharacterBody::CollectSweptTriggers() {
+    if (path_.empty()) return;
+    const float r = btShape_->getMargin();
+    const float hh = static_cast<btCapsuleShape*>(btShape_.get())->getHalfHeight();
+    Vector3 lo = path_[0], hi = path_[0];
+    for (const Vector3& p : path_) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    const Vector3 ext(r, r + hh, r);
+    auto& cands = world_->impl_->candidates;
+    cands.clear();
+    CollectCallback cb(cands);
+    world_->impl_->broadphase.aabbTest(ToBt(lo - ext), ToBt(hi + ext), cb);
+    const GameObject* self = &gameObject();
+    for (Collider* t : cands) {
+        if (!t->isTrigger || !t->inWorld_ || InSubtree(&t->gameObject(), self)) continue;
+        const ColliderRef ref = PhysicsWorld::RefOf(*t);
+        if (std::find(touched_.begin(), touched_.end(), ref) != touched_.end()) continue;
+        for (size_t i = 0; i + 1 < path_.size() || i == 0; ++i) {
+            // The volume swept by the capsule along one straight piece of the path.
+            const Vector3 a = path_[i];
+            const Vector3 b = i + 1 < path_.size() ? path_[i + 1] : a;
+            const Vector3 mid = 0.5f * (a + b);
+            btVector3* pts = sweptShape_->getUnscaledPoints();
+            pts[0] = ToBt(a - mid + Vector3(0, hh, 0));
+            pts[1] = ToBt(a - mid - Vector3(0, hh, 0));
+            pts[2] = ToBt(b - mid + Vector3(0, hh, 0));
+            pts[3] = ToBt(b - mid - Vector3(0, hh, 0));
+            sweptShape_->recalcLocalAabb();
+            if (Overlaps(sweptShape_.get(), Translation(mid), t->btShape_.get(),
+                         t->btObject_->getWorldTransform())) {
+                touched_.push_back(ref);
+                break;
+            }
+        }
+    }
+}
+
+void CharacterBody::Move(const Vector3& displacement) {
+    if (!inWorld_ || world_ == nullptr) return;
+    world_->SyncRecent();
+    const float minWalkY = std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 90.0f)));
+    const bool wasGrounded = grounded_;
+    grounded_ = false;
+    flags_ = kNone;
+    Vector3 c = CapsuleCenter();
+    path_.clear();
+    path_.push_back(c);
+
+    Vector3 remaining = displacement;
+    Vector3 planes[kMoveIterations];
+    int planeCount = 0;
+    float travelled = 0.0f;
+    for (int iter = 0; iter < kMoveIterations && inWorld_; ++iter) {
+        const float len = glm::length(remaining);
+        if (len < kMinMove) break;
+        const Vector3 dir = remaining / len;
+        Hit hit;
+        if (!Sweep(c, remaining, hit)) {
+            c += remaining;
+            travelled += len;
+            path_.push_back(c);
+            break;
+        }
+        // Stop short of the surface so that the skin is left between them.
+        const float cosA = std::max(-glm::dot(dir, hit.normal), 0.1f);
+        const float advance = std::max(hit.fraction * len - skinWidth / cosA, 0.0f);
+        c += dir * advance;
+        travelled += advance;
+        path_.push_back(c);
+        Vector3 rest = dir * (len - advance);
+
+        const bool walkable = hit.normal.y >= minWalkY;
+        if (walkable) {
+            flags_ |= kBelow;
+            if (dir.y < 0.0f) grounded_ = true;
+        } else {
+            flags_ |= hit.normal.y < -0.5f ? kAbove : kSides;
+        }
+        Bump(hit, dir, travelled);
+        if (!inWorld_) break;  // a bump handler took the body out of the world
+
+        Vector3 n = hit.normal;
+        if (!walkable && n.y > -0.01f) {
+            // Too steep to walk: a wall, unless it is a ledge low enough to step onto.
+            if (stepOffset > 0.0f && (wasGrounded || grounded_) &&
+                TryStep(c, Vector3(rest.x, 0.0f, rest.z), minWalkY)) {
+                grounded_ = true;
+                flags_ |= kBelow;
+                break;
+            }
+            const Vector3 flat(n.x, 0.0f, n.z);
+            if (glm::length(flat) > 1e-4f) n = glm::normalize(flat);
+        }
+        rest -= n * glm::dot(rest, n);
+        // Pressed into a crease of two surfaces: slide along it; into a corner of three: stop.
+        for (int p = 0; p < planeCount; ++p) {
+            if (glm::dot(rest, planes[p]) >= -1e-6f) continue;
+            const Vector3 crease = glm::cross(planes[p], n);
+            const float cl = glm::length(crease);
+            if (cl < 1e-4f) {
+                rest = Vector3(0.0f);
+                break;
+            }
+            rest = crease / cl * glm::dot(rest, crease / cl);
+            for (int q = 0; q < planeCount; ++q)
+                if (q != p && glm::dot(rest, planes[q]) < -1e-6f) rest = Vector3(0.0f);
+            break;
+        }
+        planes[planeCount++] = n;
+        remaining = rest;
+    }
+    if (!inWorld_) {
+        gameObject().setPosition(c - center);
+        return;
+    }
+
+    bool pushedUp = false;
+    Depenetrate(c, minWalkY, pushedUp);
+    if (!grounded_ && displacement.y <= 0.0f) {
+        Hit h;
+        if (pushedUp || (Sweep(c, Vector3(0, -(2.0f * skinWidth + kGroundProbe), 0), h) &&
+                         h.normal.y >= minWalkY)) {
+            grounded_ = true;
+            flags_ |= kBelow;
+        }
+    }
+    if (path_.back() != c) path_.push_back(c);
+
+    gameObject().setPosition(c - center);
+    btObject_->setWorldTransform(Translation(c));
+    world_->impl_->world.updateSingleAabb(btObject_.get());
+    syncedVersion_ = gameObject().placementVersion();
+    CollectSweptTriggers();
+}
+
+}  // namespace rt

@@ -1,0 +1,788 @@
+// The OpenGL ES 3.0 renderer (desktop 3.3 core runs the same shaders with another first line).
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+#include <unordered_map>
+
+#include "engine/render_internal.h"
+
+namespace rt {
+
+namespace {
+
+const char* kMainVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUV;
+layout(location = 4) in float aGlow;
+layout(location = 5) in vec4 aBones;
+layout(location = 6) in vec4 aWeights;
+layout(location = 7) in vec4 aM0;
+layout(location = 8) in vec4 aM1;
+layout(location = 9) in vec4 aM2;
+layout(location = 10) in vec4 aM3;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uCamFwd;
+uniform vec2 uBend;  // curvature, trimming
+uniform float uCurved;
+uniform int uSkinned;
+uniform mat4 uBones[32];
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUV;
+out float vGlow;
+out float vDist;
+void main() {
+    vec4 wp;
+    vec3 n;
+    if (uSkinned != 0) {
+        mat4 s = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
+                 uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
+        wp = s * vec4(aPos, 1.0);
+        n = mat3(s) * aNormal;
+    } else {
+        mat4 m = mat4(aM0, aM1, aM2, aM3);
+        wp = m * vec4(aPos, 1.0);
+        n = mat3(m) * aNormal;
+    }
+    vec3 rel = wp.xyz - uCamPos;
+    vDist = length(rel);
+    if (uCurved > 0.5) {
+        float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
+        wp.y -= uBend.x * 0.001 * d * d;
+    }
+    vNormal = n;
+    vColor = aColor;
+    vUV = aUV;
+    vGlow = aGlow;
+    gl_Position = uViewProj * wp;
+}
+)";
+
+const char* kMainFS = R"(
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUV;
+in float vGlow;
+in float vDist;
+out vec4 fragColor;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform vec3 uEmissive;
+uniform float uGlow;
+uniform float uUnlit;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbGround;
+uniform vec3 uFogColor;
+uniform vec3 uFog;  // start, end, on
+uniform float uAdditive;
+void main() {
+    vec4 base = texture(uTex, vUV) * vColor * uColor;
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 c = base.rgb;
+    if (uUnlit < 0.5) {
+        float ndl = dot(n, -uLightDir);
+        float diff = clamp(ndl * 0.85 + 0.15, 0.0, 1.0);
+        vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
+        c = base.rgb * (amb + uLightColor * diff);
+    }
+    c = mix(c, base.rgb * 1.4 + vec3(0.08), clamp(vGlow * uGlow, 0.0, 1.0)) + uEmissive;
+    if (uFog.z > 0.5) {
+        float f = smoothstep(uFog.x, uFog.y, vDist);
+        c = uAdditive > 0.5 ? c * (1.0 - f) : mix(c, uFogColor, f);
+    }
+    fragColor = vec4(c, base.a);
+}
+)";
+
+const char* kQuadVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uCamFwd;
+uniform vec2 uBend;
+out vec2 vUV;
+out vec4 vColor;
+out float vDist;
+void main() {
+    vec4 wp = vec4(aPos, 1.0);
+    vec3 rel = wp.xyz - uCamPos;
+    vDist = length(rel);
+    float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
+    wp.y -= uBend.x * 0.001 * d * d;
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = uViewProj * wp;
+}
+)";
+
+const char* kQuadFS = R"(
+in vec2 vUV;
+in vec4 vColor;
+in float vDist;
+out vec4 fragColor;
+uniform sampler2D uTex;
+uniform vec3 uFogColor;
+uniform vec3 uFog;
+uniform float uAdditive;
+void main() {
+    vec4 c = texture(uTex, vUV) * vColor;
+    if (uFog.z > 0.5) {
+        float f = smoothstep(uFog.x, uFog.y, vDist);
+        if (uAdditive > 0.5) c.rgb *= 1.0 - f; else c.a *= 1.0 - f;
+    }
+    if (uAdditive > 0.5) c.rgb *= c.a;
+    fragColor = c;
+}
+)";
+
+const char* kUiVS = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFS = R"(
+in vec2 vUV;
+in vec4 vColor;
+out vec4 fragColor;
+uniform sampler2D uTex;
+void main() { fragColor = texture(uTex, vUV) * vColor; }
+)";
+
+const char* kSkyVS = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFS = R"(
+in vec2 vNdc;
+out vec4 fragColor;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+void main() {
+    vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(p.xyz / p.w - uCamPos);
+    float t = smoothstep(-0.02, 0.55, dir.y);
+    vec3 c = mix(uHorizon, uTop, pow(t, 0.8));
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+struct GpuVertex {
+    float pos[3];
+    float normal[3];
+    uint8_t color[4];
+    float uv[2];
+    float glow;
+    uint8_t bones[4];
+    float weights[4];
+};
+static_assert(sizeof(GpuVertex) == 60, "packed vertex layout");
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    uint64_t version = 0;
+    std::weak_ptr<Mesh> owner;
+};
+
+struct GpuTexture {
+    GLuint tex = 0;
+    uint64_t version = 0;
+    std::weak_ptr<Image> owner;
+};
+
+struct Program {
+    GLuint id = 0;
+    std::unordered_map<std::string, GLint> locs;
+    GLint loc(const char* name) {
+        auto it = locs.find(name);
+        if (it != locs.end()) return it->second;
+        const GLint l = glGetUniformLocation(id, name);
+        locs.emplace(name, l);
+        return l;
+    }
+};
+
+uint8_t ToByte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    bool es = true;
+    Program main, quad, ui, sky;
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::unordered_map<const Image*, GpuTexture> textures;
+    GLuint white = 0, atlas = 0;
+    GLuint instanceVbo = 0;
+    GLuint quadVao = 0, quadVbo = 0;
+    GLuint uiVao = 0, uiVbo = 0;
+    GLuint emptyVao = 0;
+    int lastW = 0, lastH = 0;
+    int drawCalls = 0, triangles = 0;
+    uint64_t frame = 0;
+    detail::FrameList list;
+
+    ~Impl();
+    std::string Init();
+    std::string Compile(Program& p, const char* vs, const char* fs);
+    GpuMesh& Upload(const MeshPtr& m);
+    GLuint Texture(const ImagePtr& img);
+    void MakeAtlas();
+    void Sweep();
+    void DrawPass(const detail::Pass& pass);
+    void DrawBatch(const detail::Pass& pass, const detail::MeshBatch& b, bool transparent);
+    void DrawQuads(const detail::Pass& pass, const std::vector<detail::QuadVertex>& v, bool add);
+    void DrawUi(const UiLayer& layer);
+    void SetPassUniforms(Program& p, const detail::Pass& pass);
+};
+
+GlRenderer::Impl::~Impl() {
+    if (SDL_GL_GetCurrentContext() == nullptr) return;  // the context went first
+    for (auto& kv : meshes) {
+        glDeleteVertexArrays(1, &kv.second.vao);
+        glDeleteBuffers(1, &kv.second.vbo);
+        glDeleteBuffers(1, &kv.second.ibo);
+    }
+    for (auto& kv : textures) glDeleteTextures(1, &kv.second.tex);
+    GLuint bufs[] = {instanceVbo, quadVbo, uiVbo};
+    glDeleteBuffers(3, bufs);
+    GLuint vaos[] = {quadVao, uiVao, emptyVao};
+    glDeleteVertexArrays(3, vaos);
+    GLuint texs[] = {white, atlas};
+    glDeleteTextures(2, texs);
+    for (Program* p : {&main, &quad, &ui, &sky})
+        if (p->id) glDeleteProgram(p->id);
+}
+
+std::string GlRenderer::Impl::Compile(Program& p, const char* vs, const char* fs) {
+    const std::string head = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                : "#version 330 core\n";
+    auto stage = [&](GLenum type, const char* src, std::string& err) -> GLuint {
+        const std::string text = head + src;
+        const char* ptr = text.c_str();
+        GLuint s = glCreateShader(type);
+        glShaderSource(s, 1, &ptr, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {0};
+            glGetShaderInfoLog(s, sizeof(log) - 1, nullptr, log);
+            err = std::string("shader compile failed: ") + log;
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    };
+    std::string err;
+    GLuint v = stage(GL_VERTEX_SHADER, vs, err);
+    if (!v) return err;
+    GLuint f = stage(GL_FRAGMENT_SHADER, fs, err);
+    if (!f) {
+        glDeleteShader(v);
+        return err;
+    }
+    p.id = glCreateProgram();
+    glAttachShader(p.id, v);
+    glAttachShader(p.id, f);
+    glLinkProgram(p.id);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {0};
+        glGetProgramInfoLog(p.id, sizeof(log) - 1, nullptr, log);
+        return std::string("shader link failed: ") + log;
+    }
+    return "";
+}
+
+void GlRenderer::Impl::MakeAtlas() {
+    // Four 64x64 cells: soft dot, star, sparkle, shadow disc (white with the shape in alpha).
+    const int cell = 64, w = cell * detail::kAtlasCells;
+    std::vector<uint8_t> px(static_cast<size_t>(w * cell * 4), 255);
+    for (int c = 0; c < detail::kAtlasCells; ++c)
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x) {
+                const float fx = (static_cast<float>(x) + 0.5f) / cell * 2.0f - 1.0f;
+                const float fy = (static_cast<float>(y) + 0.5f) / cell * 2.0f - 1.0f;
+                const float r = std::sqrt(fx * fx + fy * fy);
+                float a = 0.0f;
+                if (c == 0) {
+                    a = std::clamp(1.0f - r, 0.0f, 1.0f);
+                    a = a * a * (3.0f - 2.0f * a);
+                } else if (c == 1) {
+                    // Five-pointed star: radius limit swings between inner and outer points.
+                    const float ang = std::atan2(fx, -fy);
+                    const float k = std::fabs(std::fmod(ang / (6.2831853f / 5.0f) + 10.5f, 1.0f) - 0.5f) * 2.0f;
+                    const float lim = 0.42f + 0.53f * k * k;
+                    a = std::clamp((lim - r) * 14.0f, 0.0f, 1.0f);
+                } else if (c == 2) {
+                    const float cross = std::max(std::clamp(1.0f - std::fabs(fx) * 9.0f, 0.0f, 1.0f),
+                                                 std::clamp(1.0f - std::fabs(fy) * 9.0f, 0.0f, 1.0f));
+                    const float core = std::clamp(1.0f - r * 2.2f, 0.0f, 1.0f);
+                    a = std::clamp(cross * std::clamp(1.0f - r, 0.0f, 1.0f) + core, 0.0f, 1.0f);
+                } else {
+                    a = std::clamp((1.0f - r) * 2.2f, 0.0f, 1.0f);
+                    a = a * a;
+                }
+                px[static_cast<size_t>((y * w + c * cell + x) * 4 + 3)] = ToByte(a);
+            }
+    glGenTextures(1, &atlas);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, cell, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+std::string GlRenderer::Impl::Init() {
+    es = !epoxy_is_desktop_gl();
+    if (epoxy_gl_version() < (es ? 30 : 33)) return "the GL context is older than ES 3.0 / 3.3";
+    for (auto [p, vs, fs] : {std::tuple{&main, kMainVS, kMainFS}, std::tuple{&quad, kQuadVS, kQuadFS},
+                             std::tuple{&ui, kUiVS, kUiFS}, std::tuple{&sky, kSkyVS, kSkyFS}}) {
+        std::string err = Compile(*p, vs, fs);
+        if (!err.empty()) return err;
+    }
+    const uint8_t one[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white);
+    glBindTexture(GL_TEXTURE_2D, white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, one);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    MakeAtlas();
+    glGenBuffers(1, &instanceVbo);
+
+    using QV = detail::QuadVertex;
+    glGenVertexArrays(1, &quadVao);
+    glGenBuffers(1, &quadVbo);
+    glBindVertexArray(quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QV), reinterpret_cast<void*>(offsetof(QV, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QV), reinterpret_cast<void*>(offsetof(QV, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QV), reinterpret_cast<void*>(offsetof(QV, color)));
+
+    glGenVertexArrays(1, &uiVao);
+    glGenBuffers(1, &uiVbo);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    const GLsizei us = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, us, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(4 * sizeof(float)));
+
+    glGenVertexArrays(1, &emptyVao);
+    glBindVertexArray(0);
+    if (glGetError() != GL_NO_ERROR) return "GL set-up reported an error";
+    return "";
+}
+
+GpuMesh& GlRenderer::Impl::Upload(const MeshPtr& m) {
+    GpuMesh& g = meshes[m->id()];
+    if (g.vao != 0 && g.version == m->version()) return g;
+    if (g.vao == 0) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        const GLsizei s = sizeof(GpuVertex);
+        auto attr = [&](GLuint loc, GLint n, GLenum type, GLboolean norm, size_t off) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, n, type, norm, s, reinterpret_cast<void*>(off));
+        };
+        attr(0, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, pos));
+        attr(1, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, normal));
+        attr(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, color));
+        attr(3, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, uv));
+        attr(4, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, glow));
+        attr(5, 4, GL_UNSIGNED_BYTE, GL_FALSE, offsetof(GpuVertex, bones));
+        attr(6, 4, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, weights));
+        for (GLuint i = 0; i < 4; ++i) {
+            glEnableVertexAttribArray(7 + i);
+            glVertexAttribDivisor(7 + i, 1);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    }
+    std::vector<GpuVertex> verts(m->positions.size());
+    for (size_t i = 0; i < verts.size(); ++i) {
+        GpuVertex& v = verts[i];
+        std::memcpy(v.pos, &m->positions[i], sizeof(v.pos));
+        const Vector3 n = i < m->normals.size() ? m->normals[i] : Vector3(0, 1, 0);
+        std::memcpy(v.normal, &n, sizeof(v.normal));
+        const glm::vec4 c = i < m->colors.size() ? m->colors[i] : glm::vec4(1.0f);
+        for (int k = 0; k < 4; ++k) v.color[k] = ToByte(c[k]);
+        const Vector2 uv = i < m->uvs.size() ? m->uvs[i] : Vector2(0.0f);
+        v.uv[0] = uv.x;
+        v.uv[1] = uv.y;
+        v.glow = i < m->glow.size() ? m->glow[i] : 0.0f;
+        const glm::u8vec4 b = i < m->boneIndices.size() ? m->boneIndices[i] : glm::u8vec4(0);
+        const glm::vec4 w = i < m->boneWeights.size() ? m->boneWeights[i] : glm::vec4(1, 0, 0, 0);
+        for (int k = 0; k < 4; ++k) {
+            v.bones[k] = std::min<uint8_t>(b[k], SkinnedMeshRenderer::kMaxBones - 1);
+            v.weights[k] = w[k];
+        }
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(GpuVertex)),
+                 verts.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * 4),
+                 m->indices.data(), GL_STATIC_DRAW);
+    g.version = m->version();
+    g.owner = m;
+    return g;
+}
+
+GLuint GlRenderer::Impl::Texture(const ImagePtr& img) {
+    if (!img || img->width <= 0 || img->height <= 0 ||
+        img->rgba.size() < static_cast<size_t>(img->width) * img->height * 4)
+        return white;
+    GpuTexture& t = textures[img.get()];
+    if (t.tex != 0 && t.version == img->version && !t.owner.expired()) return t.tex;
+    if (t.tex == 0) glGenTextures(1, &t.tex);
+    glBindTexture(GL_TEXTURE_2D, t.tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img->rgba.data());
+    const GLint f = img->linearFilter ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t.version = img->version;
+    t.owner = img;
+    return t.tex;
+}
+
+void GlRenderer::Impl::Sweep() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.tex);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GlRenderer::Impl::SetPassUniforms(Program& p, const detail::Pass& pass) {
+    const detail::SceneLook& look = list.look;
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.loc("uViewProj"), 1, GL_FALSE, &pass.viewProj[0][0]);
+    glUniform3fv(p.loc("uCamPos"), 1, &pass.camPos[0]);
+    glUniform3fv(p.loc("uCamFwd"), 1, &pass.camForward[0]);
+    glUniform2f(p.loc("uBend"), look.curvature, look.trimming);
+    glUniform3fv(p.loc("uFogColor"), 1, &look.fogColor[0]);
+    glUniform3f(p.loc("uFog"), look.fogStart, look.fogEnd, look.fog ? 1.0f : 0.0f);
+    glUniform1i(p.loc("uTex"), 0);
+}
+
+void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBatch& b,
+                                 bool transparent) {
+    (void)pass;
+    const Material& mat = *b.material;
+    GpuMesh& g = Upload(b.mesh);
+    Program& p = main;
+    glUniform4fv(p.loc("uColor"), 1, &mat.color[0]);
+    glUniform3fv(p.loc("uEmissive"), 1, &mat.emissive[0]);
+    glUniform1f(p.loc("uGlow"), mat.glow);
+    glUniform1f(p.loc("uUnlit"), mat.unlit ? 1.0f : 0.0f);
+    glUniform1f(p.loc("uCurved"), mat.curved ? 1.0f : 0.0f);
+    glUniform1f(p.loc("uAdditive"), mat.additive ? 1.0f : 0.0f);
+    const detail::SceneLook& look = list.look;
+    glUniform3f(p.loc("uFog"), look.fogStart, look.fogEnd, look.fog && mat.fog ? 1.0f : 0.0f);
+    glUniform1i(p.loc("uSkinned"), b.skinned ? 1 : 0);
+    if (b.skinned && !b.bones.empty())
+        glUniformMatrix4fv(p.loc("uBones[0]"), static_cast<GLsizei>(b.bones.size()), GL_FALSE,
+                           &b.bones[0][0][0]);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, Texture(mat.texture));
+    if (mat.doubleSided)
+        glDisable(GL_CULL_FACE);
+    else
+        glEnable(GL_CULL_FACE);
+    if (transparent) {
+        glEnable(GL_BLEND);
+        if (mat.additive)
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        else
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint i = 0; i < 4; ++i)
+        glVertexAttribPointer(7 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                              reinterpret_cast<void*>(b.firstInstance * sizeof(glm::mat4) +
+                                                      i * sizeof(glm::vec4)));
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.range.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<size_t>(b.range.firstIndex) * 4),
+                            static_cast<GLsizei>(b.instanceCount));
+    ++drawCalls;
+    triangles += static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
+}
+
+void GlRenderer::Impl::DrawQuads(const detail::Pass& pass, const std::vector<detail::QuadVertex>& v,
+                                 bool add) {
+    if (v.empty()) return;
+    SetPassUniforms(quad, pass);
+    glUniform1f(quad.loc("uAdditive"), add ? 1.0f : 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glEnable(GL_BLEND);
+    if (add)
+        glBlendFunc(GL_ONE, GL_ONE);
+    else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(detail::QuadVertex)),
+                 v.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    ++drawCalls;
+    triangles += static_cast<int>(v.size() / 3);
+}
+
+void GlRenderer::Impl::DrawUi(const UiLayer& layer) {
+    if (layer.quads.empty()) return;
+    std::vector<float> v;
+    v.reserve(layer.quads.size() * 48);
+    for (const UiQuad& q : layer.quads) {
+        const float c[4] = {q.color.r, q.color.g, q.color.b, q.color.a};
+        auto put = [&](float x, float y, float u, float t) {
+            v.insert(v.end(), {x, y, u, t, c[0], c[1], c[2], c[3]});
+        };
+        put(q.x0, q.y0, q.u0, q.v1);
+        put(q.x1, q.y0, q.u1, q.v1);
+        put(q.x1, q.y1, q.u1, q.v0);
+        put(q.x0, q.y0, q.u0, q.v1);
+        put(q.x1, q.y1, q.u1, q.v0);
+        put(q.x0, q.y1, q.u0, q.v0);
+    }
+    glUseProgram(ui.id);
+    glUniform2f(ui.loc("uScreen"), static_cast<float>(list.width), static_cast<float>(list.height));
+    glUniform1i(ui.loc("uTex"), 0);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
+                 GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    size_t start = 0;
+    for (size_t i = 1; i <= layer.quads.size(); ++i) {
+        if (i < layer.quads.size() && layer.quads[i].image == layer.quads[start].image) continue;
+        glBindTexture(GL_TEXTURE_2D, Texture(layer.quads[start].image));
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6), static_cast<GLsizei>((i - start) * 6));
+        ++drawCalls;
+        triangles += static_cast<int>((i - start) * 2);
+        start = i;
+    }
+}
+
+void GlRenderer::Impl::DrawPass(const detail::Pass& pass) {
+    glViewport(pass.x, pass.y, pass.w, pass.h);
+    glScissor(pass.x, pass.y, pass.w, pass.h);
+    glEnable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    const detail::SceneLook& look = list.look;
+    switch (pass.clear) {
+        case Camera::Clear::Sky:
+            glClearColor(look.skyHorizon.r, look.skyHorizon.g, look.skyHorizon.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case Camera::Clear::Color:
+            glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b, pass.clearColor.a);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case Camera::Clear::DepthOnly:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case Camera::Clear::Nothing:
+            break;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    if (pass.clear == Camera::Clear::Sky) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(sky.id);
+        const glm::mat4 inv = glm::inverse(pass.viewProj);
+        glUniformMatrix4fv(sky.loc("uInvViewProj"), 1, GL_FALSE, &inv[0][0]);
+        glUniform3fv(sky.loc("uCamPos"), 1, &pass.camPos[0]);
+        glUniform3fv(sky.loc("uTop"), 1, &look.skyTop[0]);
+        glUniform3fv(sky.loc("uHorizon"), 1, &look.skyHorizon[0]);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++drawCalls;
+        ++triangles;
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // The scene's view is mirrored (left-handed), so outward faces wind clockwise on screen.
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+
+    SetPassUniforms(main, pass);
+    glUniform3fv(main.loc("uLightDir"), 1, &look.lightDir[0]);
+    glUniform3fv(main.loc("uLightColor"), 1, &look.lightColor[0]);
+    glUniform3fv(main.loc("uAmbSky"), 1, &look.ambientSky[0]);
+    glUniform3fv(main.loc("uAmbGround"), 1, &look.ambientGround[0]);
+    for (const auto& b : pass.opaque) DrawBatch(pass, b, false);
+    DrawQuads(pass, pass.shadows, false);
+    if (!pass.transparent.empty()) {
+        glUseProgram(main.id);
+        for (const auto& b : pass.transparent) DrawBatch(pass, b, true);
+    }
+    DrawQuads(pass, pass.particlesAlpha, false);
+    DrawQuads(pass, pass.particlesAdd, true);
+    glDepthMask(GL_TRUE);
+
+    if (!pass.ui.empty()) {
+        glViewport(0, 0, list.width, list.height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        for (const UiLayer* l : pass.ui) DrawUi(*l);
+    }
+}
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+GlRenderer::~GlRenderer() = default;
+
+std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error) {
+    if (SDL_GL_GetCurrentContext() == nullptr) {
+        if (error) *error = "no current GL context";
+        return nullptr;
+    }
+    std::unique_ptr<GlRenderer> r(new GlRenderer());
+    const std::string err = r->impl_->Init();
+    if (!err.empty()) {
+        if (error) *error = err;
+        return nullptr;
+    }
+    return r;
+}
+
+std::string GlRenderer::contextDescription() const {
+    const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return std::string(v ? v : "?") + " (" + (r ? r : "?") + ")";
+}
+
+void GlRenderer::Render(Scene& scene, int width, int height) {
+    Impl& d = *impl_;
+    if (width <= 0 || height <= 0) return;
+    detail::BuildFrame(scene, width, height, ui_, d.list);
+    d.drawCalls = 0;
+    d.triangles = 0;
+    d.lastW = width;
+    d.lastH = height;
+
+    const auto& inst = d.list.instances;
+    glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<size_t>(1, inst.size()) * sizeof(glm::mat4)),
+                 inst.empty() ? nullptr : inst.data(), GL_STREAM_DRAW);
+
+    if (d.list.passes.empty()) {
+        glViewport(0, 0, width, height);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (const auto& pass : d.list.passes) d.DrawPass(pass);
+    if (!d.list.overlay.empty()) {
+        glViewport(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        for (const UiLayer* l : d.list.overlay) d.DrawUi(*l);
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+
+    stats_ = d.list.stats;
+    stats_.drawCalls = d.drawCalls;
+    stats_.triangles = d.triangles;
+    ++frames_;
+    if (++d.frame % 120 == 0) d.Sweep();
+}
+
+bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+    Impl& d = *impl_;
+    if (d.lastW <= 0 || d.lastH <= 0) return false;
+    width = d.lastW;
+    height = d.lastH;
+    std::vector<uint8_t> raw(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    rgba.resize(raw.size());
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(height - 1 - y) * row], row);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return true;
+}
+
+bool GlRenderer::SaveScreenshot(const std::string& pngPath) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    if (!ReadPixels(px, w, h)) return false;
+    return stbi_write_png(pngPath.c_str(), w, h, 4, px.data(), w * 4) != 0;
+}
+
+}  // namespace rt

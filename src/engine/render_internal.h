@@ -1,0 +1,79 @@
+#pragma once
+// What a frame draws, worked out once from the scene and then either drawn (GL) or only
+// counted (headless). Private to the renderers.
+#include <vector>
+
+#include "platform/render.h"
+
+namespace rt::detail {
+
+struct MeshBatch {
+    MeshPtr mesh;
+    MaterialPtr material;  // never null
+    SubMesh range;
+    uint32_t firstInstance = 0;  // into FrameList::instances
+    uint32_t instanceCount = 1;
+    bool skinned = false;
+    std::vector<glm::mat4> bones;  // skinned: world matrix per bone times its bind pose
+    float depth = 0.0f;            // view distance (transparent sorting)
+};
+
+// A camera-facing quad corner or a ground shadow corner.
+struct QuadVertex {
+    glm::vec3 pos;
+    glm::vec2 uv;
+    glm::vec4 color;
+};
+
+struct Pass {
+    Camera* camera = nullptr;
+    int x = 0, y = 0, w = 0, h = 0;  // viewport in pixels
+    glm::mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
+    glm::vec3 camPos{0.0f};
+    glm::vec3 camForward{0.0f, 0.0f, 1.0f};  // flattened onto the ground
+    Camera::Clear clear = Camera::Clear::Sky;
+    glm::vec4 clearColor{0.0f};
+    std::vector<MeshBatch> opaque;
+    std::vector<MeshBatch> transparent;
+    std::vector<QuadVertex> shadows;        // 6 per shadow
+    std::vector<QuadVertex> particlesAlpha;  // 6 per particle
+    std::vector<QuadVertex> particlesAdd;
+    std::vector<const UiLayer*> ui;
+};
+
+struct SceneLook {
+    glm::vec3 lightDir{0.0f, -1.0f, 0.0f};
+    glm::vec3 lightColor{1.0f};
+    glm::vec3 ambientSky{0.5f};
+    glm::vec3 ambientGround{0.4f};
+    glm::vec3 skyTop{0.4f, 0.6f, 0.9f};
+    glm::vec3 skyHorizon{0.8f, 0.9f, 1.0f};
+    bool fog = true;
+    glm::vec3 fogColor{0.8f, 0.9f, 1.0f};
+    float fogStart = 50.0f, fogEnd = 150.0f;
+    float curvature = 0.0f, trimming = 0.0f;
+};
+
+struct FrameList {
+    int width = 0, height = 0;
+    SceneLook look;
+    std::vector<Pass> passes;
+    std::vector<glm::mat4> instances;
+    std::vector<UiLayer> uiLayers;
+    std::vector<const UiLayer*> overlay;
+    RenderStats stats;  // what drawing this list costs
+    void Clear();
+};
+
+// Atlas cells of the particle texture, by ParticleSystem::Look; the last is the shadow disc.
+inline constexpr int kAtlasCells = 4;
+inline constexpr int kShadowCell = 3;
+
+// Fills `out` for a frame of width x height pixels.
+void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameList& out);
+// Draw calls one UI layer takes: one per run of quads with the same image.
+int UiDrawCalls(const UiLayer& layer);
+// The default material of renderers that have none.
+const MaterialPtr& DefaultMaterial();
+
+}  // namespace rt::detail

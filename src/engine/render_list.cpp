@@ -1,0 +1,329 @@
+// Works out a frame: cameras by depth, visible items per camera, instancing and sort order.
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "engine/render_internal.h"
+
+namespace rt::detail {
+
+void FrameList::Clear() {
+    passes.clear();
+    instances.clear();
+    uiLayers.clear();
+    overlay.clear();
+    stats = RenderStats{};
+}
+
+const MaterialPtr& DefaultMaterial() {
+    static const MaterialPtr m = Material::Make("Default");
+    return m;
+}
+
+int UiDrawCalls(const UiLayer& layer) {
+    int calls = 0;
+    const Image* last = nullptr;
+    bool any = false;
+    for (const UiQuad& q : layer.quads) {
+        if (!any || q.image.get() != last) ++calls;
+        any = true;
+        last = q.image.get();
+    }
+    return calls;
+}
+
+namespace {
+
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+        const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+        const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+        const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+        planes[0] = r3 + r0;
+        planes[1] = r3 - r0;
+        planes[2] = r3 + r1;
+        planes[3] = r3 - r1;
+        planes[4] = r3 + r2;
+        planes[5] = r3 - r2;
+        for (auto& p : planes) p /= glm::length(glm::vec3(p));
+    }
+    bool Sees(const glm::vec3& c, float r) const {
+        for (const auto& p : planes)
+            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+float MaxScale(const glm::mat4& m) {
+    return std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])),
+                               glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                               glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
+}
+
+bool InMask(const GameObject& o, uint32_t mask) {
+    const int l = o.layer();
+    return l >= 0 && l < 32 && ((mask >> l) & 1u) != 0;
+}
+
+struct Item {
+    const RenderComponent* rc;
+    MaterialPtr material;
+    int submesh;
+    glm::mat4 model;
+    float depth;
+};
+
+void PushQuad(std::vector<QuadVertex>& out, const glm::vec3& c, const glm::vec3& ax,
+              const glm::vec3& ay, int cell, const glm::vec4& color) {
+    const float u0 = static_cast<float>(cell) / kAtlasCells;
+    const float u1 = static_cast<float>(cell + 1) / kAtlasCells;
+    const QuadVertex a{c - ax - ay, {u0, 1.0f}, color};
+    const QuadVertex b{c + ax - ay, {u1, 1.0f}, color};
+    const QuadVertex d{c + ax + ay, {u1, 0.0f}, color};
+    const QuadVertex e{c - ax + ay, {u0, 0.0f}, color};
+    out.push_back(a);
+    out.push_back(b);
+    out.push_back(d);
+    out.push_back(a);
+    out.push_back(d);
+    out.push_back(e);
+}
+
+void BuildPass(Scene& scene, RenderWorld& world, const SceneLook& look, Pass& pass,
+               FrameList& out) {
+    const Camera& cam = *pass.camera;
+    const float aspect = pass.h > 0 ? static_cast<float>(pass.w) / static_cast<float>(pass.h) : 1.0f;
+    pass.view = cam.ViewMatrix();
+    pass.proj = cam.ProjectionMatrix(aspect);
+    pass.viewProj = pass.proj * pass.view;
+    pass.camPos = cam.gameObject().position();
+    glm::vec3 fwd = cam.gameObject().forward();
+    fwd.y = 0.0f;
+    pass.camForward = glm::length(fwd) > 1e-4f ? glm::normalize(fwd) : glm::vec3(0, 0, 1);
+    pass.clear = cam.clear;
+    pass.clearColor = cam.clearColor;
+    const glm::vec3 viewDir = cam.gameObject().forward();
+    const Frustum frustum(pass.viewProj);
+    const uint32_t mask = cam.cullingMask;
+    auto bend = [&](glm::vec3 p) {
+        const float f = glm::dot(p - pass.camPos, pass.camForward);
+        p.y -= CurvatureDrop(f, look.curvature, look.trimming);
+        return p;
+    };
+
+    std::vector<Item> opaque, transparent;
+    for (const RenderComponent* rc : world.renderers) {
+        if (!rc->mesh || rc->mesh->indices.empty()) continue;
+        const GameObject& obj = rc->gameObject();
+        if (!InMask(obj, mask)) continue;
+        const glm::mat4& model = obj.localToWorld();
+        const auto* skin = dynamic_cast<const SkinnedMeshRenderer*>(rc);
+        const bool skinned = skin && !skin->bones.empty() && rc->mesh->skinned();
+        if (!skinned) {
+            const Mesh& m = *rc->mesh;
+            const glm::vec3 c = glm::vec3(model * glm::vec4((m.boundsMin + m.boundsMax) * 0.5f, 1));
+            const float r = glm::length(m.boundsMax - m.boundsMin) * 0.5f * MaxScale(model);
+            const MaterialPtr& first = rc->materials.empty() ? DefaultMaterial() : rc->materials[0];
+            const glm::vec3 bc = first && first->curved ? bend(c) : c;
+            if (!frustum.Sees(bc, r * 1.05f + 0.1f)) {
+                ++out.stats.culled;
+                continue;
+            }
+        }
+        const glm::vec3 wc = glm::vec3(model[3]);
+        const float depth = glm::dot(wc - pass.camPos, viewDir);
+        const int subs = rc->mesh->submeshCount();
+        for (int s = 0; s < subs; ++s) {
+            MaterialPtr mat;
+            if (!rc->materials.empty())
+                mat = rc->materials[std::min<size_t>(static_cast<size_t>(s), rc->materials.size() - 1)];
+            if (!mat) mat = DefaultMaterial();
+            Item it{rc, mat, s, model, depth};
+            (mat->transparent ? transparent : opaque).push_back(it);
+        }
+
+        if (rc->shadowRadius > 0.0f) {
+            const glm::vec3 p =
+                glm::vec3(model * glm::vec4(rc->shadowOffset.x, 0.0f, rc->shadowOffset.y, 1.0f));
+            const float hgt = std::max(0.0f, p.y);
+            const float alpha = 0.38f * std::clamp(1.0f - hgt / 5.0f, 0.0f, 1.0f);
+            if (alpha > 0.0f) {
+                const float s = glm::length(glm::vec3(model[0]));
+                const float r = rc->shadowRadius * s * (1.0f + 0.12f * hgt);
+                const glm::vec3 c(p.x, 0.025f, p.z);
+                PushQuad(pass.shadows, c, glm::vec3(r, 0, 0), glm::vec3(0, 0, r), kShadowCell,
+                         glm::vec4(0.05f, 0.08f, 0.12f, alpha));
+            }
+        }
+    }
+
+    auto key = [](const Item& a) {
+        return std::make_tuple(a.material->renderQueue, a.material->id(), a.rc->mesh->id(),
+                               a.submesh);
+    };
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [&](const Item& a, const Item& b) { return key(a) < key(b); });
+    std::stable_sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) {
+        if (a.material->renderQueue != b.material->renderQueue)
+            return a.material->renderQueue < b.material->renderQueue;
+        return a.depth > b.depth;
+    });
+
+    auto emit = [&](const std::vector<Item>& items, std::vector<MeshBatch>& batches, bool merge) {
+        for (size_t i = 0; i < items.size();) {
+            const Item& it = items[i];
+            MeshBatch b;
+            b.mesh = it.rc->mesh;
+            b.material = it.material;
+            b.range = it.rc->mesh->submesh(it.submesh);
+            b.depth = it.depth;
+            const auto* skin = dynamic_cast<const SkinnedMeshRenderer*>(it.rc);
+            b.skinned = skin && !skin->bones.empty() && it.rc->mesh->skinned();
+            b.firstInstance = static_cast<uint32_t>(out.instances.size());
+            size_t j = i + 1;
+            if (b.skinned) {
+                const Mesh& m = *it.rc->mesh;
+                const size_t n = std::min<size_t>(m.bindPoses.size(), SkinnedMeshRenderer::kMaxBones);
+                b.bones.resize(n);
+                for (size_t k = 0; k < n; ++k) {
+                    const GameObject* bone = k < skin->bones.size() ? skin->bones[k] : nullptr;
+                    b.bones[k] = bone ? bone->localToWorld() * m.bindPoses[k] : it.model;
+                }
+                out.instances.push_back(glm::mat4(1.0f));
+            } else {
+                out.instances.push_back(it.model);
+                while (merge && j < items.size() && items[j].material == it.material &&
+                       items[j].rc->mesh == it.rc->mesh && items[j].submesh == it.submesh &&
+                       !dynamic_cast<const SkinnedMeshRenderer*>(items[j].rc)) {
+                    out.instances.push_back(items[j].model);
+                    ++j;
+                }
+            }
+            b.instanceCount = static_cast<uint32_t>(out.instances.size()) - b.firstInstance;
+            out.stats.meshItems += static_cast<int>(b.instanceCount);
+            out.stats.triangles += static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
+            batches.push_back(std::move(b));
+            i = j;
+        }
+    };
+    emit(opaque, pass.opaque, true);
+    emit(transparent, pass.transparent, false);
+
+    // Particles, as camera-facing quads.
+    const glm::vec3 right(pass.view[0][0], pass.view[1][0], pass.view[2][0]);
+    const glm::vec3 up(pass.view[0][1], pass.view[1][1], pass.view[2][1]);
+    for (const ParticleSystem* ps : world.particles) {
+        if (ps->particleCount() == 0 || !InMask(ps->gameObject(), mask)) continue;
+        const bool local = ps->space == ParticleSystem::Space::Local;
+        const glm::mat4& m = ps->gameObject().localToWorld();
+        const float scale = local ? MaxScale(m) : 1.0f;
+        auto& dst = ps->additive ? pass.particlesAdd : pass.particlesAlpha;
+        const int cell = std::clamp(static_cast<int>(ps->look), 0, kAtlasCells - 1);
+        for (const auto& p : ps->particles()) {
+            const float t = p.age / p.life;
+            const float size = p.size * glm::mix(ps->startSize, ps->endSize, t) * scale * 0.5f;
+            if (size <= 0.0f) continue;
+            const glm::vec3 c = local ? glm::vec3(m * glm::vec4(p.pos, 1.0f)) : p.pos;
+            const float a = glm::radians(p.angle);
+            const glm::vec3 ax = (right * std::cos(a) + up * std::sin(a)) * size;
+            const glm::vec3 ay = (-right * std::sin(a) + up * std::cos(a)) * size;
+            PushQuad(dst, c, ax, ay, cell, ps->ColorAt(t));
+            ++out.stats.particles;
+        }
+    }
+    (void)scene;
+}
+
+}  // namespace
+
+void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameList& out) {
+    out.Clear();
+    out.width = width;
+    out.height = height;
+    RenderWorld& world = scene.system<RenderWorld>();
+
+    SceneLook& look = out.look;
+    if (!world.lights.empty()) {
+        const Light& l = *world.lights[0];
+        const float len = glm::length(l.direction);
+        look.lightDir = len > 1e-6f ? l.direction / len : glm::vec3(0, -1, 0);
+        look.lightColor = l.color * l.intensity;
+        look.ambientSky = l.ambientColor;
+        look.ambientGround = l.ambientGroundColor;
+    } else {
+        const Light l;
+        look.lightDir = glm::normalize(l.direction);
+        look.lightColor = l.color * l.intensity;
+        look.ambientSky = l.ambientColor;
+        look.ambientGround = l.ambientGroundColor;
+    }
+    const RenderSettings fallback(scene);
+    const RenderSettings* rs = scene.findSystem<RenderSettings>();
+    if (rs == nullptr) rs = &fallback;
+    look.skyTop = rs->skyTopColor;
+    look.skyHorizon = rs->skyHorizonColor;
+    look.fog = rs->fog;
+    look.fogColor = rs->fogColor;
+    look.fogStart = rs->fogStart;
+    look.fogEnd = std::max(rs->fogEnd, rs->fogStart + 0.01f);
+    look.curvature = ShaderGlobals::GetFloat("_Curvature");
+    look.trimming = ShaderGlobals::GetFloat("_Trimming");
+
+    std::vector<Camera*> cams = world.cameras;
+    std::stable_sort(cams.begin(), cams.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    for (Camera* c : cams) {
+        Pass pass;
+        pass.camera = c;
+        const glm::vec4 vp = glm::clamp(c->viewport, glm::vec4(0.0f), glm::vec4(1.0f));
+        pass.x = static_cast<int>(std::lround(vp.x * static_cast<float>(width)));
+        pass.y = static_cast<int>(std::lround(vp.y * static_cast<float>(height)));
+        pass.w = std::min(width - pass.x, static_cast<int>(std::lround(vp.z * static_cast<float>(width))));
+        pass.h = std::min(height - pass.y, static_cast<int>(std::lround(vp.w * static_cast<float>(height))));
+        if (pass.w <= 0 || pass.h <= 0) continue;
+        BuildPass(scene, world, look, pass, out);
+        out.passes.push_back(std::move(pass));
+    }
+
+    if (ui) ui(scene, out.uiLayers);
+    std::stable_sort(out.uiLayers.begin(), out.uiLayers.end(),
+                     [](const UiLayer& a, const UiLayer& b) { return a.sortOrder < b.sortOrder; });
+    for (const UiLayer& l : out.uiLayers) {
+        if (l.quads.empty()) continue;
+        if (l.camera == nullptr) {
+            out.overlay.push_back(&l);
+            continue;
+        }
+        for (Pass& p : out.passes)
+            if (p.camera == l.camera && l.layer >= 0 && l.layer < 32 &&
+                ((p.camera->cullingMask >> l.layer) & 1u))
+                p.ui.push_back(&l);
+    }
+
+    RenderStats& s = out.stats;
+    s.cameras = static_cast<int>(out.passes.size());
+    auto uiCost = [&](const UiLayer* l) {
+        s.drawCalls += UiDrawCalls(*l);
+        s.uiQuads += static_cast<int>(l->quads.size());
+        s.triangles += 2 * static_cast<int>(l->quads.size());
+    };
+    for (const Pass& p : out.passes) {
+        if (p.clear == Camera::Clear::Sky) {
+            ++s.drawCalls;
+            ++s.triangles;
+        }
+        s.batches += static_cast<int>(p.opaque.size() + p.transparent.size());
+        s.drawCalls += static_cast<int>(p.opaque.size() + p.transparent.size());
+        for (const auto* list : {&p.shadows, &p.particlesAlpha, &p.particlesAdd})
+            if (!list->empty()) {
+                ++s.drawCalls;
+                s.triangles += static_cast<int>(list->size() / 3);
+            }
+        for (const UiLayer* l : p.ui) uiCost(l);
+    }
+    for (const UiLayer* l : out.overlay) uiCost(l);
+}
+
+}  // namespace rt::detail

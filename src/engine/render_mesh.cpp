@@ -1,0 +1,138 @@
+// Meshes, materials and the global shader values.
+#include <cmath>
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/render.h"
+
+namespace rt {
+
+namespace {
+std::atomic<uint64_t> g_nextMeshId{1};
+std::atomic<uint64_t> g_nextMaterialId{1};
+}  // namespace
+
+Mesh::Mesh() : id_(g_nextMeshId.fetch_add(1)) {}
+
+Mesh::Mesh(const Mesh& o)
+    : name(o.name),
+      positions(o.positions),
+      normals(o.normals),
+      colors(o.colors),
+      uvs(o.uvs),
+      glow(o.glow),
+      boneIndices(o.boneIndices),
+      boneWeights(o.boneWeights),
+      indices(o.indices),
+      submeshes(o.submeshes),
+      bindPoses(o.bindPoses),
+      boneNames(o.boneNames),
+      boundsMin(o.boundsMin),
+      boundsMax(o.boundsMax),
+      id_(g_nextMeshId.fetch_add(1)) {}
+
+void Mesh::RecalculateBounds() {
+    if (positions.empty()) {
+        boundsMin = boundsMax = Vector3(0.0f);
+        return;
+    }
+    boundsMin = boundsMax = positions[0];
+    for (const Vector3& p : positions) {
+        boundsMin = glm::min(boundsMin, p);
+        boundsMax = glm::max(boundsMax, p);
+    }
+}
+
+SubMesh Mesh::submesh(int i) const {
+    if (submeshes.empty()) return SubMesh{0, static_cast<uint32_t>(indices.size())};
+    if (i < 0 || i >= static_cast<int>(submeshes.size())) return SubMesh{};
+    return submeshes[static_cast<size_t>(i)];
+}
+
+std::string Mesh::Validate() const {
+    const size_t n = positions.size();
+    auto sized = [n](size_t s) { return s == 0 || s == n; };
+    if (normals.size() != n) return "normals do not match the vertices";
+    if (!sized(colors.size())) return "colours do not match the vertices";
+    if (!sized(uvs.size())) return "uvs do not match the vertices";
+    if (!sized(glow.size())) return "glow mask does not match the vertices";
+    if (boneIndices.size() != boneWeights.size()) return "bone indices and weights differ";
+    if (!sized(boneWeights.size())) return "bone weights do not match the vertices";
+    if (indices.size() % 3 != 0) return "index count is not a multiple of 3";
+    for (uint32_t i : indices)
+        if (i >= n) return "index out of range";
+    for (const SubMesh& s : submeshes)
+        if (static_cast<size_t>(s.firstIndex) + s.indexCount > indices.size())
+            return "submesh out of range";
+    if (!boneWeights.empty()) {
+        if (bindPoses.empty()) return "bone weights without bind poses";
+        if (!boneNames.empty() && boneNames.size() != bindPoses.size())
+            return "bone names do not match the bind poses";
+        for (const glm::u8vec4& b : boneIndices)
+            for (int k = 0; k < 4; ++k)
+                if (b[k] >= bindPoses.size()) return "bone index out of range";
+    }
+    return "";
+}
+
+Material::Material() : id_(g_nextMaterialId.fetch_add(1)) {}
+
+Material::Material(const Material& o)
+    : name(o.name),
+      color(o.color),
+      texture(o.texture),
+      emissive(o.emissive),
+      glow(o.glow),
+      unlit(o.unlit),
+      transparent(o.transparent),
+      additive(o.additive),
+      doubleSided(o.doubleSided),
+      curved(o.curved),
+      fog(o.fog),
+      renderQueue(o.renderQueue),
+      id_(g_nextMaterialId.fetch_add(1)) {}
+
+std::shared_ptr<Material> Material::Make(std::string name, glm::vec4 color) {
+    auto m = std::make_shared<Material>();
+    m->name = std::move(name);
+    m->color = color;
+    return m;
+}
+
+namespace {
+std::mutex g_globalsMutex;
+std::unordered_map<std::string, float>& Globals() {
+    static std::unordered_map<std::string, float> g;
+    return g;
+}
+}  // namespace
+
+void ShaderGlobals::SetFloat(const std::string& name, float v) {
+    std::lock_guard<std::mutex> lock(g_globalsMutex);
+    Globals()[name] = v;
+}
+
+float ShaderGlobals::GetFloat(const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_globalsMutex);
+    auto it = Globals().find(name);
+    return it == Globals().end() ? 0.0f : it->second;
+}
+
+bool ShaderGlobals::Has(const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_globalsMutex);
+    return Globals().count(name) != 0;
+}
+
+void ShaderGlobals::Clear() {
+    std::lock_guard<std::mutex> lock(g_globalsMutex);
+    Globals().clear();
+}
+
+float CurvatureDrop(float forward, float curvature, float trimming) {
+    // Trimming keeps a flat stretch in front of the camera (0.06: six units) before the bend.
+    const float d = std::max(0.0f, forward - trimming * 100.0f);
+    return curvature * 0.001f * d * d;
+}
+
+}  // namespace rt

@@ -1,0 +1,251 @@
+// The SDL2 window, its GL context and its events.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/window.h"
+
+namespace rt {
+
+int Window::openWindows_ = 0;
+
+namespace {
+
+int KeyIndex(SDL_Scancode sc) {
+    switch (sc) {
+        case SDL_SCANCODE_LEFT: return static_cast<int>(Key::Left);
+        case SDL_SCANCODE_RIGHT: return static_cast<int>(Key::Right);
+        case SDL_SCANCODE_UP: return static_cast<int>(Key::Up);
+        case SDL_SCANCODE_DOWN: return static_cast<int>(Key::Down);
+        case SDL_SCANCODE_W: return static_cast<int>(Key::W);
+        case SDL_SCANCODE_A: return static_cast<int>(Key::A);
+        case SDL_SCANCODE_S: return static_cast<int>(Key::S);
+        case SDL_SCANCODE_D: return static_cast<int>(Key::D);
+        case SDL_SCANCODE_ESCAPE: return static_cast<int>(Key::Escape);
+        case SDL_SCANCODE_P: return static_cast<int>(Key::P);
+        case SDL_SCANCODE_SPACE: return static_cast<int>(Key::Space);
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return static_cast<int>(Key::Enter);
+        case SDL_SCANCODE_F11: return static_cast<int>(Key::F11);
+        default: return -1;
+    }
+}
+
+void SetContextAttributes(bool es) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* error) {
+    auto fail = [&](const std::string& what) -> std::unique_ptr<Window> {
+        if (error) *error = what;
+        return nullptr;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(std::string("no display: ") + SDL_GetError());
+    std::unique_ptr<Window> w(new Window());
+    ++openWindows_;  // the destructor balances the video subsystem from here on
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    std::string lastError;
+    for (bool es : {true, false}) {
+        SetContextAttributes(es);
+        w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      std::max(1, o.width), std::max(1, o.height), flags);
+        if (w->window_ == nullptr) {
+            lastError = SDL_GetError();
+            continue;
+        }
+        w->context_ = SDL_GL_CreateContext(w->window_);
+        if (w->context_ != nullptr) {
+            w->es_ = es;
+            break;
+        }
+        lastError = SDL_GetError();
+        SDL_DestroyWindow(w->window_);
+        w->window_ = nullptr;
+    }
+    if (w->context_ == nullptr) return fail("cannot open a window with OpenGL: " + lastError);
+    SDL_GL_MakeCurrent(w->window_, static_cast<SDL_GLContext>(w->context_));
+    SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);  // a refusal is harmless
+    w->fullscreen_ = o.fullscreen;
+    w->RefreshSize();
+    return w;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(window_);
+    if (openWindows_ > 0) {
+        --openWindows_;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+void Window::RefreshSize() {
+    SDL_GetWindowSize(window_, &winW_, &winH_);
+    SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+    if (drawW_ <= 0 || drawH_ <= 0) {
+        drawW_ = winW_;
+        drawH_ = winH_;
+    }
+}
+
+float Window::dpiScale() const {
+    return winW_ > 0 ? static_cast<float>(drawW_) / static_cast<float>(winW_) : 1.0f;
+}
+
+void Window::FillScreenInfo(ScreenInfo& s) const {
+    s.width = drawW_;
+    s.height = drawH_;
+    s.dpiScale = dpiScale();
+}
+
+Vector2 Window::PointToPixels(float x, float y) const {
+    const float sx = winW_ > 0 ? static_cast<float>(drawW_) / static_cast<float>(winW_) : 1.0f;
+    const float sy = winH_ > 0 ? static_cast<float>(drawH_) / static_cast<float>(winH_) : 1.0f;
+    return Vector2(x * sx, static_cast<float>(drawH_) - y * sy);
+}
+
+void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+void Window::Swap() { SDL_GL_SwapWindow(window_); }
+
+void Window::ToggleFullscreen() {
+    const bool on = !fullscreen_;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        fullscreen_ = on;
+    RefreshSize();
+}
+
+InputFrame Window::PollEvents() {
+    InputFrame f;
+    for (auto it = fingers_.begin(); it != fingers_.end();) {
+        if (it->second.phase == TouchPhase::Ended || it->second.phase == TouchPhase::Canceled) {
+            it = fingers_.erase(it);
+        } else {
+            it->second.phase = TouchPhase::Stationary;
+            ++it;
+        }
+    }
+    auto fingerPos = [&](float x, float y) {
+        return Vector2(x * static_cast<float>(drawW_), (1.0f - y) * static_cast<float>(drawH_));
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                f.quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) f.quit = true;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESIZED)
+                    RefreshSize();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    for (auto& kv : fingers_) kv.second.phase = TouchPhase::Canceled;
+                    keysHeld_ = 0;
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                mousePos_ = PointToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                mousePos_ = PointToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                    if (down)
+                        f.mouseDown = true;
+                    else
+                        f.mouseUp = true;
+                    mouseHeld_ = down;
+                }
+                break;
+            case SDL_FINGERDOWN: {
+                int id = 0;  // the lowest number no finger holds
+                for (bool taken = true; taken; ++id) {
+                    taken = false;
+                    for (auto& kv : fingers_)
+                        if (kv.second.id == id) taken = true;
+                    if (!taken) break;
+                }
+                fingers_[static_cast<int64_t>(e.tfinger.fingerId)] =
+                    Finger{id, fingerPos(e.tfinger.x, e.tfinger.y), TouchPhase::Began};
+                break;
+            }
+            case SDL_FINGERMOTION: {
+                auto it = fingers_.find(static_cast<int64_t>(e.tfinger.fingerId));
+                if (it == fingers_.end()) break;
+                it->second.pos = fingerPos(e.tfinger.x, e.tfinger.y);
+                if (it->second.phase == TouchPhase::Stationary) it->second.phase = TouchPhase::Moved;
+                break;
+            }
+            case SDL_FINGERUP: {
+                auto it = fingers_.find(static_cast<int64_t>(e.tfinger.fingerId));
+                if (it == fingers_.end()) break;
+                it->second.pos = fingerPos(e.tfinger.x, e.tfinger.y);
+                it->second.phase = TouchPhase::Ended;
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const int k = KeyIndex(e.key.keysym.scancode);
+                if (k < 0) break;
+                const uint32_t bit = 1u << k;
+                if (e.type == SDL_KEYDOWN) {
+                    if (!e.key.repeat) f.keysDown |= bit;
+                    keysHeld_ |= bit;
+                } else {
+                    keysHeld_ &= ~bit;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    f.mouseHeld = mouseHeld_;
+    f.mousePosition = mousePos_;
+    f.keysHeld = keysHeld_ | f.keysDown;
+    for (auto& kv : fingers_) f.touches.push_back(Touch{kv.second.id, kv.second.pos, kv.second.phase});
+    std::sort(f.touches.begin(), f.touches.end(),
+              [](const Touch& a, const Touch& b) { return a.fingerId < b.fingerId; });
+    return f;
+}
+
+FrameLimiter::FrameLimiter(int targetFps)
+    : fps_(targetFps),
+      last_(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {}
+
+double FrameLimiter::Wait() {
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::time_point(clock::duration(static_cast<clock::rep>(last_)));
+    if (fps_ > 0) {
+        const auto target = start + std::chrono::duration_cast<clock::duration>(
+                                        std::chrono::duration<double>(1.0 / fps_));
+        // Sleep most of the way, then spin the last stretch for an even pace.
+        const auto early = target - std::chrono::milliseconds(1);
+        if (clock::now() < early) std::this_thread::sleep_until(early);
+        while (clock::now() < target) std::this_thread::yield();
+    }
+    const auto now = clock::now();
+    last_ = static_cast<uint64_t>(now.time_since_epoch().count());
+    return std::chrono::duration<double>(now - start).count();
+}
+
+}  // namespace rt

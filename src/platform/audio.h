@@ -1,0 +1,212 @@
+#pragma once
+// Audio: clips, the mixer service (device, offline or silent) and the audio source component.
+//
+//   auto& mixer = runtime.SetService(std::make_unique<rt::AudioMixer>());
+//   int music = mixer.AddGroup("Music");            // under "Master"
+//   mixer.ExposeParameter("MusicVolume", music);    // dB, -80 or lower is silent
+//   source.clip = clip; source.output = "Music"; source.Play();
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/runtime.h"
+
+namespace rt {
+
+// Float samples, interleaved when stereo. Its samples must not change once it is played.
+struct AudioClip {
+    std::string name;
+    int sampleRate = 48000;
+    int channels = 1;  // 1 or 2
+    std::vector<float> samples;
+
+    int64_t frames() const { return channels > 0 ? int64_t(samples.size()) / channels : 0; }
+    double length() const { return sampleRate > 0 ? double(frames()) / sampleRate : 0.0; }
+};
+
+using AudioClipPtr = std::shared_ptr<const AudioClip>;
+
+// Mixes every playing voice into float stereo at 48 kHz through a tree of groups.
+// Frame-thread API; the device callback mixes on its own thread.
+class AudioMixer : public Service {
+public:
+    static constexpr int kSampleRate = 48000;
+    static constexpr int kMaxVoices = 64;
+    static constexpr int kMaxGroups = 32;
+    static constexpr int kMasterGroup = 0;
+    // Decibel values at or below this are silence.
+    static constexpr float kSilentDb = -80.0f;
+
+    // Device: the sound card, or Silent with one line on stdout when there is none.
+    // Offline: nothing plays until Render is called (tests, tools).
+    // Silent: no output; voices advance by the wall clock at each EndFrame.
+    enum class Mode { Device, Offline, Silent };
+
+    using VoiceId = uint64_t;  // 0: no voice
+
+    struct VoiceParams {
+        float volume = 1.0f;
+        bool loop = false;
+        int group = kMasterGroup;
+        bool paused = false;
+        double startSeconds = 0.0;
+    };
+
+    explicit AudioMixer(Mode mode = Mode::Device);
+    ~AudioMixer() override;
+    AudioMixer(const AudioMixer&) = delete;
+    AudioMixer& operator=(const AudioMixer&) = delete;
+
+    // The mode in effect (a Device mixer without a device reports Silent).
+    Mode mode() const { return mode_; }
+    // Unique per mixer made in this process; voice ids are only meaningful with it.
+    uint64_t serial() const { return serial_; }
+
+    // 0 for dB <= -80, else 10^(dB/20).
+    static float DecibelsToGain(float dB);
+
+    // Groups. "Master" (id 0) exists from the start. Adding an existing name returns its id;
+    // an unknown parent or a full table returns -1.
+    int AddGroup(const std::string& name, std::string_view parent = "Master");
+    int FindGroup(std::string_view name) const;
+    const std::string& GroupName(int group) const;
+    // The group's own volume in dB (0 by default).
+    void SetGroupVolume(int group, float dB);
+    float GroupVolume(int group) const;
+    // Product of the gains of the group and all its parents.
+    float GroupGain(int group) const;
+
+    // Exposed parameters: a name bound to a group's volume in dB.
+    bool ExposeParameter(const std::string& name, int group);
+    // False (and nothing changes) for a name that is not exposed.
+    bool SetFloat(std::string_view name, float dB);
+    bool GetFloat(std::string_view name, float* dB) const;
+
+    // Voices. Start returns 0 for an empty clip; when all voices are busy the oldest
+    // non-looping voice is taken over, and with none such nothing starts.
+    VoiceId Start(AudioClipPtr clip, const VoiceParams& params);
+    void Stop(VoiceId v);
+    void SetPaused(VoiceId v, bool paused);
+    void SetVolume(VoiceId v, float volume);
+    void SetLoop(VoiceId v, bool loop);
+    void Seek(VoiceId v, double seconds);
+    // Playing or paused (a non-looping voice ends after its last frame).
+    bool IsActive(VoiceId v) const;
+    bool IsPaused(VoiceId v) const;
+    // Position in the clip in seconds; 0 for a voice that is not active.
+    double Position(VoiceId v) const;
+    int ActiveVoices() const;
+
+    // Mixes the next `frames` frames into out (interleaved stereo, 2 * frames floats), after
+    // the master soft limiter (output stays within [-1, 1]). Offline mode's clock.
+    void Render(float* out, int frames);
+    // Moves every voice on by this many seconds without producing sound (Silent's clock).
+    void Advance(double seconds);
+
+    // Releases finished voices' clips; Silent mode also advances by the wall clock.
+    void EndFrame() override;
+
+private:
+    struct Voice {
+        const AudioClip* clip = nullptr;
+        double pos = 0.0;   // in clip frames
+        double step = 1.0;  // clip frames per output frame
+        float volume = 1.0f;
+        float gainNow = 0.0f;  // smoothed volume * group gain
+        int group = 0;
+        uint32_t gen = 0;
+        uint64_t order = 0;
+        bool active = false;
+        bool paused = false;
+        bool loop = false;
+    };
+    struct Group {
+        std::string name;
+        int parent = -1;
+        float dB = 0.0f;
+    };
+    struct Param {
+        std::string name;
+        int group = 0;
+    };
+
+    Voice* Find(VoiceId v);
+    const Voice* Find(VoiceId v) const;
+    void RecomputeGainsLocked();
+    template <bool kMix>
+    void MixLocked(float* out, int frames);
+    void OpenDevice();
+    static void Callback(void* self, uint8_t* stream, int len);
+
+    Mode mode_;
+    uint64_t serial_;
+    uint32_t device_ = 0;
+    mutable std::mutex mutex_;
+    std::array<Voice, kMaxVoices> voices_{};
+    std::array<AudioClipPtr, kMaxVoices> clipRefs_{};  // keeps voices' clips alive
+    std::array<float, kMaxGroups> groupGain_{};         // effective, read by the mixing side
+    std::vector<Group> groups_;
+    std::vector<Param> params_;
+    uint64_t order_ = 0;
+    double lastWall_ = -1.0;
+};
+
+// Plays clips through the scene's mixer service (a no-op when none is registered).
+// Deactivating the object stops it; activating it with playOnAwake plays the clip.
+class AudioSource : public Component {
+public:
+    AudioSource() : Component(false) {}
+
+    AudioClipPtr clip;
+    bool playOnAwake = false;
+    // Mixer group name; "" or an unknown name plays through "Master".
+    std::string output;
+
+    float volume() const { return volume_; }
+    // Clamped to [0, 1]; applies at once to everything the source is playing.
+    void setVolume(float v);
+    bool loop() const { return loop_; }
+    void setLoop(bool on);
+
+    // Starts the clip from the beginning; after Pause continues where it was.
+    void Play();
+    // An extra voice that overlaps everything else and ends on its own.
+    void PlayOneShot(const AudioClipPtr& clip, float volumeScale = 1.0f);
+    // Holds every voice of the source, keeping positions.
+    void Pause();
+    // Ends every voice; the next Play starts at 0.
+    void Stop();
+    // Something of the source is sounding (not paused).
+    bool isPlaying() const;
+    bool isPaused() const { return paused_; }
+    // Position of the clip started by Play, in seconds.
+    double time() const;
+    void setTime(double seconds);
+
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void OnDestroy() override;
+
+private:
+    struct Shot {
+        AudioMixer::VoiceId id;
+        float scale;
+    };
+    AudioMixer* Mixer();
+    int Group(AudioMixer& m);
+
+    float volume_ = 1.0f;
+    bool loop_ = false;
+    bool paused_ = false;
+    bool warnedGroup_ = false;
+    AudioMixer::VoiceId main_ = 0;
+    uint64_t mixerSerial_ = 0;  // mixer the voice ids belong to
+    std::vector<Shot> shots_;
+};
+
+}  // namespace rt

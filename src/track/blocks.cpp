@@ -1,0 +1,544 @@
+#include "track/blocks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "platform/scene.h"
+#include "run/PlayerMovement.h"
+#include "track/CoinSpawner.h"
+#include "track/Obs.h"
+#include "track/RoadSpawner.h"
+
+namespace track {
+
+const char* PieceName(PieceKind kind) {
+    switch (kind) {
+        case PieceKind::Road: return "Road";
+        case PieceKind::Ceiling: return "Ceiling";
+        case PieceKind::Low: return "Low";
+        case PieceKind::High: return "High";
+        case PieceKind::Full: return "Full";
+        case PieceKind::Car: return "Car";
+        case PieceKind::Wall: return "Wall";
+        case PieceKind::Coin: return "Coin";
+        case PieceKind::Rocket: return "Rocket";
+        case PieceKind::Chef: return "Chef";
+    }
+    return "Piece";
+}
+
+const char* BlockKindName(BlockKind kind) {
+    switch (kind) {
+        case BlockKind::Road: return "road";
+        case BlockKind::Start: return "start";
+        case BlockKind::Obstacle: return "obstacle";
+        case BlockKind::Flight: return "flight";
+        case BlockKind::Coins: return "coins";
+        case BlockKind::Empty: return "empty";
+    }
+    return "?";
+}
+
+namespace {
+
+Vector3 HalfExtent(const rt::ColliderShape& s) {
+    switch (s.kind) {
+        case rt::ColliderShape::Kind::Box: return s.size * 0.5f;
+        case rt::ColliderShape::Kind::Sphere: return Vector3(s.radius);
+        case rt::ColliderShape::Kind::Capsule:
+            return Vector3(s.radius, std::max(s.radius, s.height * 0.5f), s.radius);
+    }
+    return Vector3(0.0f);
+}
+
+}  // namespace
+
+float Piece::MinZ() const { return position.z + shape.center.z - HalfExtent(shape).z; }
+float Piece::MaxZ() const { return position.z + shape.center.z + HalfExtent(shape).z; }
+float Piece::MinY() const { return position.y + shape.center.y - HalfExtent(shape).y; }
+float Piece::MaxY() const { return position.y + shape.center.y + HalfExtent(shape).y; }
+float Piece::MinX() const { return position.x + shape.center.x - HalfExtent(shape).x; }
+float Piece::MaxX() const { return position.x + shape.center.x + HalfExtent(shape).x; }
+
+float BlockData::MaxZ() const {
+    float z = -std::numeric_limits<float>::infinity();
+    for (const Piece& p : pieces) z = std::max(z, p.MaxZ());
+    return z;
+}
+
+float BlockData::MinZ() const {
+    float z = std::numeric_limits<float>::infinity();
+    for (const Piece& p : pieces) z = std::min(z, p.MinZ());
+    return z;
+}
+
+// ---- parsing ----
+
+namespace {
+
+bool ParseFloat(std::string_view s, float& out) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    const char* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+bool ParseInt(std::string_view s, int& out) {
+    if (s.empty()) return false;
+    const char* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+struct Row {
+    int line = 0;
+    float z = 0.0f;
+    std::vector<std::string> cells;
+};
+
+Piece LanePiece(PieceKind kind, int lane, float z, const Vector3& center, const Vector3& size) {
+    Piece p;
+    p.kind = kind;
+    p.lane = lane;
+    p.position = Vector3(world::kLaneX[lane], 0.0f, z);
+    p.shape = rt::ColliderShape::Box(center, size);
+    p.layer = layers::kObstacle;
+    return p;
+}
+
+Piece Coin(int lane, float y, float z) {
+    Piece p;
+    p.kind = PieceKind::Coin;
+    p.lane = lane;
+    p.position = Vector3(world::kLaneX[lane], y, z);
+    p.shape = rt::ColliderShape::Sphere(Vector3(0.0f), kCoinRadius);
+    p.trigger = true;
+    p.layer = layers::kPickup;
+    p.tag = tags::kCoin;
+    return p;
+}
+
+struct Settings {
+    float coinHeight = kGroundCoinHeight;
+    float coinStep = 2.0f;
+};
+
+// Appends the pieces of one lane cell; false with `why` for a cell it does not know.
+bool LaneCell(std::string_view cell, int lane, float z, const Settings& s,
+              std::vector<Piece>& out, std::string& why) {
+    if (cell == ".") return true;
+    if (cell == "L") {
+        out.push_back(LanePiece(PieceKind::Low, lane, z, Vector3(0.0f, kLowHeight * 0.5f, 0.0f),
+                                Vector3(kLaneWidth, kLowHeight, kLowDepth)));
+        return true;
+    }
+    if (cell == "H") {
+        const float h = kHighTop - kHighBottom;
+        out.push_back(LanePiece(PieceKind::High, lane, z,
+                                Vector3(0.0f, kHighBottom + h * 0.5f, 0.0f),
+                                Vector3(kLaneWidth, h, kHighDepth)));
+        return true;
+    }
+    if (cell == "F") {
+        out.push_back(LanePiece(PieceKind::Full, lane, z, Vector3(0.0f, kFullHeight * 0.5f, 0.0f),
+                                Vector3(kLaneWidth, kFullHeight, kFullDepth)));
+        return true;
+    }
+    if (cell == "C") {
+        out.push_back(LanePiece(PieceKind::Car, lane, z, Vector3(0.0f, kCarHeight * 0.5f, 0.0f),
+                                Vector3(kLaneWidth, kCarHeight, kCarLength)));
+        return true;
+    }
+    if (cell == "R") {
+        Piece p;
+        p.kind = PieceKind::Rocket;
+        p.lane = lane;
+        p.position = Vector3(world::kLaneX[lane], 0.0f, z);
+        p.shape = rt::ColliderShape::Sphere(Vector3(0.0f, kRocketHeight, 0.0f), kRocketRadius);
+        p.trigger = true;
+        p.layer = layers::kPickup;
+        p.tag = tags::kFlySkill;
+        out.push_back(p);
+        return true;
+    }
+    if (cell.front() == 'o') {
+        int count = 1;
+        if (cell.size() > 1 && (!ParseInt(cell.substr(1), count) || count < 1 || count > 100)) {
+            why = "coin line '" + std::string(cell) + "' wants a count from 1 to 100, like o5";
+            return false;
+        }
+        for (int i = 0; i < count; ++i)
+            out.push_back(Coin(lane, s.coinHeight, z + static_cast<float>(i) * s.coinStep));
+        return true;
+    }
+    if (cell.size() == 2 && cell[0] == 'K') {
+        const char leap = cell[1];
+        if (leap != 'l' && leap != 'r' && leap != 'u') {
+            why = "chef '" + std::string(cell) + "' leaps l, r or u (Kl, Kr, Ku)";
+            return false;
+        }
+        if ((leap == 'l' && lane == 0) || (leap == 'r' && lane == 2)) {
+            why = "chef '" + std::string(cell) + "' would leap off the road";
+            return false;
+        }
+        Piece p;
+        p.kind = PieceKind::Chef;
+        p.lane = lane;
+        p.leap = leap;
+        const float x = world::kLaneX[lane];
+        p.position = Vector3(x, 0.0f, z);
+        // Across the whole road, whatever lane the chef stands in.
+        p.shape = rt::ColliderShape::Box(Vector3(-x, 1.0f, -kChefTriggerAhead),
+                                         Vector3(kChefTriggerWidth, 2.0f, kChefTriggerDepth));
+        p.trigger = true;
+        p.layer = layers::kPickup;
+        out.push_back(p);
+        return true;
+    }
+    if (cell.front() == '|') {
+        why = "a wall '|' belongs in a wall column (use 7 cells per row)";
+        return false;
+    }
+    why = "unknown cell '" + std::string(cell) + "'";
+    return false;
+}
+
+bool WallCell(std::string_view cell, int column, float z, std::vector<Piece>& out,
+              std::string& why) {
+    if (cell == ".") return true;
+    float len = 0.0f;
+    if (cell.front() != '|' || !ParseFloat(cell.substr(1), len) || len <= 0.0f) {
+        why = "wall column holds '.' or a wall with its length, like |12; not '" +
+              std::string(cell) + "'";
+        return false;
+    }
+    Piece p;
+    p.kind = PieceKind::Wall;
+    p.position = Vector3(kWallX[column], 0.0f, z + len * 0.5f);
+    p.shape = rt::ColliderShape::Box(Vector3(0.0f, kWallHeight * 0.5f, 0.0f),
+                                     Vector3(kWallThickness, kWallHeight, len));
+    p.layer = layers::kObstacle;
+    p.tag = tags::kWall;
+    out.push_back(p);
+    return true;
+}
+
+bool KindFromName(std::string_view s, BlockKind& out) {
+    static const std::pair<const char*, BlockKind> kKinds[] = {
+        {"road", BlockKind::Road},     {"start", BlockKind::Start},
+        {"obstacle", BlockKind::Obstacle}, {"flight", BlockKind::Flight},
+        {"coins", BlockKind::Coins},   {"empty", BlockKind::Empty}};
+    for (auto& [name, kind] : kKinds)
+        if (s == name) {
+            out = kind;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool ParseBlock(std::string_view text, std::string_view name, BlockData& out, std::string& error) {
+    BlockData data;
+    data.name = std::string(name);
+    bool haveKind = false, haveLength = false, haveCoinHeight = false;
+    Settings settings;
+    std::vector<Row> rows;
+    auto fail = [&](int line, const std::string& why) {
+        error = "line " + std::to_string(line) + ": " + why;
+        return false;
+    };
+
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        std::string_view line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        ++lineNo;
+        if (size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        const auto tok = Tokens(line);
+        if (tok.empty()) continue;
+
+        float z = 0.0f;
+        if (ParseFloat(tok[0], z)) {
+            if (tok.size() != 4 && tok.size() != 8)
+                return fail(lineNo, "a row is z then 3 lane cells, or 7 cells with the walls; got " +
+                                        std::to_string(tok.size() - 1) + " cells");
+            Row row;
+            row.line = lineNo;
+            row.z = z;
+            for (size_t i = 1; i < tok.size(); ++i) row.cells.emplace_back(tok[i]);
+            rows.push_back(std::move(row));
+            continue;
+        }
+        const std::string_view key = tok[0];
+        if (tok.size() != 2) return fail(lineNo, "'" + std::string(key) + "' takes one value");
+        const std::string_view value = tok[1];
+        if (key == "kind") {
+            if (!KindFromName(value, data.kind))
+                return fail(lineNo, "unknown kind '" + std::string(value) +
+                                        "' (road, start, obstacle, flight, coins, empty)");
+            haveKind = true;
+        } else if (key == "length") {
+            if (!ParseFloat(value, data.length) || data.length <= 0.0f || data.length > 500.0f)
+                return fail(lineNo, "length wants a number above 0, up to 500");
+            haveLength = true;
+        } else if (key == "variant") {
+            if (!ParseInt(value, data.variant) || data.variant < 0)
+                return fail(lineNo, "variant wants a whole number from 0");
+        } else if (key == "coinheight") {
+            if (!ParseFloat(value, settings.coinHeight) || settings.coinHeight < 0.0f ||
+                settings.coinHeight > kCeilingY)
+                return fail(lineNo, "coinheight wants a number from 0 to the ceiling height 9");
+            haveCoinHeight = true;
+        } else if (key == "coinstep") {
+            if (!ParseFloat(value, settings.coinStep) || settings.coinStep <= 0.0f)
+                return fail(lineNo, "coinstep wants a number above 0");
+        } else {
+            return fail(lineNo, "unknown setting '" + std::string(key) + "'");
+        }
+    }
+    if (!haveKind) {
+        error = "the block has no 'kind' line";
+        return false;
+    }
+
+    const bool coinBlock = data.kind == BlockKind::Coins || data.kind == BlockKind::Empty;
+    if (!haveLength) data.length = coinBlock ? kCoinBlockLength : kBlockLength;
+    if (!haveCoinHeight && (coinBlock || data.kind == BlockKind::Flight))
+        settings.coinHeight = kFlightCoinHeight;
+
+    if (data.kind == BlockKind::Road) {
+        Piece road;
+        road.kind = PieceKind::Road;
+        road.shape = rt::ColliderShape::Box(Vector3(0.0f, -kRoadThickness * 0.5f, 0.0f),
+                                            Vector3(kRoadWidth, kRoadThickness, data.length));
+        road.layer = layers::kDefault;
+        data.pieces.push_back(road);
+        Piece ceiling;
+        ceiling.kind = PieceKind::Ceiling;
+        ceiling.position = Vector3(0.0f, kCeilingY, 0.0f);
+        ceiling.shape = rt::ColliderShape::Box(Vector3(0.0f, kCeilingThickness * 0.5f, 0.0f),
+                                               Vector3(kCeilingWidth, kCeilingThickness, data.length));
+        ceiling.layer = layers::kCeiling;
+        data.pieces.push_back(ceiling);
+    }
+
+    const float half = data.length * 0.5f;
+    constexpr float kSlack = 1e-3f;
+    for (const Row& row : rows) {
+        const size_t first = data.pieces.size();
+        std::string why;
+        const bool withWalls = row.cells.size() == 7;
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            const std::string& cell = row.cells[c];
+            bool ok;
+            if (withWalls && c % 2 == 0)
+                ok = WallCell(cell, static_cast<int>(c / 2), row.z, data.pieces, why);
+            else
+                ok = LaneCell(cell, withWalls ? static_cast<int>(c / 2) : static_cast<int>(c),
+                              row.z, settings, data.pieces, why);
+            if (!ok) return fail(row.line, why);
+        }
+        for (size_t i = first; i < data.pieces.size(); ++i) {
+            const Piece& p = data.pieces[i];
+            if (p.MinZ() < -half - kSlack || p.MaxZ() > half + kSlack) {
+                char buf[160];
+                std::snprintf(buf, sizeof buf, "%s reaches z %.2f..%.2f, outside the block's %.2f..%.2f",
+                              PieceName(p.kind), p.MinZ(), p.MaxZ(), -half, half);
+                return fail(row.line, buf);
+            }
+        }
+    }
+    out = std::move(data);
+    return true;
+}
+
+bool LoadBlockFile(const std::string& path, BlockData& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open the file";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read the file";
+        return false;
+    }
+    const std::string s = text.str();
+    if (s.size() > (1u << 20)) {
+        error = "the file is over 1 MB; not a block";
+        return false;
+    }
+    return ParseBlock(s, std::filesystem::path(path).stem().string(), out, error);
+}
+
+std::vector<std::shared_ptr<const BlockData>> BlockLibrary::OfKind(BlockKind kind) const {
+    std::vector<std::shared_ptr<const BlockData>> out;
+    for (auto& b : blocks)
+        if (b->kind == kind) out.push_back(b);
+    return out;
+}
+
+std::shared_ptr<const BlockData> BlockLibrary::Find(std::string_view name) const {
+    for (auto& b : blocks)
+        if (b->name == name) return b;
+    return nullptr;
+}
+
+BlockLibrary LoadBlockLibrary(const std::string& dir) {
+    namespace fs = std::filesystem;
+    BlockLibrary lib;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".txt") files.push_back(it->path());
+    if (ec) {
+        lib.errors.push_back("blocks: cannot read the folder " + dir + " (" + ec.message() + ")");
+        std::fprintf(stderr, "%s\n", lib.errors.back().c_str());
+        return lib;
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        auto data = std::make_shared<BlockData>();
+        std::string error;
+        if (LoadBlockFile(f.string(), *data, error)) {
+            lib.blocks.push_back(std::move(data));
+        } else {
+            lib.errors.push_back("blocks: " + f.filename().string() + " " + error + "; left out");
+            std::fprintf(stderr, "%s\n", lib.errors.back().c_str());
+        }
+    }
+    return lib;
+}
+
+std::string DefaultBlockDir() {
+#ifdef COOPDASH_ASSET_DIR
+    return std::string(COOPDASH_ASSET_DIR) + "/blocks";
+#else
+    return "assets/blocks";
+#endif
+}
+
+// ---- building ----
+
+void BuildBlock(rt::GameObject& root, const BlockData& data, const BlockHooks& hooks) {
+    for (const Piece& p : data.pieces) {
+        rt::GameObject& obj = root.CreateChild(PieceName(p.kind));
+        obj.setLayer(p.layer);
+        obj.setTag(p.tag);
+        obj.setLocalPosition(p.position);
+        switch (p.kind) {
+            case PieceKind::Coin: obj.CreateChild("CoinModel"); break;
+            case PieceKind::Rocket:
+                obj.CreateChild("Rockets");
+                obj.CreateChild("SunShine");
+                break;
+            case PieceKind::Chef: obj.CreateChild("Cook"); break;
+            default: break;
+        }
+        obj.AddComponent<rt::Collider>(p.shape, p.trigger);
+        if (hooks.piece) hooks.piece(obj, p, data);
+    }
+    if (hooks.block) hooks.block(root, data);
+}
+
+rt::Prefab MakePrefab(std::shared_ptr<const BlockData> data, const BlockHooks& hooks) {
+    rt::Prefab prefab;
+    prefab.name = data->name;
+    prefab.build = [data, hooks](rt::GameObject& root) { BuildBlock(root, *data, hooks); };
+    return prefab;
+}
+
+std::vector<rt::Prefab> MakePrefabs(const BlockLibrary& library, BlockKind kind,
+                                    const BlockHooks& hooks) {
+    std::vector<rt::Prefab> out;
+    for (auto& b : library.OfKind(kind)) out.push_back(MakePrefab(b, hooks));
+    return out;
+}
+
+namespace {
+
+// The library's first block of a kind as a template; an empty one when there is none.
+rt::Prefab FirstOfKind(const BlockLibrary& library, BlockKind kind, const BlockHooks& hooks) {
+    auto blocks = library.OfKind(kind);
+    if (blocks.empty()) {
+        std::fprintf(stderr, "blocks: no %s block; using an empty one\n", BlockKindName(kind));
+        return rt::Prefab{std::string(BlockKindName(kind)), {}};
+    }
+    return MakePrefab(blocks.front(), hooks);
+}
+
+rt::GameObject& PlaceStart(rt::Scene& scene, rt::GameObject& spawner, const rt::Prefab& prefab,
+                           float z) {
+    rt::GameObject& start = scene.Instantiate(prefab, &spawner);
+    start.setPosition(Vector3(0.0f, 0.0f, z));
+    return start;
+}
+
+}  // namespace
+
+Track BuildTrack(rt::Scene& scene, const BlockLibrary& library, const BlockHooks& hooks,
+                 rt::GameObject* runnerObject, PlayerMovement* runner,
+                 const TrackOptions& options) {
+    Track track;
+
+    rt::GameObject& roadObj = scene.CreateObject("RoadSpawner");
+    RoadSpawner& road = roadObj.AddComponent<RoadSpawner>();
+    road.RoadBlockPrefabs = MakePrefabs(library, BlockKind::Road, hooks);
+    road.PlayerTransf = runnerObject;
+    road.StartBlock = &PlaceStart(scene, roadObj, FirstOfKind(library, BlockKind::Road, hooks),
+                                  options.startZ);
+
+    rt::GameObject& obsObj = scene.CreateObject("Obs");
+    Obs& obs = obsObj.AddComponent<Obs>();
+    obs.RoadBlockPrefabs = MakePrefabs(library, BlockKind::Obstacle, hooks);
+    obs.FlightBlock = FirstOfKind(library, BlockKind::Flight, hooks);
+    obs.PlayerTransf = runnerObject;
+    obs.StartBlock = &PlaceStart(scene, obsObj, FirstOfKind(library, BlockKind::Start, hooks),
+                                 options.startZ);
+
+    rt::GameObject& coinObj = scene.CreateObject("CoinSpawner");
+    CoinSpawner& coins = coinObj.AddComponent<CoinSpawner>();
+    coins.RoadBlockPrefabs = MakePrefabs(library, BlockKind::Coins, hooks);
+    coins.emptyBlock = FirstOfKind(library, BlockKind::Empty, hooks);
+    coins.player = runner;
+    coins.PlayerTransf = runnerObject;
+    coins.StartBlock = &PlaceStart(scene, coinObj, coins.emptyBlock, options.startZ);
+    coinObj.SetActive(options.coinSpawnerActive);
+
+    if (runner) {
+        runner->obsSpawner = &obs;
+        runner->coinSpawner = &coinObj;
+    }
+    track.road = &road;
+    track.obstacles = &obs;
+    track.coins = &coins;
+    return track;
+}
+
+}  // namespace track

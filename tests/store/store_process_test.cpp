@@ -1,0 +1,333 @@
+// The store across processes: killed writers, two writers at once, and an unprivileged
+// player meeting files it may not read or write. Child processes are this test program
+// started again with COOPDASH_STORE_TEST_ROLE set.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "platform/store.h"
+#include "store_test_util.h"
+
+extern char** environ;
+
+namespace {
+
+using rt::Store;
+using store_test::QueryText;
+using store_test::ReadBytes;
+using store_test::ScratchDir;
+
+constexpr uid_t kNobody = 65534;
+
+std::string Arg(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Writes increasing values, acknowledging each returned write on stdout, until killed.
+int Writer() {
+    auto store = Store::Open(Arg("COOPDASH_STORE_TEST_PATH"));
+    if (store->inMemory()) return 3;
+    int32_t v = store->GetInt("counter");
+    for (;;) {
+        ++v;
+        store->SetInt("counter", v);
+        store->SetString("text", std::to_string(v));
+        if (write(STDOUT_FILENO, &v, sizeof v) != sizeof v) return 0;
+    }
+}
+
+// Writes its own keys through the store and bumps a shared counter in explicit transactions.
+int Counter() {
+    const std::string path = Arg("COOPDASH_STORE_TEST_PATH");
+    const std::string id = Arg("COOPDASH_STORE_TEST_ID");
+    const int count = std::atoi(Arg("COOPDASH_STORE_TEST_COUNT").c_str());
+    auto store = Store::Open(path);
+    if (store->inMemory()) return 3;
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 4;
+    sqlite3_busy_timeout(raw, 5000);
+    const char* bump =
+        "BEGIN IMMEDIATE;"
+        "INSERT INTO kv(key, value) VALUES('shared', 1)"
+        " ON CONFLICT(key) DO UPDATE SET value = value + 1;"
+        "COMMIT";
+    int32_t seen = 0;
+    for (int i = 0; i < count; ++i) {
+        store->SetInt("p" + id + "-" + std::to_string(i), i);
+        if (sqlite3_exec(raw, bump, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "child %s: %s\n", id.c_str(), sqlite3_errmsg(raw));
+            return 5;
+        }
+        int32_t now = store->GetInt("shared");
+        if (now <= seen) return 6;  // the store reads what was committed, never older
+        seen = now;
+    }
+    sqlite3_close(raw);
+    return store->inMemory() ? 7 : 0;
+}
+
+// Opens the store (as an unprivileged user when started as root) and reports what it found.
+int Opener() {
+    if (geteuid() == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) return 8;
+    }
+    auto store = Store::Open(Arg("COOPDASH_STORE_TEST_PATH"));
+    std::printf("%d %d %s\n", store->inMemory() ? 1 : 0, store->GetInt("k", -1),
+                store->GetString("t").c_str());
+    std::fflush(stdout);
+    store->SetInt("k", 9);
+    return store->GetInt("k") == 9 ? 0 : 9;
+}
+
+[[maybe_unused]] const bool kChildRan = [] {
+    const std::string role = Arg("COOPDASH_STORE_TEST_ROLE");
+    if (role == "writer") _exit(Writer());
+    if (role == "counter") _exit(Counter());
+    if (role == "opener") _exit(Opener());
+    return false;
+}();
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1;  // the child's stdout
+};
+
+Child Spawn(const std::map<std::string, std::string>& vars, const std::string& errFile = "") {
+    Child child;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return child;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    if (!errFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (const auto& [name, value] : vars)
+        env.push_back("COOPDASH_STORE_TEST_" + name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char name[] = "test_store";
+    char* argv[] = {name, nullptr};
+    if (posix_spawn(&child.pid, "/proc/self/exe", &actions, nullptr, argv, envp.data()) != 0) {
+        child.pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    child.out = fds[0];
+    return child;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    close(fd);
+    return text;
+}
+
+TEST(StoreProcesses, AKilledWriterLosesNoWriteThatReturned) {
+    ScratchDir dir;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::string path;
+    int32_t lastAck = 0;
+    long totalAcks = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round % 6 == 0) {  // now and then a new file, to be killed while creating it
+            path = dir / ("progress" + std::to_string(round) + ".db");
+            lastAck = 0;
+        }
+        Child child = Spawn({{"ROLE", "writer"}, {"PATH", path}});
+        ASSERT_GT(child.pid, 0);
+        // Kill after some acknowledged writes, or after a random moment from the start.
+        const bool byAcks = rng() % 2 == 0;
+        const int wantAcks = 1 + static_cast<int>(rng() % 100);
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::microseconds(rng() % (byAcks ? 2'000'000 : 60'000));
+        int acks = 0;
+        std::string pending;
+        auto take = [&](const char* bytes, size_t n) {
+            pending.append(bytes, n);
+            while (pending.size() >= sizeof(int32_t)) {
+                int32_t v;
+                std::memcpy(&v, pending.data(), sizeof v);
+                pending.erase(0, sizeof v);
+                EXPECT_GT(v, lastAck) << "acknowledged values only grow";
+                lastAck = v;
+                ++acks;
+            }
+        };
+        while (!(byAcks && acks >= wantAcks) && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{child.out, POLLIN, 0};
+            if (poll(&p, 1, 1) > 0) {
+                char bytes[256];
+                ssize_t n = read(child.out, bytes, sizeof bytes);
+                if (n <= 0) break;
+                take(bytes, n);
+            }
+        }
+        kill(child.pid, SIGKILL);
+        EXPECT_EQ(Wait(child.pid), 128 + SIGKILL) << "the writer ran until killed";
+        std::string rest = ReadAll(child.out);  // written before the kill: those returned too
+        take(rest.data(), rest.size());
+        totalAcks += acks;
+
+        if (access(path.c_str(), F_OK) != 0) {
+            EXPECT_EQ(lastAck, 0) << "no file, yet a write was acknowledged";
+            continue;
+        }
+        EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok");
+        ::testing::internal::CaptureStderr();
+        auto store = Store::Open(path);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        ASSERT_FALSE(store->inMemory());
+        int32_t counter = store->GetInt("counter");
+        EXPECT_GE(counter, lastAck);
+        // The text is written right after the int: it holds the same value or the one before.
+        std::string text = store->GetString("text");
+        int32_t textValue = text.empty() ? 0 : std::stoi(text);
+        EXPECT_TRUE(textValue == counter || textValue == counter - 1)
+            << "counter " << counter << " text '" << text << "'";
+    }
+    EXPECT_GT(totalAcks, 30) << "the writers got to write";
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos)
+            << "nothing was ever found damaged: " << entry.path();
+    }
+}
+
+TEST(StoreProcesses, TwoGamesAtOnceLoseNoWrite) {
+    ScratchDir dir;
+    const std::string path = dir / "progress.db";
+    constexpr int kCount = 100;
+    std::vector<Child> children;
+    for (const char* id : {"0", "1"}) {
+        children.push_back(Spawn(
+            {{"ROLE", "counter"}, {"PATH", path}, {"ID", id}, {"COUNT", std::to_string(kCount)}}));
+        ASSERT_GT(children.back().pid, 0);
+    }
+    for (Child& child : children) {
+        close(child.out);
+        EXPECT_EQ(Wait(child.pid), 0);
+    }
+    auto store = Store::Open(path);
+    ASSERT_FALSE(store->inMemory());
+    EXPECT_EQ(store->GetInt("shared"), 2 * kCount);
+    for (const char* id : {"0", "1"}) {
+        for (int i = 0; i < kCount; ++i) {
+            std::string key = std::string("p") + id + "-" + std::to_string(i);
+            EXPECT_EQ(store->GetInt(key, -1), i) << key;
+        }
+    }
+}
+
+// Files the player's account may not read or write. Run as root, the child drops to an
+// unprivileged user, so permissions matter again.
+class Permissions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path_ = dir_ / "progress.db";
+        auto store = Store::Open(path_);
+        store->SetInt("k", 5);
+        store->SetString("t", "hello");
+        store.reset();
+        ASSERT_EQ(access((path_ + "-wal").c_str(), F_OK), -1) << "closed cleanly, log folded in";
+        bytes_ = ReadBytes(path_);
+        GiveAway(dir_.path());
+        GiveAway(path_);
+    }
+    static void GiveAway(const std::string& path) {
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+        }
+    }
+    // What the child printed: "<in memory> <k> <t>".
+    std::string RunOpener(std::string* said) {
+        // Opened before the child drops its privileges, so even a read-only folder takes it.
+        std::string errFile = dir_ / "child.err";
+        Child child = Spawn({{"ROLE", "opener"}, {"PATH", path_}}, errFile);
+        std::string out = ReadAll(child.out);
+        EXPECT_EQ(Wait(child.pid), 0);
+        *said = ReadBytes(errFile);
+        std::remove(errFile.c_str());
+        return out;
+    }
+    static bool OneLine(const std::string& text) {
+        return !text.empty() && text.find('\n') == text.size() - 1;
+    }
+
+    ScratchDir dir_;
+    std::string path_;
+    std::string bytes_;
+};
+
+TEST_F(Permissions, AnUnreadableFileIsMovedAsideIntact) {
+    ASSERT_EQ(chmod(path_.c_str(), 0), 0);
+    std::string said;
+    EXPECT_EQ(RunOpener(&said), "0 -1 \n") << "a fresh store on disk";
+    EXPECT_TRUE(OneLine(said)) << said;
+    std::vector<std::string> moved;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        if (entry.path().string().find(".corrupt-") != std::string::npos &&
+            entry.path().string().find("-wal") == std::string::npos &&
+            entry.path().string().find("-shm") == std::string::npos) {
+            moved.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(moved.size(), 1u) << said;
+    chmod(moved[0].c_str(), 0600);
+    EXPECT_EQ(ReadBytes(moved[0]), bytes_);
+    auto store = Store::Open(path_);
+    EXPECT_EQ(store->GetInt("k"), 9) << "the fresh file took the child's write";
+}
+
+TEST_F(Permissions, AReadOnlyFileIsReadAndLeftAlone) {
+    ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+    std::string said;
+    EXPECT_EQ(RunOpener(&said), "1 5 hello\n") << "its values, kept in memory";
+    EXPECT_TRUE(OneLine(said)) << said;
+    EXPECT_NE(said.find(path_), std::string::npos) << said;
+    EXPECT_EQ(ReadBytes(path_), bytes_);
+}
+
+TEST_F(Permissions, AReadOnlyFolderLeavesTheFileAlone) {
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0555), 0);
+    std::string said;
+    std::string out = RunOpener(&said);
+    chmod(dir_.path().c_str(), 0700);
+    EXPECT_EQ(out.substr(0, 2), "1 ") << "the session runs in memory";
+    EXPECT_TRUE(OneLine(said)) << said;
+    EXPECT_EQ(ReadBytes(path_), bytes_);
+}
+
+}  // namespace

@@ -1,0 +1,447 @@
+// The key-value store in one process: values and their types, reopening, where the file
+// lives, and what happens with a damaged file or an unwritable place.
+#include "platform/store.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "store_test_util.h"
+
+namespace {
+
+using rt::Store;
+using store_test::QueryText;
+using store_test::ReadBytes;
+using store_test::ScratchDir;
+using store_test::WriteBytes;
+
+class StoreFile : public ::testing::Test {
+  protected:
+    std::unique_ptr<Store> OpenQuietly() {
+        ::testing::internal::CaptureStderr();
+        auto store = Store::Open(path_);
+        std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "") << "opening a good store says nothing";
+        return store;
+    }
+    // Opens and returns what was said on stderr.
+    std::unique_ptr<Store> OpenNoting(const std::string& path, std::string* said) {
+        ::testing::internal::CaptureStderr();
+        auto store = Store::Open(path);
+        *said = ::testing::internal::GetCapturedStderr();
+        return store;
+    }
+    std::vector<std::string> MovedAside() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+            std::string name = entry.path().filename().string();
+            bool companion = name.size() > 4 && (name.compare(name.size() - 4, 4, "-wal") == 0 ||
+                                                 name.compare(name.size() - 4, 4, "-shm") == 0);
+            if (name.rfind("progress.db.corrupt-", 0) == 0 && !companion) {
+                names.push_back(entry.path().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ScratchDir dir_;
+    std::string path_ = dir_ / "progress.db";
+};
+
+bool OneLine(const std::string& text) {
+    return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+// Both kinds of store must behave alike.
+class StoreKinds : public StoreFile, public ::testing::WithParamInterface<bool> {
+  protected:
+    std::unique_ptr<Store> Make() { return GetParam() ? Store::InMemory() : OpenQuietly(); }
+};
+
+TEST_P(StoreKinds, KeepsTheTypeOfEachValue) {
+    auto store = Make();
+    ASSERT_EQ(store->inMemory(), GetParam());
+    store->SetInt("HighScore", 120);
+    store->SetString("LastChestOpen", "639336240000000000");
+    store->SetString("five", "5");
+
+    EXPECT_TRUE(store->HasKey("HighScore"));
+    EXPECT_EQ(store->GetInt("HighScore"), 120);
+    EXPECT_EQ(store->GetString("HighScore"), "") << "an int reads as missing text";
+    EXPECT_TRUE(store->HasKey("LastChestOpen"));
+    EXPECT_EQ(store->GetString("LastChestOpen"), "639336240000000000");
+    EXPECT_EQ(store->GetInt("LastChestOpen", -7), -7) << "a text reads as a missing int";
+    EXPECT_EQ(store->GetInt("five"), 0) << "digits in a text are not converted";
+
+    EXPECT_FALSE(store->HasKey("numberOfCoins"));
+    EXPECT_EQ(store->GetInt("numberOfCoins"), 0);
+    EXPECT_EQ(store->GetInt("numberOfCoins", 200), 200);
+    EXPECT_EQ(store->GetString("numberOfCoins"), "");
+}
+
+TEST_P(StoreKinds, ASetReplacesTheValueWhateverItsType) {
+    auto store = Make();
+    store->SetString("k", "text");
+    store->SetInt("k", 3);
+    EXPECT_EQ(store->GetInt("k"), 3);
+    EXPECT_EQ(store->GetString("k"), "");
+    store->SetString("k", "again");
+    EXPECT_EQ(store->GetString("k"), "again");
+    EXPECT_EQ(store->GetInt("k", -1), -1);
+    store->SetInt("k", 4);
+    store->SetInt("k", 5);
+    EXPECT_EQ(store->GetInt("k"), 5);
+}
+
+TEST_P(StoreKinds, KeysAreComparedExactly) {
+    auto store = Make();
+    const std::vector<std::string> keys = {"Clothing number",
+                                           "clothing number",
+                                           "Clothing  number",
+                                           "Clothing number ",
+                                           " Clothing number",
+                                           "Clothing\tnumber",
+                                           "",
+                                           "a'); DELETE FROM kv; --",
+                                           std::string("nul\0inside", 10),
+                                           std::string("nul\0other", 9),
+                                           "Kleidung Nr. \xc3\xa4"};
+    for (size_t i = 0; i < keys.size(); ++i) store->SetInt(keys[i], static_cast<int32_t>(i + 1));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(store->GetInt(keys[i]), static_cast<int32_t>(i + 1)) << "key #" << i;
+    }
+    EXPECT_FALSE(store->HasKey("CLOTHING NUMBER"));
+    EXPECT_FALSE(store->HasKey("nul"));
+}
+
+TEST_P(StoreKinds, RoundTripsEdgeValues) {
+    auto store = Make();
+    const std::vector<int32_t> ints = {INT32_MIN, -1, 0, 1, INT32_MAX};
+    for (int32_t v : ints) {
+        store->SetInt("i", v);
+        EXPECT_EQ(store->GetInt("i", 12345), v);
+    }
+    const std::vector<std::string> texts = {"",
+                                            "0",
+                                            "line\nbreak",
+                                            std::string("a\0b", 3),
+                                            "\xf0\x9f\x90\x94",
+                                            std::string(100000, 'x')};
+    for (const std::string& t : texts) {
+        store->SetString("s", t);
+        EXPECT_TRUE(store->HasKey("s"));
+        EXPECT_EQ(store->GetString("s"), t);
+    }
+}
+
+TEST_P(StoreKinds, DeleteAllRemovesEveryKey) {
+    auto store = Make();
+    store->SetInt("FirstLaunch", 1);
+    store->SetString("LastChestOpen", "1");
+    store->SetInt("product.hat", 1);
+    store->DeleteAll();
+    for (const char* key : {"FirstLaunch", "LastChestOpen", "product.hat"}) {
+        EXPECT_FALSE(store->HasKey(key)) << key;
+    }
+    store->SetInt("FirstLaunch", 1);
+    EXPECT_EQ(store->GetInt("FirstLaunch"), 1) << "usable after clearing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreKinds, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InMemory" : "File"; });
+
+TEST_F(StoreFile, EmptyPathIsInMemory) {
+    std::unique_ptr<Store> stores[] = {Store::Open(""), Store::InMemory()};
+    for (auto& store : stores) {
+        EXPECT_TRUE(store->inMemory());
+        EXPECT_EQ(store->path(), "");
+        store->SetInt("a", 1);
+        EXPECT_EQ(store->GetInt("a"), 1);
+    }
+    EXPECT_NE(Store::InMemory()->GetInt("a", -1), 1) << "each in-memory store is its own";
+}
+
+TEST_F(StoreFile, ValuesSurviveReopening) {
+    {
+        auto store = OpenQuietly();
+        EXPECT_FALSE(store->inMemory());
+        EXPECT_EQ(store->path(), path_);
+        store->SetInt("Clothing number", 7);
+        store->SetString("LastChestOpen", "638448480000000000");
+        store->SetInt("gone", 1);
+        store->SetInt("typed", 1);
+        store->SetString("typed", "now text");
+    }
+    auto store = OpenQuietly();
+    EXPECT_EQ(store->GetInt("Clothing number"), 7);
+    EXPECT_EQ(store->GetString("LastChestOpen"), "638448480000000000");
+    EXPECT_EQ(store->GetString("typed"), "now text");
+    EXPECT_EQ(store->GetInt("typed", -1), -1);
+    store->DeleteAll();
+    store.reset();
+    store = OpenQuietly();
+    EXPECT_FALSE(store->HasKey("gone")) << "clearing is saved too";
+}
+
+TEST_F(StoreFile, EachWriteIsCommittedBeforeItReturns) {
+    auto store = OpenQuietly();
+    store->SetInt("NumberLaunch", 1);
+    // Another connection sees it at once: nothing is held back in an open transaction.
+    EXPECT_EQ(QueryText(path_, "SELECT value FROM kv WHERE key = 'NumberLaunch'"), "1");
+    store->SetString("LastChestOpen", "42");
+    EXPECT_EQ(QueryText(path_, "SELECT typeof(value) || value FROM kv WHERE key = 'LastChestOpen'"),
+              "text42");
+    store->DeleteAll();
+    EXPECT_EQ(QueryText(path_, "SELECT count(*) FROM kv"), "0");
+    EXPECT_EQ(QueryText(path_, "PRAGMA journal_mode"), "wal");
+}
+
+TEST_F(StoreFile, CreatesMissingFoldersPrivately) {
+    std::string nested = dir_ / "data/coopdash/progress.db";
+    std::string said;
+    auto store = OpenNoting(nested, &said);
+    ASSERT_FALSE(store->inMemory());
+    store->SetInt("a", 1);
+    for (const char* sub : {"data", "data/coopdash"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((dir_ / sub).c_str(), &st), 0) << sub;
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << sub;
+    }
+}
+
+// Environment variables set for one test and restored after it.
+class Environment : public ::testing::Test {
+  protected:
+    void Set(const char* name, const char* value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~Environment() override {
+        for (auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST_F(Environment, DefaultPathFollowsTheVariables) {
+    struct Case {
+        const char* store;
+        const char* dataHome;
+        const char* home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/saves/mine.db", "/xdg", "/home/u", "/saves/mine.db"},
+        {"", "/xdg", "/home/u", "/xdg/coopdash/progress.db"},
+        {nullptr, "/xdg", "/home/u", "/xdg/coopdash/progress.db"},
+        {nullptr, "", "/home/u", "/home/u/.local/share/coopdash/progress.db"},
+        {nullptr, nullptr, "/home/u", "/home/u/.local/share/coopdash/progress.db"},
+        {nullptr, "relative/dir", "/home/u", "/home/u/.local/share/coopdash/progress.db"},
+    };
+    for (const Case& c : cases) {
+        Set("COOPDASH_STORE", c.store);
+        Set("XDG_DATA_HOME", c.dataHome);
+        Set("HOME", c.home);
+        EXPECT_EQ(Store::DefaultPath(), c.expected)
+            << "COOPDASH_STORE=" << (c.store ? c.store : "(unset)")
+            << " XDG_DATA_HOME=" << (c.dataHome ? c.dataHome : "(unset)");
+    }
+}
+
+// A file at the path that is no store of ours: moved aside byte for byte, a fresh one used.
+struct Damage {
+    const char* name;
+    // Puts the damaged file (and any companions) at `path`; `good` is a valid store's bytes.
+    void (*make)(const std::string& path, const std::string& good);
+};
+
+std::string RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(gen());
+    return bytes;
+}
+
+const Damage kDamages[] = {
+    {"RandomBytes",
+     [](const std::string& p, const std::string&) { WriteBytes(p, RandomBytes(8192, 1)); }},
+    {"TruncatedHeader",
+     [](const std::string& p, const std::string& good) { WriteBytes(p, good.substr(0, 40)); }},
+    {"OnlyTheFirstPage",
+     [](const std::string& p, const std::string& good) { WriteBytes(p, good.substr(0, 4096)); }},
+    {"ScrambledPage",
+     [](const std::string& p, const std::string& good) {
+         std::string bytes = good;
+         bytes.replace(4096, 4096, RandomBytes(4096, 2));
+         WriteBytes(p, bytes);
+     }},
+    {"ForeignDatabase",
+     [](const std::string& p, const std::string&) {
+         sqlite3* db = nullptr;
+         sqlite3_open(p.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE scores(name, points); INSERT INTO scores VALUES('a', 1)",
+                      nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+     }},
+    {"GarbageWithLogAndIndex",
+     [](const std::string& p, const std::string&) {
+         WriteBytes(p, RandomBytes(4096, 3));
+         WriteBytes(p + "-wal", RandomBytes(5000, 4));
+         WriteBytes(p + "-shm", RandomBytes(32768, 5));
+     }},
+    {"Directory",
+     [](const std::string& p, const std::string&) {
+         std::filesystem::create_directory(p);
+         WriteBytes(p + "/inside", "keep me");
+     }},
+};
+
+class DamagedFile : public StoreFile, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedFile, IsMovedAsideIntactAndAFreshStoreUsed) {
+    std::string good;
+    {
+        std::string goodPath = dir_ / "good.db";
+        auto store = Store::Open(goodPath);
+        for (int i = 0; i < 400; ++i)
+            store->SetString("key" + std::to_string(i), std::string(40, 'v'));
+        store.reset();
+        good = ReadBytes(goodPath);
+        ASSERT_GT(good.size(), 3u * 4096) << "several pages";
+    }
+    GetParam().make(path_, good);
+    std::map<std::string, std::string> before;  // suffix -> bytes
+    for (const char* suffix : {"", "-wal", "-shm", "/inside"}) {
+        struct stat st {};
+        if (stat((path_ + suffix).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            before[suffix] = ReadBytes(path_ + suffix);
+        }
+    }
+
+    std::string said;
+    auto store = OpenNoting(path_, &said);
+    std::vector<std::string> moved = MovedAside();
+    ASSERT_EQ(moved.size(), 1u) << said;
+    EXPECT_TRUE(OneLine(said)) << said;
+    EXPECT_NE(said.find(path_), std::string::npos) << said;
+    EXPECT_NE(said.find(moved[0]), std::string::npos) << said;
+    for (const auto& [suffix, bytes] : before) {
+        EXPECT_EQ(ReadBytes(moved[0] + suffix), bytes) << "moved" << suffix << " changed";
+    }
+
+    ASSERT_FALSE(store->inMemory());
+    EXPECT_EQ(store->path(), path_);
+    EXPECT_FALSE(store->HasKey("key1"));
+    store->SetInt("Audio", 0);
+    store.reset();
+    store = OpenQuietly();
+    EXPECT_EQ(store->GetInt("Audio", 1), 0) << "the fresh store keeps what it is given";
+    EXPECT_EQ(MovedAside().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, DamagedFile, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(StoreFile, EmptyFileIsAFreshStore) {
+    WriteBytes(path_, "");
+    auto store = OpenQuietly();
+    EXPECT_FALSE(store->inMemory());
+    store->SetInt("a", 1);
+    EXPECT_TRUE(MovedAside().empty());
+}
+
+TEST_F(StoreFile, RepeatedDamageNeverOverwritesAnEarlierCopy) {
+    std::vector<std::string> garbage;
+    for (unsigned i = 0; i < 3; ++i) {
+        garbage.push_back(RandomBytes(2048, 10 + i));
+        WriteBytes(path_, garbage.back());
+        std::string said;
+        OpenNoting(path_, &said);
+        EXPECT_TRUE(OneLine(said)) << said;
+    }
+    std::vector<std::string> moved = MovedAside();
+    ASSERT_EQ(moved.size(), 3u);
+    std::vector<std::string> kept;
+    for (const std::string& name : moved) kept.push_back(ReadBytes(name));
+    std::sort(kept.begin(), kept.end());
+    std::sort(garbage.begin(), garbage.end());
+    EXPECT_EQ(kept, garbage);
+}
+
+TEST_F(StoreFile, UnwritablePlaceGivesAWorkingStoreInMemory) {
+    WriteBytes(dir_ / "plain", "a regular file");
+    for (const std::string& path : {dir_ / "plain/progress.db", dir_ / "plain/sub/progress.db"}) {
+        std::string said;
+        auto store = OpenNoting(path, &said);
+        EXPECT_TRUE(OneLine(said)) << said;
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+        ASSERT_TRUE(store->inMemory()) << path;
+        EXPECT_EQ(store->path(), "");
+        store->SetInt("numberOfCoins", 200);
+        store->SetString("LastChestOpen", "1");
+        EXPECT_EQ(store->GetInt("numberOfCoins"), 200);
+        EXPECT_EQ(store->GetString("LastChestOpen"), "1");
+        store->DeleteAll();
+        EXPECT_FALSE(store->HasKey("numberOfCoins"));
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "plain"), "a regular file");
+}
+
+TEST_F(StoreFile, AWriteThatFailsLaterKeepsTheSessionInMemory) {
+    auto store = OpenQuietly();
+    store->SetInt("numberOfCoins", 50);
+    store->SetString("LastChestOpen", "9");
+    // The disk fills up under the running game: the log cannot grow any more.
+    struct stat wal {};
+    ASSERT_EQ(stat((path_ + "-wal").c_str(), &wal), 0);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ::testing::internal::CaptureStderr();
+    rlimit full = saved;
+    full.rlim_cur = static_cast<rlim_t>(wal.st_size);
+    setrlimit(RLIMIT_FSIZE, &full);
+    store->SetInt("HighScore", 10);
+    store->SetInt("Audio", 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(OneLine(said)) << said;
+    EXPECT_NE(said.find(path_), std::string::npos) << said;
+    EXPECT_TRUE(store->inMemory());
+    EXPECT_EQ(store->GetInt("numberOfCoins"), 50) << "what was there is carried over";
+    EXPECT_EQ(store->GetString("LastChestOpen"), "9");
+    EXPECT_EQ(store->GetInt("HighScore"), 10) << "the failed write is not lost";
+    EXPECT_EQ(store->GetInt("Audio", 1), 0);
+    store.reset();
+    EXPECT_EQ(QueryText(path_, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(QueryText(path_, "SELECT value FROM kv WHERE key = 'numberOfCoins'"), "50");
+}
+
+}  // namespace
