@@ -7,6 +7,8 @@
 
 #include "platform/driver.h"
 #include "platform/runtime.h"
+#include "run/PlayerMovement.h"
+#include "scenes/autoplay.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -115,6 +117,7 @@ int RunHeadlessMode(const Args& a) {
             return 2;
         }
     }
+    if (a.bot && !input) input = std::make_unique<AutoplayBot>();
     if (!a.record.empty()) {
         auto rec = std::make_unique<rt::RecordingInput>(std::move(input), a.record);
         if (!rec->ok()) {
@@ -128,10 +131,25 @@ int RunHeadlessMode(const Args& a) {
     ho.gameSeconds = a.seconds;
     ho.fixedDt = a.fixedDt > 0 ? a.fixedDt : 1.0 / 60;
     if (ho.frames == 0 && ho.gameSeconds == 0) ho.frames = 600;
-    uint64_t ran = rt::RunHeadless(runtime, input.get(), ho);
-    std::printf("frames %llu, game time %.3f s, time scale %.3f, scene %s\n",
-                static_cast<unsigned long long>(ran), runtime.time.time(),
-                runtime.time.timeScale(), runtime.scene().name().c_str());
+    // A run ends at the crash; the limits end a run that is still going.
+    auto runner = [&runtime]() -> PlayerMovement* {
+        rt::GameObject* p = runtime.scene().Find("Player");
+        return p ? p->GetComponent<PlayerMovement>() : nullptr;
+    };
+    bool crashed = false;
+    int score = 0, coins = 0;
+    uint64_t ran = rt::RunHeadless(runtime, input.get(), ho, [&] {
+        if (PlayerMovement* p = runner()) {
+            score = p->numberOfPlayScore;
+            coins = p->numberOfCoins;
+            if (p->isSmash && a.bot) crashed = true;
+        }
+        return crashed;
+    });
+    std::printf("score %d, coins %d, game time %.3f s, time scale %.3f, frames %llu, ended by %s, scene %s\n",
+                score, coins, runtime.time.time(), runtime.time.timeScale(),
+                static_cast<unsigned long long>(ran), crashed ? "crash" : "limit",
+                runtime.scene().name().c_str());
     return 0;
 }
 

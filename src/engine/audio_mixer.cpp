@@ -90,6 +90,7 @@ void AudioMixer::OpenDevice() {
 #endif
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::printf("audio: no sound device (%s); running silent\n", SDL_GetError());
+        std::fflush(stdout);
         mode_ = Mode::Silent;
         return;
     }
@@ -106,6 +107,7 @@ void AudioMixer::OpenDevice() {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
         std::printf("audio: no sound device (%s); running silent\n", SDL_GetError());
+        std::fflush(stdout);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         mode_ = Mode::Silent;
         return;

@@ -28,9 +28,11 @@ int AudioSource::Group(AudioMixer& m) {
     if (output.empty()) return AudioMixer::kMasterGroup;
     int g = m.FindGroup(output);
     if (g < 0) {
-        if (!warnedGroup_)
+        if (!warnedGroup_) {
             std::printf("audio: no mixer group \"%s\" for \"%s\"; playing through Master\n",
                         output.c_str(), gameObject().name().c_str());
+            std::fflush(stdout);
+        }
         warnedGroup_ = true;
         return AudioMixer::kMasterGroup;
     }

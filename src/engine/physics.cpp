@@ -25,6 +25,8 @@ constexpr float kBoxMargin = 0.01f;
 // Colliders that have not moved for this many frames leave the per-query sync list.
 constexpr uint64_t kMoverFrames = 30;
 constexpr float kMaxRayLength = 1e6f;
+// Colliders added or removed before the broadphase tree is rebuilt.
+constexpr int kRebuildChanges = 16;
 
 btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
 Vector3 ToGlm(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
@@ -76,6 +78,12 @@ bool Separation(const btConvexShape* a, const btTransform& ta, const btConvexSha
 
 bool Overlaps(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
               const btTransform& tb) {
+    btVector3 guess = ta.getOrigin() - tb.getOrigin();
+    if (guess.length2() < 1e-12f) guess.setValue(0, 1, 0);
+    btGjkEpaSolver2::sResults r;
+    if (btGjkEpaSolver2::Distance(a, ta, b, tb, guess, r))
+        return r.distance - a->getMargin() - b->getMargin() <= 0.0f;
+    if (r.status == btGjkEpaSolver2::sResults::Penetrating) return true;
     float gap = 0.0f;
     return Separation(a, ta, b, tb, gap, nullptr) && gap <= 0.0f;
 }
@@ -333,6 +341,7 @@ void PhysicsWorld::Enter(Collider& c) {
     c.stamp_ = nextStamp_++;
     Sync(c);
     impl_->world.addCollisionObject(c.btObject_.get());
+    ++treeChanges_;
     c.inWorld_ = true;
     c.listIndex_ = static_cast<int32_t>(inWorld_.size());
     inWorld_.push_back(&c);
@@ -344,6 +353,7 @@ void PhysicsWorld::Enter(Collider& c) {
 void PhysicsWorld::Leave(Collider& c) {
     if (!c.inWorld_) return;
     impl_->world.removeCollisionObject(c.btObject_.get());
+    ++treeChanges_;
     c.inWorld_ = false;
     const auto i = static_cast<size_t>(c.listIndex_);
     inWorld_[i] = inWorld_.back();
@@ -411,6 +421,7 @@ void PhysicsWorld::Sync(Collider& c) {
     if (c.isBody_) {
         auto& b = static_cast<CharacterBody&>(c);
         b.SyncShape();
+        b.syncedCenter_ = b.center;
         t = Translation(b.CapsuleCenter());
     } else {
         const glm::mat4& m = o.localToWorld();
@@ -434,9 +445,7 @@ void PhysicsWorld::SyncTransforms() {
         }
     }
     for (CharacterBody* b : bodies_)
-        if (b->radius != b->syncedRadius_ || b->height != b->syncedHeight_ ||
-            b->CapsuleCenter() != ToGlm(b->btObject_->getWorldTransform().getOrigin()))
-            Sync(*b);
+        if (b->ShapeChanged()) Sync(*b);
     for (size_t i = movers_.size(); i-- > 0;)
         if (frame_ - movers_[i]->lastMovedFrame_ > kMoverFrames) DropMover(*movers_[i]);
 }
@@ -449,10 +458,7 @@ void PhysicsWorld::SyncRecent() {
         }
     }
     for (CharacterBody* b : bodies_)
-        if (b->radius != b->syncedRadius_ || b->height != b->syncedHeight_ ||
-            b->gameObject().placementVersion() != b->syncedVersion_ ||
-            b->CapsuleCenter() != ToGlm(b->btObject_->getWorldTransform().getOrigin()))
-            Sync(*b);
+        if (b->ShapeChanged() || b->gameObject().placementVersion() != b->syncedVersion_) Sync(*b);
 }
 
 bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& dir, float maxDistance,
@@ -495,6 +501,14 @@ void PhysicsWorld::FindOverlaps(CharacterBody& body, std::vector<ColliderRef>& o
 void PhysicsWorld::DispatchEvents() {
     ++frame_;
     SyncTransforms();
+    // Leaves inserted one by one (a whole track block at once) make a lopsided tree that slows
+    // every query; a top-down rebuild of a few hundred leaves takes tens of microseconds.
+    const int leaves = impl_->broadphase.m_sets[0].m_leaves;
+    if (treeChanges_ >= kRebuildChanges && treeChanges_ * 8 >= leaves) {
+        impl_->broadphase.m_sets[0].optimizeTopDown(8);
+        treeChanges_ = 0;
+    }
+
     events_.clear();
     for (CharacterBody* b : bodies_) {
         scratch_.clear();
@@ -808,8 +822,10 @@ void CharacterBody::Move(const Vector3& displacement) {
                 flags_ |= kBelow;
                 break;
             }
+            // Sliding down it is fine; climbing it is not.
+            const Vector3 along = rest - n * glm::dot(rest, n);
             const Vector3 flat(n.x, 0.0f, n.z);
-            if (glm::length(flat) > 1e-4f) n = glm::normalize(flat);
+            if (along.y > 0.0f && glm::length(flat) > 1e-4f) n = glm::normalize(flat);
         }
         rest -= n * glm::dot(rest, n);
         // Pressed into a crease of two surfaces: slide along it; into a corner of three: stop.
@@ -850,6 +866,7 @@ void CharacterBody::Move(const Vector3& displacement) {
     btObject_->setWorldTransform(Translation(c));
     world_->impl_->world.updateSingleAabb(btObject_.get());
     syncedVersion_ = gameObject().placementVersion();
+    syncedCenter_ = center;
     CollectSweptTriggers();
 }
 

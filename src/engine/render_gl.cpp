@@ -215,7 +215,7 @@ struct GpuMesh {
 struct GpuTexture {
     GLuint tex = 0;
     uint64_t version = 0;
-    std::weak_ptr<Image> owner;
+    std::weak_ptr<Bitmap> owner;
 };
 
 struct Program {
@@ -240,7 +240,7 @@ struct GlRenderer::Impl {
     bool es = true;
     Program main, quad, ui, sky;
     std::unordered_map<uint64_t, GpuMesh> meshes;
-    std::unordered_map<const Image*, GpuTexture> textures;
+    std::unordered_map<const Bitmap*, GpuTexture> textures;
     GLuint white = 0, atlas = 0;
     GLuint instanceVbo = 0;
     GLuint quadVao = 0, quadVbo = 0;

@@ -22,7 +22,7 @@ const MaterialPtr& DefaultMaterial() {
 
 int UiDrawCalls(const UiLayer& layer) {
     int calls = 0;
-    const Image* last = nullptr;
+    const Bitmap* last = nullptr;
     bool any = false;
     for (const UiQuad& q : layer.quads) {
         if (!any || q.image.get() != last) ++calls;

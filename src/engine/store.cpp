@@ -36,11 +36,11 @@ std::string Flat(std::string text) {
     return text;
 }
 
-void Say(const char* format, const std::string& a, const std::string& b = {},
-         const std::string& c = {}) {
-    std::fprintf(stderr, format, Flat(a).c_str(), Flat(b).c_str(), Flat(c).c_str());
-    std::fputc('\n', stderr);
+void Say(const std::string& line) {
+    std::fprintf(stderr, "store: %s\n", Flat(line).c_str());
 }
+
+constexpr const char* kMemoryNote = "; progress is kept in memory for this session";
 
 // The first problem an integrity check reports.
 std::string FirstProblem(std::string verdict) {
@@ -175,7 +175,7 @@ struct Store::Impl {
     int Lookup(const std::string& key, Value* out) {
         *out = std::monostate{};
         if (!get) return SQLITE_MISUSE;
-        sqlite3_bind_text(get, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_text64(get, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
         int rc = sqlite3_step(get);
         if (rc == SQLITE_ROW) {
             switch (sqlite3_column_type(get, 0)) {
@@ -204,12 +204,12 @@ struct Store::Impl {
     // One statement in autocommit mode: one committed transaction per write.
     int Write(const std::string& key, const Value& v) {
         if (!set) return SQLITE_MISUSE;
-        sqlite3_bind_text(set, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_text64(set, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
         if (auto* i = std::get_if<int32_t>(&v)) {
             sqlite3_bind_int64(set, 2, *i);
         } else {
             const std::string& s = std::get<std::string>(v);
-            sqlite3_bind_text(set, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+            sqlite3_bind_text64(set, 2, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
         }
         int rc = sqlite3_step(set);
         sqlite3_reset(set);
@@ -263,16 +263,15 @@ struct Store::Impl {
     bool Recover(const char* what, int rc) {
         if (path.empty()) {
             if (!failed) {
-                std::fprintf(stderr, "store: in-memory store failed to %s (%s)\n", what,
-                             sqlite3_errstr(rc));
+                Say(std::string("the in-memory store failed to ") + what + " (" +
+                    sqlite3_errstr(rc) + ")");
             }
             failed = true;
             return false;
         }
         std::string where = path, why = Error();
         MoveToMemory();
-        Say("store: cannot %s %s (%s); progress is kept in memory for this session", what, where,
-            why);
+        Say(std::string("cannot ") + what + " " + where + " (" + why + ")" + kMemoryNote);
         return db != nullptr;
     }
 };
@@ -292,7 +291,7 @@ Outcome OpenFile(const std::string& path, Store::Impl& impl, std::string* proble
         ssize_t n = read(fd, header, sizeof header);
         close(fd);
         if (n != 0 && (n != static_cast<ssize_t>(sizeof header) ||
-                       std::memcmp(header, "SQLite format 3", 16) != 0)) {
+                       std::memcmp(header, "SQLite format 3", 16) != 0)) {  // with its NUL
             *problem = "not a database file";
             return Outcome::kDamaged;
         }
@@ -407,8 +406,7 @@ Outcome OpenFile(const std::string& path, Store::Impl& impl, std::string* proble
 std::unique_ptr<Store::Impl> MemoryImpl() {
     auto impl = std::make_unique<Store::Impl>();
     if (impl->OpenMemory() != SQLITE_OK) {
-        std::fprintf(stderr, "store: cannot create an in-memory store (%s)\n",
-                     impl->Error().c_str());
+        Say("cannot create an in-memory store (" + impl->Error() + ")");
         impl->Close();
         impl->failed = true;
     }
@@ -426,9 +424,8 @@ std::unique_ptr<Store> Store::InMemory() {
 
 std::unique_ptr<Store> Store::Open(const std::string& path) {
     if (path.empty()) return InMemory();
-    const char* kMemoryNote = "; progress is kept in memory for this session";
     if (int err = MakeDirs(ParentDir(path))) {
-        Say("store: cannot create the folder of %s (%s)%s", path, std::strerror(err), kMemoryNote);
+        Say("cannot create the folder of " + path + " (" + std::strerror(err) + ")" + kMemoryNote);
         return InMemory();
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -444,19 +441,19 @@ std::unique_ptr<Store> Store::Open(const std::string& path) {
         }
         if (outcome == Outcome::kOk) return std::unique_ptr<Store>(new Store(std::move(impl)));
         if (outcome == Outcome::kUnusable) {
-            Say("store: cannot use %s (%s)%s", path, problem, kMemoryNote);
+            Say("cannot use " + path + " (" + problem + ")" + kMemoryNote);
             if (!impl->db) impl = MemoryImpl();
             return std::unique_ptr<Store>(new Store(std::move(impl)));
         }
         std::string moved, error;
         if (attempt == 1 || !MoveAside(path, &moved, &error)) {
             if (attempt == 1) error = "still unreadable after moving it aside";
-            Say("store: cannot read %s (%s) nor replace it (%s)", path, problem,
-                error + kMemoryNote);
+            Say("cannot read " + path + " (" + problem + ") nor move it aside (" + error + ")" +
+                kMemoryNote);
             return InMemory();
         }
-        Say("store: cannot read %s (%s); moved it to %s and started a fresh store", path, problem,
-            moved);
+        Say("cannot read " + path + " (" + problem + "); moved it to " + moved +
+            " and started a fresh store");
     }
     return InMemory();
 }
@@ -485,6 +482,7 @@ std::string Store::DefaultPath() {
     return home + "/.local/share/coopdash/progress.db";
 }
 
+// True for a value of any type.
 bool Store::HasKey(const std::string& key) const {
     Value v;
     int rc = impl_->Lookup(key, &v);

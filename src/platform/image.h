@@ -1,5 +1,5 @@
 #pragma once
-// A CPU-side RGBA8 image (textures, sprites, the font atlas). The renderer uploads it and
+// A CPU-side RGBA8 bitmap (textures, sprites, the font atlas). The renderer uploads it and
 // uploads it again whenever `version` changes.
 #include <cstdint>
 #include <memory>
@@ -8,7 +8,7 @@
 
 namespace rt {
 
-struct Image {
+struct Bitmap {
     std::string name;
     int width = 0;
     int height = 0;
@@ -17,6 +17,6 @@ struct Image {
     bool linearFilter = true;
 };
 
-using ImagePtr = std::shared_ptr<Image>;
+using ImagePtr = std::shared_ptr<Bitmap>;
 
 }  // namespace rt

@@ -136,6 +136,9 @@ private:
     friend class PhysicsWorld;
     struct Hit;
     bool SyncShape();
+    bool ShapeChanged() const {
+        return radius != syncedRadius_ || height != syncedHeight_ || center != syncedCenter_;
+    }
     Vector3 CapsuleCenter() const;
     bool Sweep(const Vector3& from, const Vector3& motion, Hit& hit) const;
     bool TryStep(Vector3& c, const Vector3& horizontal, float minWalkY);
@@ -147,6 +150,7 @@ private:
     uint8_t flags_ = kNone;
     float syncedRadius_ = -1.0f;
     float syncedHeight_ = -1.0f;
+    Vector3 syncedCenter_{0.0f};
     std::vector<Vector3> path_;          // capsule centres along the last move
     std::vector<ColliderRef> overlaps_;  // triggers overlapped as of the last dispatch
     std::vector<ColliderRef> touched_;   // triggers touched by moves since then
@@ -211,6 +215,7 @@ private:
     std::vector<ColliderRef> scratch_;
     uint64_t frame_ = 0;
     uint64_t nextStamp_ = 1;
+    int treeChanges_ = 0;
 };
 
 }  // namespace rt

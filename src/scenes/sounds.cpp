@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <numbers>
 #include <string>
@@ -89,7 +90,9 @@ struct Pulse {
     float ph = 0.0f;
     float Tick(float hz, float width) {
         float dt = hz * kDt;
-        float y = (ph < width ? 1.0f : -1.0f) + PolyBlep(ph, dt) - PolyBlep(Wrap(ph - width), dt);
+        // Less the mean, so narrow pulses carry no offset.
+        float y = (ph < width ? 1.0f : -1.0f) + PolyBlep(ph, dt) - PolyBlep(Wrap(ph - width), dt) -
+                  (2.0f * width - 1.0f);
         ph += dt;
         if (ph >= 1.0f) ph -= 1.0f;
         return y;
@@ -150,13 +153,17 @@ constexpr int kControl = 32;
 
 int Frames(float seconds) { return int(seconds * kRate); }
 
-// Scales to the given peak and fades the last few milliseconds so the end never clicks.
+// Scales to the given peak; fades the first half millisecond and the last five so neither
+// end clicks.
 rt::AudioClipPtr Finish(const char* name, Mono s, float peak, int channels = 1) {
     float m = 0.0f;
     for (float x : s) m = std::max(m, std::fabs(x));
     float g = m > 0.0f ? peak / m : 0.0f;
     for (float& x : s) x *= g;
     int frames = int(s.size()) / channels;
+    int fadeIn = std::min(frames, kRate / 2000);
+    for (int i = 0; i < fadeIn; ++i)
+        for (int c = 0; c < channels; ++c) s[size_t(i * channels + c)] *= float(i) / float(fadeIn);
     int fade = std::min(frames, kRate / 200);
     for (int i = 0; i < fade; ++i)
         for (int c = 0; c < channels; ++c)
@@ -207,21 +214,27 @@ Mono Vocal(float seconds, uint32_t seed, const std::function<VocalFrame(float t)
     Rng rng(seed);
     Sine wob;
     float jitter = 0.0f;
-    VocalFrame c;
+    // Pitch and levels glide between control points; the filters step at each.
+    VocalFrame c = at(0.0f), next = c;
     for (int i = 0; i < n; ++i) {
-        if (i % kControl == 0) {
-            c = at(float(i) * kDt);
+        int phase = i % kControl;
+        if (phase == 0) {
+            c = next;
+            next = at(float(i + kControl) * kDt);
             f1.Set(c.f1, c.f1 / 90.0f);
             f2.Set(c.f2, c.f2 / 110.0f);
             f3.Set(c.f3, c.f3 / 170.0f);
         }
+        float u = float(phase) / kControl;
+        float amp = c.amp + (next.amp - c.amp) * u;
+        float breath = c.breath + (next.breath - c.breath) * u;
+        float f0 = c.f0 + (next.f0 - c.f0) * u;
         jitter += 0.002f * (rng.Noise() - jitter);
         float wobble = 1.0f - c.growl * 0.5f * (0.5f + 0.5f * wob.Tick(tab, 31.0f));
-        float hz = c.f0 * (1.0f + c.growl * 12.0f * jitter);
-        float src = (0.7f * saw.Tick(hz) + 0.3f * pulse.Tick(hz, 0.3f)) * c.amp * wobble +
-                    rng.Noise() * c.breath;
-        float y = f1.Band(src) + 0.6f * f2.Band(src) + 0.3f * f3.Band(src);
-        out[size_t(i)] = y;
+        float hz = f0 * (1.0f + c.growl * 12.0f * jitter);
+        float src = (0.7f * saw.Tick(hz) + 0.3f * pulse.Tick(hz, 0.3f)) * amp * wobble +
+                    rng.Noise() * breath;
+        out[size_t(i)] = f1.Band(src) + 0.6f * f2.Band(src) + 0.3f * f3.Band(src);
     }
     return out;
 }
@@ -390,11 +403,11 @@ rt::AudioClipPtr MakeAuch() {
     // The closing "ch".
     Rng rng(29);
     Svf hiss;
-    hiss.Set(4200.0f, 1.2f);
+    hiss.Set(3500.0f, 2.0f);
     int a = Frames(0.42f), b = int(s.size());
     for (int i = a; i < b; ++i) {
         float k = float(i - a) / float(b - a);
-        s[size_t(i)] += 0.35f * std::sin(kPi * k) * hiss.Band(rng.Noise());
+        s[size_t(i)] += 0.06f * std::sin(kPi * k) * hiss.Band(rng.Noise());
     }
     return Finish("auch", std::move(s), 0.75f);
 }
@@ -593,16 +606,20 @@ rt::AudioClipPtr MakeClick() {
 // A stereo loop: whatever is placed past the end continues at the start.
 struct Loop {
     int len;
-    Mono l, r;
-    explicit Loop(int frames) : len(frames), l(size_t(frames), 0.0f), r(size_t(frames), 0.0f) {}
+    Mono s;  // interleaved stereo
+    explicit Loop(int frames) : len(frames), s(size_t(frames) * 2, 0.0f) {}
+    float& l(int i) { return s[size_t(2 * i)]; }
+    float& r(int i) { return s[size_t(2 * i + 1)]; }
     void Place(const Mono& src, int start, float gl, float gr) {
         int n = int(src.size());
         int at = ((start % len) + len) % len;
         for (int k = 0; k < n;) {
             int seg = std::min(n - k, len - at);
+            float* o = s.data() + 2 * at;
+            const float* x = src.data() + k;
             for (int j = 0; j < seg; ++j) {
-                l[size_t(at + j)] += src[size_t(k + j)] * gl;
-                r[size_t(at + j)] += src[size_t(k + j)] * gr;
+                o[2 * j] += x[j] * gl;
+                o[2 * j + 1] += x[j] * gr;
             }
             k += seg;
             at = 0;
@@ -616,39 +633,70 @@ void PlacePan(Loop& loop, const Mono& src, int start, float level, float pan) {
     loop.Place(src, start, level * std::cos(a) * 1.4142f, level * std::sin(a) * 1.4142f);
 }
 
-// Feedback echo of a mono send, run twice round the loop so the tail wraps in.
-void Echo(Loop& loop, const Mono& send, int delay, float feedback, float wet, float spread) {
-    Mono line(size_t(delay), 0.0f);
-    Mono wetBuf(size_t(loop.len), 0.0f);
-    int w = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < loop.len; ++i) {
-            float d = line[size_t(w)];
-            line[size_t(w)] = send[size_t(i)] + d * feedback;
-            if (++w == delay) w = 0;
-            if (pass == 1) wetBuf[size_t(i)] = d;
+// Renders of a note kept by key: a loop repeats the same few notes many times.
+class NoteCache {
+public:
+    template <class F>
+    const Mono& Get(int64_t key, F&& make) {
+        auto it = notes_.find(key);
+        if (it == notes_.end()) {
+            Mono m;
+            make(m);
+            it = notes_.emplace(key, std::move(m)).first;
         }
+        return it->second;
     }
-    int off = int(spread * float(delay));
-    for (int i = 0; i < loop.len; ++i) {
-        loop.l[size_t(i)] += wet * wetBuf[size_t(i)];
-        loop.r[size_t((i + off) % loop.len)] += wet * wetBuf[size_t(i)];
+
+private:
+    std::map<int64_t, Mono> notes_;
+};
+
+int64_t Key(float a, int b = 0) { return int64_t(std::lround(a * 16.0f)) * 1000003 + b; }
+
+// Adds src to a mono send bus, wrapping at its end.
+void AddWrapped(Mono& bus, const Mono& src, int start, float level) {
+    int len = int(bus.size());
+    int at = start % len;
+    for (int k = 0; k < int(src.size()); ++k) {
+        bus[size_t(at)] += level * src[size_t(k)];
+        if (++at == len) at = 0;
     }
 }
 
-// A small room: parallel combs into allpasses, per side, run twice round the loop.
+// Effects see the loop's last few seconds first, so their tails wrap into the start.
+constexpr int kPrime = 4 * kRate;
+
+// Feedback echo of a mono send; the right side hears it `spread` of a delay later.
+void Echo(Loop& loop, const Mono& send, int delay, float feedback, float wet, float spread) {
+    Mono line(size_t(delay), 0.0f);
+    const int off = int(spread * float(delay));
+    int w = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = pass == 0 ? std::max(0, loop.len - kPrime) : 0; i < loop.len; ++i) {
+            float d = line[size_t(w)];
+            line[size_t(w)] = send[size_t(i)] + d * feedback;
+            if (++w == delay) w = 0;
+            if (pass == 1) {
+                loop.l(i) += wet * d;
+                int j = i + off;
+                loop.r(j < loop.len ? j : j - loop.len) += wet * d;
+            }
+        }
+    }
+}
+
+// A small room: parallel combs into allpasses, per side.
 void Room(Loop& loop, const Mono& send, float wet) {
     static constexpr int kCombs[2][4] = {{1557, 1617, 1491, 1422}, {1580, 1640, 1514, 1445}};
     static constexpr int kAll[2][2] = {{556, 441}, {579, 464}};
     for (int side = 0; side < 2; ++side) {
-        Mono& out = side == 0 ? loop.l : loop.r;
         Mono comb[4], ap[2];
         int ci[4] = {0, 0, 0, 0}, ai[2] = {0, 0};
         float damp[4] = {0, 0, 0, 0};
         for (int c = 0; c < 4; ++c) comb[c].assign(size_t(kCombs[side][c]), 0.0f);
         for (int a = 0; a < 2; ++a) ap[a].assign(size_t(kAll[side][a]), 0.0f);
         for (int pass = 0; pass < 2; ++pass) {
-            for (int i = 0; i < loop.len; ++i) {
+            for (int i = pass == 0 ? std::max(0, loop.len - kPrime) : 0; i < loop.len; ++i) {
                 float x = send[size_t(i)] * 0.25f, y = 0.0f;
                 for (int c = 0; c < 4; ++c) {
                     float d = comb[c][size_t(ci[c])];
@@ -663,18 +711,14 @@ void Room(Loop& loop, const Mono& send, float wet) {
                     if (++ai[a] == kAll[side][a]) ai[a] = 0;
                     y = d - y * 0.5f;
                 }
-                if (pass == 1) out[size_t(i)] += wet * y;
+                if (pass == 1) loop.s[size_t(2 * i + side)] += wet * y;
             }
         }
     }
 }
 
-rt::AudioClipPtr FinishLoop(const char* name, const Loop& loop, float peak) {
-    Mono s(size_t(loop.len) * 2);
-    for (int i = 0; i < loop.len; ++i) {
-        s[size_t(2 * i)] = loop.l[size_t(i)];
-        s[size_t(2 * i + 1)] = loop.r[size_t(i)];
-    }
+rt::AudioClipPtr FinishLoop(const char* name, Loop& loop, float peak) {
+    Mono s = std::move(loop.s);
     float m = 0.0f;
     for (float x : s) m = std::max(m, std::fabs(x));
     float g = m > 0.0f ? peak / m : 0.0f;
@@ -812,16 +856,20 @@ void StabNote(Mono& out, const float* tones, int count) {
 // Soft held chord: triangles, slow in and out.
 void PadNote(Mono& out, const float* tones, int count, int frames, float detune) {
     out.assign(size_t(frames), 0.0f);
-    int fade = Frames(0.15f);
+    const int fade = std::min(Frames(0.15f), frames / 2);
     for (int c = 0; c < count; ++c) {
         float ph = 0.0f, inc = MidiHz(tones[c]) * detune * kDt;
         for (int i = 0; i < frames; ++i) {
             float tri = 4.0f * std::fabs(ph - 0.5f) - 1.0f;
             ph += inc;
             if (ph >= 1.0f) ph -= 1.0f;
-            float amp = std::min({1.0f, float(i) / float(fade), float(frames - i) / float(fade)});
-            out[size_t(i)] += amp * tri;
+            out[size_t(i)] += tri;
         }
+    }
+    for (int i = 0; i < fade; ++i) {
+        float g = float(i) / float(fade);
+        out[size_t(i)] *= g;
+        out[size_t(frames - 1 - i)] *= g;
     }
 }
 
@@ -852,7 +900,7 @@ rt::AudioClipPtr MakeGameMusic() {
     Loop loop(bar * 16);
     Mono kick = Kick(1.0f, 0.12f), snare = Snare(101), hat = Hat(103, 0.012f, 8000.0f),
          open = Hat(107, 0.09f, 7000.0f), crash = Crash(109);
-    Mono tmp;
+    NoteCache bass, stabs, pads, lead;
     for (int b = 0; b < 16; ++b) {
         const int b0 = b * bar;
         const Chord& ch = kGameChords[b];
@@ -863,31 +911,32 @@ rt::AudioClipPtr MakeGameMusic() {
             PlacePan(loop, hat, at, e % 2 ? 0.22f : 0.12f, 0.3f);
             if (e == 7 && b % 2 == 1) PlacePan(loop, open, at, 0.15f, 0.3f);
             // Octave-bouncing bass, the last eighth on the fifth.
-            BassNote(tmp, ch.bass + (e % 2 ? (e == 7 ? 7.0f : 12.0f) : 0.0f), eighth * 8 / 10);
-            loop.Place(tmp, at, 0.42f, 0.42f);
-            if (e % 2 == 1) {
-                StabNote(tmp, ch.tones, 3);
-                PlacePan(loop, tmp, at, 0.1f, e % 4 == 1 ? -0.35f : 0.35f);
-            }
+            float m = ch.bass + (e % 2 ? (e == 7 ? 7.0f : 12.0f) : 0.0f);
+            loop.Place(bass.Get(Key(m), [&](Mono& o) { BassNote(o, m, eighth * 8 / 10); }), at,
+                       0.42f, 0.42f);
+            if (e % 2 == 1)
+                PlacePan(loop, stabs.Get(Key(ch.bass), [&](Mono& o) { StabNote(o, ch.tones, 3); }),
+                         at, 0.1f, e % 4 == 1 ? -0.35f : 0.35f);
         }
-        PadNote(tmp, ch.tones, 3, bar, 1.003f);
-        loop.Place(tmp, b0, 0.035f, 0.0f);
-        PadNote(tmp, ch.tones, 3, bar, 0.997f);
-        loop.Place(tmp, b0, 0.0f, 0.035f);
+        loop.Place(pads.Get(Key(ch.bass, 0), [&](Mono& o) { PadNote(o, ch.tones, 3, bar, 1.003f); }),
+                   b0, 0.035f, 0.0f);
+        loop.Place(pads.Get(Key(ch.bass, 1), [&](Mono& o) { PadNote(o, ch.tones, 3, bar, 0.997f); }),
+                   b0, 0.0f, 0.035f);
         if (b == 15)  // a snare roll into the top
-            for (int k = 12; k < 16; ++k) PlacePan(loop, snare, b0 + k * eighth / 2, 0.25f + 0.05f * float(k - 12), 0.05f);
+            for (int k = 12; k < 16; ++k)
+                PlacePan(loop, snare, b0 + k * eighth / 2, 0.25f + 0.05f * float(k - 12), 0.05f);
     }
-    PlacePan(loop, crash, 0, 0.35f, -0.2f);
-    PlacePan(loop, crash, 8 * bar, 0.3f, 0.2f);
+    PlacePan(loop, crash, 0, 0.12f, -0.2f);
+    PlacePan(loop, crash, 8 * bar, 0.1f, 0.2f);
     Mono send(size_t(loop.len), 0.0f);
     int at = 0;
     for (const Note& n : kGameMelody) {
         int frames = n.eighths * eighth;
         if (n.midi > 0) {
-            LeadNote(tmp, n.midi, frames * 85 / 100);
-            loop.Place(tmp, at, 0.24f, 0.24f);
-            for (int k = 0; k < int(tmp.size()) && at + k < loop.len; ++k)
-                send[size_t(at + k)] += tmp[size_t(k)];
+            const Mono& m =
+                lead.Get(Key(n.midi, frames), [&](Mono& o) { LeadNote(o, n.midi, frames * 85 / 100); });
+            loop.Place(m, at, 0.24f, 0.24f);
+            AddWrapped(send, m, at, 1.0f);
         }
         at += frames;
     }
@@ -938,6 +987,22 @@ void FluteNote(Mono& out, float midi, int frames) {
     }
 }
 
+// Round sub bass: a sine with a little second harmonic.
+void SubBassNote(Mono& out, float midi, int n) {
+    const SineTable& t = Table();
+    float hz = MidiHz(midi);
+    out.assign(size_t(n), 0.0f);
+    Sine o;
+    const int tail = Frames(0.05f);
+    for (int i = 0; i < n; ++i) {
+        float tt = float(i) * kDt;
+        float amp = Smooth(tt / 0.02f) * std::min(1.0f, float(n - i) / float(tail)) *
+                    (0.7f + 0.3f * std::exp(-tt / 0.2f));
+        float y = o.Tick(t, hz);
+        out[size_t(i)] = amp * (y + 0.2f * (y * y - 0.5f));
+    }
+}
+
 struct Chord4 {
     float bass;
     float tones[4];
@@ -965,43 +1030,33 @@ rt::AudioClipPtr MakeMenuMusic() {
         {77, 1.5f}, {76, 0.5f}, {72, 1}, {69, 1},   // F
         {74, 1.5f}, {76, 0.5f}, {74, 2}};           // G
     Mono kick = Kick(0.7f, 0.09f), shaker = Hat(211, 0.02f, 6000.0f), rim = Snare(223);
-    Mono tmp;
     Mono send(size_t(loop.len), 0.0f);
-    auto toSend = [&](const Mono& m, int at, float level) {
-        for (int k = 0; k < int(m.size()); ++k) send[size_t((at + k) % loop.len)] += level * m[size_t(k)];
-    };
+    NoteCache pads, bass, keys, flute;
     for (int b = 0; b < 8; ++b) {
         const int b0 = b * bar;
-        const Chord4& ch = kChords[b % 4];
-        PadNote(tmp, ch.tones, 4, bar + Frames(0.1f), 1.002f);
-        loop.Place(tmp, b0, 0.05f, 0.0f);
-        toSend(tmp, b0, 0.03f);
-        PadNote(tmp, ch.tones, 4, bar + Frames(0.1f), 0.998f);
-        loop.Place(tmp, b0, 0.0f, 0.05f);
+        const int c = b % 4;
+        const Chord4& ch = kChords[c];
+        const Mono& padL = pads.Get(Key(float(c), 0), [&](Mono& o) {
+            PadNote(o, ch.tones, 4, bar + Frames(0.1f), 1.002f);
+        });
+        loop.Place(padL, b0, 0.05f, 0.0f);
+        AddWrapped(send, padL, b0, 0.03f);
+        loop.Place(pads.Get(Key(float(c), 1),
+                            [&](Mono& o) { PadNote(o, ch.tones, 4, bar + Frames(0.1f), 0.998f); }),
+                   b0, 0.0f, 0.05f);
         // Round sub bass: root on 1, fifth on 3.
         for (int h = 0; h < 2; ++h) {
-            Mono& m = tmp;
-            float hz = MidiHz(ch.bass + (h == 1 ? 7.0f : 0.0f));
-            const SineTable& t = Table();
-            int n = beat * 2 - Frames(0.05f);
-            m.assign(size_t(n), 0.0f);
-            Sine o;
-            for (int i = 0; i < n; ++i) {
-                float tt = float(i) * kDt;
-                float amp = Smooth(tt / 0.02f) * std::min(1.0f, float(n - i) / float(Frames(0.05f))) *
-                            (0.7f + 0.3f * std::exp(-tt / 0.2f));
-                float y = o.Tick(t, hz);
-                m[size_t(i)] = amp * (y + 0.2f * y * y);
-            }
-            loop.Place(m, b0 + h * 2 * beat, 0.5f, 0.5f);
+            float m = ch.bass + (h == 1 ? 7.0f : 0.0f);
+            loop.Place(bass.Get(Key(m), [&](Mono& o) { SubBassNote(o, m, beat * 2 - Frames(0.05f)); }),
+                       b0 + h * 2 * beat, 0.5f, 0.5f);
         }
         for (int e = 0; e < 8; ++e) {
             int at = b0 + e * eighth;
             float note = ch.tones[kArp[e]] + 12.0f;
             if (b >= 4 && e == 7) note += 2.0f;  // a passing tone in the second half
-            KeysNote(tmp, note, 0.9f);
-            PlacePan(loop, tmp, at, 0.13f, e % 2 ? 0.4f : -0.4f);
-            toSend(tmp, at, 0.1f);
+            const Mono& k = keys.Get(Key(note), [&](Mono& o) { KeysNote(o, note, 0.9f); });
+            PlacePan(loop, k, at, 0.13f, e % 2 ? 0.4f : -0.4f);
+            AddWrapped(send, k, at, 0.1f);
             PlacePan(loop, shaker, at, e % 2 ? 0.05f : 0.025f, 0.5f);
         }
         loop.Place(kick, b0, 0.35f, 0.35f);
@@ -1012,12 +1067,11 @@ rt::AudioClipPtr MakeMenuMusic() {
     int at = 4 * bar;
     for (const BeatNote& n : kMelody) {
         int frames = int(n.beats * float(beat));
-        FluteNote(tmp, n.midi, frames * 9 / 10);
-        loop.Place(tmp, at, 0.2f, 0.2f);
-        for (int k = 0; k < int(tmp.size()); ++k) {
-            echoSend[size_t((at + k) % loop.len)] += tmp[size_t(k)];
-            send[size_t((at + k) % loop.len)] += 0.15f * tmp[size_t(k)];
-        }
+        const Mono& m =
+            flute.Get(Key(n.midi, frames), [&](Mono& o) { FluteNote(o, n.midi, frames * 9 / 10); });
+        loop.Place(m, at, 0.2f, 0.2f);
+        AddWrapped(echoSend, m, at, 1.0f);
+        AddWrapped(send, m, at, 0.15f);
         at += frames;
     }
     Echo(loop, echoSend, eighth * 3 / 2, 0.35f, 0.08f, 0.5f);
@@ -1058,10 +1112,11 @@ const GameSounds& GetGameSounds() {
 void SetUpGameMixer(rt::AudioMixer& mixer) {
     int menu = mixer.AddGroup(kGroupMenu);
     int game = mixer.AddGroup(kGroupGame);
-    mixer.SetGroupVolume(mixer.AddGroup(kGroupMenuMusic, kGroupMenu), -6.0f);
-    mixer.SetGroupVolume(mixer.AddGroup(kGroupMenuEffects, kGroupMenu), -3.0f);
-    mixer.SetGroupVolume(mixer.AddGroup(kGroupGameMusic, kGroupGame), -6.0f);
-    mixer.SetGroupVolume(mixer.AddGroup(kGroupGameEffects, kGroupGame), -3.0f);
+    // Room for a cue over the music at the switch's +2 dB without leaning on the limiter.
+    mixer.SetGroupVolume(mixer.AddGroup(kGroupMenuMusic, kGroupMenu), -8.0f);
+    mixer.SetGroupVolume(mixer.AddGroup(kGroupMenuEffects, kGroupMenu), -4.0f);
+    mixer.SetGroupVolume(mixer.AddGroup(kGroupGameMusic, kGroupGame), -8.0f);
+    mixer.SetGroupVolume(mixer.AddGroup(kGroupGameEffects, kGroupGame), -4.0f);
     mixer.ExposeParameter(kMenuVolumeParam, menu);
     mixer.ExposeParameter(kGameVolumeParam, game);
 }

@@ -23,12 +23,15 @@ void CoinSpawner::Start() {
     for (int32_t i = 0; i < BlocksCount; ++i) SpawnBlock();
 }
 
-void CoinSpawner::Update() { CheckForSpawn(); }
+void CoinSpawner::Update() {
+    CheckForSpawn();
+}
 
 void CoinSpawner::CheckForSpawn() {
     if (!PlayerTransf) return;
     const float z = PlayerTransf->position().z;
-    if (z - static_cast<float>(SafeZone) > blockZPos - BlockLength * static_cast<float>(BlocksCount)) {
+    if (z - static_cast<float>(SafeZone) >
+        blockZPos - BlockLength * static_cast<float>(BlocksCount)) {
         SpawnBlock();
         DestroyBlock();
     }

@@ -22,12 +22,15 @@ void Obs::Start() {
     for (int32_t i = 0; i < BlocksCount; ++i) SpawnBlock();
 }
 
-void Obs::Update() { CheckForSpawn(); }
+void Obs::Update() {
+    CheckForSpawn();
+}
 
 void Obs::CheckForSpawn() {
     if (!PlayerTransf) return;
     const float z = PlayerTransf->position().z;
-    if (z - static_cast<float>(SafeZone) > blockZPos - BlockLength * static_cast<float>(BlocksCount)) {
+    if (z - static_cast<float>(SafeZone) >
+        blockZPos - BlockLength * static_cast<float>(BlocksCount)) {
         SpawnBlock();
         DestroyBlock();
     }
@@ -54,8 +57,7 @@ void Obs::SpawnBlock() {
     CurrentBlocks.push_back(&copy);
     if (events::Enabled()) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "obstacle block %s at %.2f", copy.name().c_str(),
-                      blockZPos);
+        std::snprintf(buf, sizeof buf, "obstacle block %s at %.2f", copy.name().c_str(), blockZPos);
         events::Emit(buf);
     }
 }

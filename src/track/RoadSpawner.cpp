@@ -22,12 +22,15 @@ void RoadSpawner::Start() {
     for (int32_t i = 0; i < BlocksCount; ++i) SpawnBlock();
 }
 
-void RoadSpawner::Update() { CheckForSpawn(); }
+void RoadSpawner::Update() {
+    CheckForSpawn();
+}
 
 void RoadSpawner::CheckForSpawn() {
     if (!PlayerTransf) return;
     const float z = PlayerTransf->position().z;
-    if (z - static_cast<float>(SafeZone) > blockZPos - BlockLength * static_cast<float>(BlocksCount)) {
+    if (z - static_cast<float>(SafeZone) >
+        blockZPos - BlockLength * static_cast<float>(BlocksCount)) {
         SpawnBlock();
         DestroyBlock();
     }

@@ -19,28 +19,44 @@ namespace track {
 
 const char* PieceName(PieceKind kind) {
     switch (kind) {
-        case PieceKind::Road: return "Road";
-        case PieceKind::Ceiling: return "Ceiling";
-        case PieceKind::Low: return "Low";
-        case PieceKind::High: return "High";
-        case PieceKind::Full: return "Full";
-        case PieceKind::Car: return "Car";
-        case PieceKind::Wall: return "Wall";
-        case PieceKind::Coin: return "Coin";
-        case PieceKind::Rocket: return "Rocket";
-        case PieceKind::Chef: return "Chef";
+        case PieceKind::Road:
+            return "Road";
+        case PieceKind::Ceiling:
+            return "Ceiling";
+        case PieceKind::Low:
+            return "Low";
+        case PieceKind::High:
+            return "High";
+        case PieceKind::Full:
+            return "Full";
+        case PieceKind::Car:
+            return "Car";
+        case PieceKind::Wall:
+            return "Wall";
+        case PieceKind::Coin:
+            return "Coin";
+        case PieceKind::Rocket:
+            return "Rocket";
+        case PieceKind::Chef:
+            return "Chef";
     }
     return "Piece";
 }
 
 const char* BlockKindName(BlockKind kind) {
     switch (kind) {
-        case BlockKind::Road: return "road";
-        case BlockKind::Start: return "start";
-        case BlockKind::Obstacle: return "obstacle";
-        case BlockKind::Flight: return "flight";
-        case BlockKind::Coins: return "coins";
-        case BlockKind::Empty: return "empty";
+        case BlockKind::Road:
+            return "road";
+        case BlockKind::Start:
+            return "start";
+        case BlockKind::Obstacle:
+            return "obstacle";
+        case BlockKind::Flight:
+            return "flight";
+        case BlockKind::Coins:
+            return "coins";
+        case BlockKind::Empty:
+            return "empty";
     }
     return "?";
 }
@@ -49,8 +65,10 @@ namespace {
 
 Vector3 HalfExtent(const rt::ColliderShape& s) {
     switch (s.kind) {
-        case rt::ColliderShape::Kind::Box: return s.size * 0.5f;
-        case rt::ColliderShape::Kind::Sphere: return Vector3(s.radius);
+        case rt::ColliderShape::Kind::Box:
+            return s.size * 0.5f;
+        case rt::ColliderShape::Kind::Sphere:
+            return Vector3(s.radius);
         case rt::ColliderShape::Kind::Capsule:
             return Vector3(s.radius, std::max(s.radius, s.height * 0.5f), s.radius);
     }
@@ -59,12 +77,24 @@ Vector3 HalfExtent(const rt::ColliderShape& s) {
 
 }  // namespace
 
-float Piece::MinZ() const { return position.z + shape.center.z - HalfExtent(shape).z; }
-float Piece::MaxZ() const { return position.z + shape.center.z + HalfExtent(shape).z; }
-float Piece::MinY() const { return position.y + shape.center.y - HalfExtent(shape).y; }
-float Piece::MaxY() const { return position.y + shape.center.y + HalfExtent(shape).y; }
-float Piece::MinX() const { return position.x + shape.center.x - HalfExtent(shape).x; }
-float Piece::MaxX() const { return position.x + shape.center.x + HalfExtent(shape).x; }
+float Piece::MinZ() const {
+    return position.z + shape.center.z - HalfExtent(shape).z;
+}
+float Piece::MaxZ() const {
+    return position.z + shape.center.z + HalfExtent(shape).z;
+}
+float Piece::MinY() const {
+    return position.y + shape.center.y - HalfExtent(shape).y;
+}
+float Piece::MaxY() const {
+    return position.y + shape.center.y + HalfExtent(shape).y;
+}
+float Piece::MinX() const {
+    return position.x + shape.center.x - HalfExtent(shape).x;
+}
+float Piece::MaxX() const {
+    return position.x + shape.center.x + HalfExtent(shape).x;
+}
 
 float BlockData::MaxZ() const {
     float z = -std::numeric_limits<float>::infinity();
@@ -110,6 +140,14 @@ std::vector<std::string_view> Tokens(std::string_view line) {
     return out;
 }
 
+// For messages: the text with anything unprintable shown as '?'.
+std::string Printable(std::string_view s) {
+    std::string out(s.substr(0, 40));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+    return out;
+}
+
 struct Row {
     int line = 0;
     float z = 0.0f;
@@ -144,8 +182,8 @@ struct Settings {
 };
 
 // Appends the pieces of one lane cell; false with `why` for a cell it does not know.
-bool LaneCell(std::string_view cell, int lane, float z, const Settings& s,
-              std::vector<Piece>& out, std::string& why) {
+bool LaneCell(std::string_view cell, int lane, float z, const Settings& s, std::vector<Piece>& out,
+              std::string& why) {
     if (cell == ".") return true;
     if (cell == "L") {
         out.push_back(LanePiece(PieceKind::Low, lane, z, Vector3(0.0f, kLowHeight * 0.5f, 0.0f),
@@ -184,7 +222,7 @@ bool LaneCell(std::string_view cell, int lane, float z, const Settings& s,
     if (cell.front() == 'o') {
         int count = 1;
         if (cell.size() > 1 && (!ParseInt(cell.substr(1), count) || count < 1 || count > 100)) {
-            why = "coin line '" + std::string(cell) + "' wants a count from 1 to 100, like o5";
+            why = "coin line '" + Printable(cell) + "' wants a count from 1 to 100, like o5";
             return false;
         }
         for (int i = 0; i < count; ++i)
@@ -194,11 +232,11 @@ bool LaneCell(std::string_view cell, int lane, float z, const Settings& s,
     if (cell.size() == 2 && cell[0] == 'K') {
         const char leap = cell[1];
         if (leap != 'l' && leap != 'r' && leap != 'u') {
-            why = "chef '" + std::string(cell) + "' leaps l, r or u (Kl, Kr, Ku)";
+            why = "chef '" + Printable(cell) + "' leaps l, r or u (Kl, Kr, Ku)";
             return false;
         }
         if ((leap == 'l' && lane == 0) || (leap == 'r' && lane == 2)) {
-            why = "chef '" + std::string(cell) + "' would leap off the road";
+            why = "chef '" + Printable(cell) + "' would leap off the road";
             return false;
         }
         Piece p;
@@ -219,7 +257,7 @@ bool LaneCell(std::string_view cell, int lane, float z, const Settings& s,
         why = "a wall '|' belongs in a wall column (use 7 cells per row)";
         return false;
     }
-    why = "unknown cell '" + std::string(cell) + "'";
+    why = "unknown cell '" + Printable(cell) + "'";
     return false;
 }
 
@@ -228,8 +266,8 @@ bool WallCell(std::string_view cell, int column, float z, std::vector<Piece>& ou
     if (cell == ".") return true;
     float len = 0.0f;
     if (cell.front() != '|' || !ParseFloat(cell.substr(1), len) || len <= 0.0f) {
-        why = "wall column holds '.' or a wall with its length, like |12; not '" +
-              std::string(cell) + "'";
+        why = "wall column holds '.' or a wall with its length, like |12; not '" + Printable(cell) +
+              "'";
         return false;
     }
     Piece p;
@@ -245,9 +283,9 @@ bool WallCell(std::string_view cell, int column, float z, std::vector<Piece>& ou
 
 bool KindFromName(std::string_view s, BlockKind& out) {
     static const std::pair<const char*, BlockKind> kKinds[] = {
-        {"road", BlockKind::Road},     {"start", BlockKind::Start},
+        {"road", BlockKind::Road},         {"start", BlockKind::Start},
         {"obstacle", BlockKind::Obstacle}, {"flight", BlockKind::Flight},
-        {"coins", BlockKind::Coins},   {"empty", BlockKind::Empty}};
+        {"coins", BlockKind::Coins},       {"empty", BlockKind::Empty}};
     for (auto& [name, kind] : kKinds)
         if (s == name) {
             out = kind;
@@ -285,8 +323,9 @@ bool ParseBlock(std::string_view text, std::string_view name, BlockData& out, st
         float z = 0.0f;
         if (ParseFloat(tok[0], z)) {
             if (tok.size() != 4 && tok.size() != 8)
-                return fail(lineNo, "a row is z then 3 lane cells, or 7 cells with the walls; got " +
-                                        std::to_string(tok.size() - 1) + " cells");
+                return fail(lineNo,
+                            "a row is z then 3 lane cells, or 7 cells with the walls; got " +
+                                std::to_string(tok.size() - 1) + " cells");
             Row row;
             row.line = lineNo;
             row.z = z;
@@ -295,11 +334,11 @@ bool ParseBlock(std::string_view text, std::string_view name, BlockData& out, st
             continue;
         }
         const std::string_view key = tok[0];
-        if (tok.size() != 2) return fail(lineNo, "'" + std::string(key) + "' takes one value");
+        if (tok.size() != 2) return fail(lineNo, "'" + Printable(key) + "' takes one value");
         const std::string_view value = tok[1];
         if (key == "kind") {
             if (!KindFromName(value, data.kind))
-                return fail(lineNo, "unknown kind '" + std::string(value) +
+                return fail(lineNo, "unknown kind '" + Printable(value) +
                                         "' (road, start, obstacle, flight, coins, empty)");
             haveKind = true;
         } else if (key == "length") {
@@ -318,7 +357,7 @@ bool ParseBlock(std::string_view text, std::string_view name, BlockData& out, st
             if (!ParseFloat(value, settings.coinStep) || settings.coinStep <= 0.0f)
                 return fail(lineNo, "coinstep wants a number above 0");
         } else {
-            return fail(lineNo, "unknown setting '" + std::string(key) + "'");
+            return fail(lineNo, "unknown setting '" + Printable(key) + "'");
         }
     }
     if (!haveKind) {
@@ -341,8 +380,9 @@ bool ParseBlock(std::string_view text, std::string_view name, BlockData& out, st
         Piece ceiling;
         ceiling.kind = PieceKind::Ceiling;
         ceiling.position = Vector3(0.0f, kCeilingY, 0.0f);
-        ceiling.shape = rt::ColliderShape::Box(Vector3(0.0f, kCeilingThickness * 0.5f, 0.0f),
-                                               Vector3(kCeilingWidth, kCeilingThickness, data.length));
+        ceiling.shape =
+            rt::ColliderShape::Box(Vector3(0.0f, kCeilingThickness * 0.5f, 0.0f),
+                                   Vector3(kCeilingWidth, kCeilingThickness, data.length));
         ceiling.layer = layers::kCeiling;
         data.pieces.push_back(ceiling);
     }
@@ -367,7 +407,8 @@ bool ParseBlock(std::string_view text, std::string_view name, BlockData& out, st
             const Piece& p = data.pieces[i];
             if (p.MinZ() < -half - kSlack || p.MaxZ() > half + kSlack) {
                 char buf[160];
-                std::snprintf(buf, sizeof buf, "%s reaches z %.2f..%.2f, outside the block's %.2f..%.2f",
+                std::snprintf(buf, sizeof buf,
+                              "%s reaches z %.2f..%.2f, outside the block's %.2f..%.2f",
                               PieceName(p.kind), p.MinZ(), p.MaxZ(), -half, half);
                 return fail(row.line, buf);
             }
@@ -453,13 +494,18 @@ void BuildBlock(rt::GameObject& root, const BlockData& data, const BlockHooks& h
         obj.setTag(p.tag);
         obj.setLocalPosition(p.position);
         switch (p.kind) {
-            case PieceKind::Coin: obj.CreateChild("CoinModel"); break;
+            case PieceKind::Coin:
+                obj.CreateChild("CoinModel");
+                break;
             case PieceKind::Rocket:
                 obj.CreateChild("Rockets");
                 obj.CreateChild("SunShine");
                 break;
-            case PieceKind::Chef: obj.CreateChild("Cook"); break;
-            default: break;
+            case PieceKind::Chef:
+                obj.CreateChild("Cook");
+                break;
+            default:
+                break;
         }
         obj.AddComponent<rt::Collider>(p.shape, p.trigger);
         if (hooks.piece) hooks.piece(obj, p, data);
@@ -511,16 +557,16 @@ Track BuildTrack(rt::Scene& scene, const BlockLibrary& library, const BlockHooks
     RoadSpawner& road = roadObj.AddComponent<RoadSpawner>();
     road.RoadBlockPrefabs = MakePrefabs(library, BlockKind::Road, hooks);
     road.PlayerTransf = runnerObject;
-    road.StartBlock = &PlaceStart(scene, roadObj, FirstOfKind(library, BlockKind::Road, hooks),
-                                  options.startZ);
+    road.StartBlock =
+        &PlaceStart(scene, roadObj, FirstOfKind(library, BlockKind::Road, hooks), options.startZ);
 
     rt::GameObject& obsObj = scene.CreateObject("Obs");
     Obs& obs = obsObj.AddComponent<Obs>();
     obs.RoadBlockPrefabs = MakePrefabs(library, BlockKind::Obstacle, hooks);
     obs.FlightBlock = FirstOfKind(library, BlockKind::Flight, hooks);
     obs.PlayerTransf = runnerObject;
-    obs.StartBlock = &PlaceStart(scene, obsObj, FirstOfKind(library, BlockKind::Start, hooks),
-                                 options.startZ);
+    obs.StartBlock =
+        &PlaceStart(scene, obsObj, FirstOfKind(library, BlockKind::Start, hooks), options.startZ);
 
     rt::GameObject& coinObj = scene.CreateObject("CoinSpawner");
     CoinSpawner& coins = coinObj.AddComponent<CoinSpawner>();

@@ -47,13 +47,13 @@ const char* PieceName(PieceKind kind);
 // One object of a block: where it stands, its collider, layer and tag.
 struct Piece {
     PieceKind kind = PieceKind::Road;
-    Vector3 position{0.0f};  // block-local origin of the piece (lane x, ground or coin height, z)
+    Vector3 position{0.0f};   // block-local origin of the piece (lane x, ground or coin height, z)
     rt::ColliderShape shape;  // relative to position
     bool trigger = false;
     int layer = layers::kDefault;
     const char* tag = tags::kUntagged;
-    int lane = -1;   // 0..2 for lane pieces, -1 otherwise
-    char leap = 0;   // chefs: 'l', 'r' or 'u'
+    int lane = -1;  // 0..2 for lane pieces, -1 otherwise
+    char leap = 0;  // chefs: 'l', 'r' or 'u'
 
     float MinZ() const;  // block-local extent of the collider along z
     float MaxZ() const;

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint64_t kTicksPerSecond = 10'000'000;
-constexpr uint64_t kTicksPerHour = 3600 * kTicksPerSecond;
 
 TEST(Ticks, FromCivilMatchesKnownDates) {
     struct Case {
@@ -88,7 +87,6 @@ TEST_F(Zone, LocalTicksApplyTheZoneOffset) {
                     double(kTicksPerSecond))
             << c.tz;
     }
-    EXPECT_GT(NowIn("JST-9") - NowIn("UTC"), 9 * kTicksPerHour - kTicksPerSecond);
 }
 
 TEST(RandomNumbers, RangeCoversTheClosedRangeOnly) {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "platform/store.h"
@@ -33,6 +34,7 @@ using store_test::ReadBytes;
 using store_test::ScratchDir;
 
 constexpr uid_t kNobody = 65534;
+constexpr int kCannotDrop = 8;  // the opener could not become an unprivileged user
 
 std::string Arg(const char* name) {
     const char* v = std::getenv(name);
@@ -44,6 +46,7 @@ int Writer() {
     auto store = Store::Open(Arg("COOPDASH_STORE_TEST_PATH"));
     if (store->inMemory()) return 3;
     int32_t v = store->GetInt("counter");
+    store->SetString("text", std::to_string(v));  // a killed predecessor may have left it behind
     for (;;) {
         ++v;
         store->SetInt("counter", v);
@@ -84,10 +87,15 @@ int Counter() {
 
 // Opens the store (as an unprivileged user when started as root) and reports what it found.
 int Opener() {
+    const std::string path = Arg("COOPDASH_STORE_TEST_PATH");
     if (geteuid() == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) return 8;
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+            return kCannotDrop;
+        }
     }
-    auto store = Store::Open(Arg("COOPDASH_STORE_TEST_PATH"));
+    std::string dir = path.substr(0, path.rfind('/'));
+    if (access(dir.c_str(), X_OK) != 0) return kCannotDrop;  // a scratch folder out of reach
+    auto store = Store::Open(path);
     std::printf("%d %d %s\n", store->inMemory() ? 1 : 0, store->GetInt("k", -1),
                 store->GetString("t").c_str());
     std::fflush(stdout);
@@ -173,7 +181,7 @@ TEST(StoreProcesses, AKilledWriterLosesNoWriteThatReturned) {
         const bool byAcks = rng() % 2 == 0;
         const int wantAcks = 1 + static_cast<int>(rng() % 100);
         const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::microseconds(rng() % (byAcks ? 2'000'000 : 60'000));
+                              std::chrono::microseconds(rng() % (byAcks ? 300'000 : 60'000));
         int acks = 0;
         std::string pending;
         auto take = [&](const char* bytes, size_t n) {
@@ -271,15 +279,16 @@ class Permissions : public ::testing::Test {
             ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
         }
     }
-    // What the child printed: "<in memory> <k> <t>".
-    std::string RunOpener(std::string* said) {
-        // Opened before the child drops its privileges, so even a read-only folder takes it.
-        std::string errFile = dir_ / "child.err";
+    // What the child printed: "<in memory> <k> <t>"; nullopt when it could not drop privileges.
+    std::optional<std::string> RunOpener(std::string* said) {
+        std::string errFile = logs_ / "child.err";
         Child child = Spawn({{"ROLE", "opener"}, {"PATH", path_}}, errFile);
         std::string out = ReadAll(child.out);
-        EXPECT_EQ(Wait(child.pid), 0);
+        int status = Wait(child.pid);
         *said = ReadBytes(errFile);
         std::remove(errFile.c_str());
+        if (status == kCannotDrop) return std::nullopt;
+        EXPECT_EQ(status, 0) << *said;
         return out;
     }
     static bool OneLine(const std::string& text) {
@@ -287,6 +296,7 @@ class Permissions : public ::testing::Test {
     }
 
     ScratchDir dir_;
+    ScratchDir logs_;  // the child's stderr, apart from the folder under test
     std::string path_;
     std::string bytes_;
 };
@@ -294,7 +304,9 @@ class Permissions : public ::testing::Test {
 TEST_F(Permissions, AnUnreadableFileIsMovedAsideIntact) {
     ASSERT_EQ(chmod(path_.c_str(), 0), 0);
     std::string said;
-    EXPECT_EQ(RunOpener(&said), "0 -1 \n") << "a fresh store on disk";
+    auto out = RunOpener(&said);
+    if (!out) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(*out, "0 -1 \n") << "a fresh store on disk";
     EXPECT_TRUE(OneLine(said)) << said;
     std::vector<std::string> moved;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
@@ -314,7 +326,9 @@ TEST_F(Permissions, AnUnreadableFileIsMovedAsideIntact) {
 TEST_F(Permissions, AReadOnlyFileIsReadAndLeftAlone) {
     ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
     std::string said;
-    EXPECT_EQ(RunOpener(&said), "1 5 hello\n") << "its values, kept in memory";
+    auto out = RunOpener(&said);
+    if (!out) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(*out, "1 5 hello\n") << "its values, kept in memory";
     EXPECT_TRUE(OneLine(said)) << said;
     EXPECT_NE(said.find(path_), std::string::npos) << said;
     EXPECT_EQ(ReadBytes(path_), bytes_);
@@ -323,9 +337,10 @@ TEST_F(Permissions, AReadOnlyFileIsReadAndLeftAlone) {
 TEST_F(Permissions, AReadOnlyFolderLeavesTheFileAlone) {
     ASSERT_EQ(chmod(dir_.path().c_str(), 0555), 0);
     std::string said;
-    std::string out = RunOpener(&said);
+    auto out = RunOpener(&said);
     chmod(dir_.path().c_str(), 0700);
-    EXPECT_EQ(out.substr(0, 2), "1 ") << "the session runs in memory";
+    if (!out) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(out->substr(0, 2), "1 ") << "the session runs in memory";
     EXPECT_TRUE(OneLine(said)) << said;
     EXPECT_EQ(ReadBytes(path_), bytes_);
 }

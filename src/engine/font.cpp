@@ -1,0 +1,418 @@
+// Font files and their baked atlases.
+#include <stb/stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "platform/ui.h"
+
+namespace rt {
+
+uint32_t NextCodepoint(std::string_view s, size_t& i) {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+    const uint8_t c = byte(i);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int extra = 0;
+    uint32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + static_cast<size_t>(extra) >= s.size()) {
+        i = s.size();
+        return 0xFFFD;
+    }
+    for (int k = 1; k <= extra; ++k) {
+        const uint8_t b = byte(i + static_cast<size_t>(k));
+        if ((b & 0xC0) != 0x80) {
+            i += static_cast<size_t>(k);
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return cp;
+}
+
+namespace {
+
+// What the atlases hold: printable ASCII and a few symbols the game's labels use.
+std::vector<uint32_t> GlyphSet() {
+    std::vector<uint32_t> cps;
+    for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
+    for (uint32_t c : {0x00A9u, 0x00AEu, 0x00B0u, 0x00B1u, 0x00D7u, 0x00F7u, 0x00A3u, 0x20ACu,
+                       0x2022u, 0x2026u, 0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x2605u, 0x2665u,
+                       0x2713u})
+        cps.push_back(c);
+    std::sort(cps.begin(), cps.end());
+    return cps;
+}
+
+constexpr int kBakedSizes[] = {16, 24, 32, 48, 64, 96, 128};
+
+// Squared distance transform of one line (Felzenszwalb and Huttenlocher).
+void Edt1d(const double* f, int n, double* d, int* v, double* z) {
+    int k = 0;
+    v[0] = 0;
+    z[0] = -1e30;
+    z[1] = 1e30;
+    for (int q = 1; q < n; ++q) {
+        double s = ((f[q] + q * q) - (f[v[k]] + v[k] * v[k])) / (2.0 * q - 2.0 * v[k]);
+        while (s <= z[k]) {
+            --k;
+            s = ((f[q] + q * q) - (f[v[k]] + v[k] * v[k])) / (2.0 * q - 2.0 * v[k]);
+        }
+        ++k;
+        v[k] = q;
+        z[k] = s;
+        z[k + 1] = 1e30;
+    }
+    k = 0;
+    for (int q = 0; q < n; ++q) {
+        while (z[k + 1] < q) ++k;
+        d[q] = (q - v[k]) * (q - v[k]) + f[v[k]];
+    }
+}
+
+// Outline coverage: the glyph grown by `radius` pixels, anti-aliased.
+void OutlineOf(const std::vector<uint8_t>& cov, int w, int h, float radius,
+               std::vector<uint8_t>& out) {
+    const int n = std::max(w, h);
+    std::vector<double> grid(static_cast<size_t>(w * h));
+    for (int i = 0; i < w * h; ++i) grid[size_t(i)] = cov[size_t(i)] >= 128 ? 0.0 : 1e20;
+    const size_t len = static_cast<size_t>(n);
+    std::vector<double> f(len), d(len), z(len + 1);
+    std::vector<int> v(len);
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) f[size_t(y)] = grid[size_t(y * w + x)];
+        Edt1d(f.data(), h, d.data(), v.data(), z.data());
+        for (int y = 0; y < h; ++y) grid[size_t(y * w + x)] = d[size_t(y)];
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) f[size_t(x)] = grid[size_t(y * w + x)];
+        Edt1d(f.data(), w, d.data(), v.data(), z.data());
+        for (int x = 0; x < w; ++x) grid[size_t(y * w + x)] = d[size_t(x)];
+    }
+    out.resize(size_t(w * h));
+    for (int i = 0; i < w * h; ++i) {
+        const double dist = std::sqrt(grid[size_t(i)]);
+        const double a = std::clamp(radius + 1.0 - dist, 0.0, 1.0);
+        const int c = std::max(static_cast<int>(cov[size_t(i)]), static_cast<int>(a * 255.0 + 0.5));
+        out[size_t(i)] = static_cast<uint8_t>(c);
+    }
+}
+
+}  // namespace
+
+struct Font::Impl {
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+    float emScale = 1.0f;  // font units to em
+    int asciiGlyph[128] = {};
+    std::mutex mu;
+    std::vector<std::unique_ptr<Atlas>> atlases;
+
+    int GlyphIndex(uint32_t cp) const {
+        if (cp < 128) return asciiGlyph[cp];
+        return stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+    }
+    std::unique_ptr<Atlas> Bake(int px) const;
+};
+
+std::unique_ptr<Font::Atlas> Font::Impl::Bake(int px) const {
+    struct Item {
+        uint32_t cp;
+        int glyph;
+        int ix0, iy0, w, h;
+        int slotW, slotH;
+        int sx = 0, sy = 0;
+    };
+    const float scale = stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(px));
+    const float radius = kOutlineEm * static_cast<float>(px);
+    const int pad = static_cast<int>(std::ceil(radius)) + 2;
+    std::vector<Item> items;
+    for (uint32_t cp : GlyphSet()) {
+        const int g = GlyphIndex(cp);
+        if (g == 0) continue;  // not in this face
+        int x0, y0, x1, y1;
+        stbtt_GetGlyphBitmapBox(&info, g, scale, scale, &x0, &y0, &x1, &y1);
+        Item it{cp, g, x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0), 0, 0};
+        if (it.w > 0 && it.h > 0) {
+            it.slotW = it.w + 2 * pad;
+            it.slotH = it.h + 2 * pad;
+        }
+        items.push_back(it);
+    }
+    // Shelf packing, tallest first; each glyph takes a fill slot and an outline slot.
+    double area = 0.0;
+    for (const Item& it : items) area += 2.0 * it.slotW * it.slotH;
+    int width = 256;
+    while (width < 4096 && double(width) * width < area * 1.2) width *= 2;
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return items[a].slotH > items[b].slotH; });
+    int x = 0, y = 0, shelf = 0;
+    for (size_t i : order) {
+        Item& it = items[i];
+        if (it.slotW == 0) continue;
+        if (x + 2 * it.slotW > width) {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
+        it.sx = x;
+        it.sy = y;
+        x += 2 * it.slotW;
+        shelf = std::max(shelf, it.slotH);
+    }
+    const int height = std::max(4, (y + shelf + 3) / 4 * 4);
+
+    auto atlas = std::make_unique<Atlas>();
+    atlas->pixelSize = px;
+    auto img = std::make_shared<Bitmap>();
+    img->name = "font" + std::to_string(px);
+    img->width = width;
+    img->height = height;
+    img->rgba.assign(size_t(width) * size_t(height) * 4, 255);
+    for (size_t i = 3; i < img->rgba.size(); i += 4) img->rgba[i] = 0;
+
+    std::vector<uint8_t> bitmap, cov, outline;
+    const float fw = static_cast<float>(width), fh = static_cast<float>(height);
+    const float fpx = static_cast<float>(px);
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.cp < b.cp; });
+    for (const Item& it : items) {
+        Glyph gl{};
+        gl.empty = it.slotW == 0;
+        if (!gl.empty) {
+            bitmap.assign(size_t(it.w * it.h), 0);
+            stbtt_MakeGlyphBitmap(&info, bitmap.data(), it.w, it.h, it.w, scale, scale, it.glyph);
+            cov.assign(size_t(it.slotW * it.slotH), 0);
+            for (int r = 0; r < it.h; ++r)
+                for (int c = 0; c < it.w; ++c)
+                    cov[size_t((r + pad) * it.slotW + c + pad)] = bitmap[size_t(r * it.w + c)];
+            OutlineOf(cov, it.slotW, it.slotH, radius, outline);
+            for (int r = 0; r < it.slotH; ++r) {
+                for (int c = 0; c < it.slotW; ++c) {
+                    const size_t fill = (size_t(it.sy + r) * size_t(width) + size_t(it.sx + c)) * 4;
+                    const size_t rim = fill + size_t(it.slotW) * 4;
+                    img->rgba[fill + 3] = cov[size_t(r * it.slotW + c)];
+                    img->rgba[rim + 3] = outline[size_t(r * it.slotW + c)];
+                }
+            }
+            gl.x0 = static_cast<float>(it.ix0 - pad) / fpx;
+            gl.x1 = static_cast<float>(it.ix0 + it.w + pad) / fpx;
+            gl.y1 = -static_cast<float>(it.iy0 - pad) / fpx;
+            gl.y0 = -static_cast<float>(it.iy0 + it.h + pad) / fpx;
+            gl.u0 = static_cast<float>(it.sx) / fw;
+            gl.u1 = static_cast<float>(it.sx + it.slotW) / fw;
+            gl.v0 = static_cast<float>(it.sy) / fh;
+            gl.v1 = static_cast<float>(it.sy + it.slotH) / fh;
+            gl.ou = static_cast<float>(it.slotW) / fw;
+            gl.ov = 0.0f;
+        }
+        atlas->codepoints.push_back(it.cp);
+        atlas->glyphs.push_back(gl);
+    }
+    atlas->image = std::move(img);
+    return atlas;
+}
+
+const Font::Glyph* Font::Atlas::Find(uint32_t cp) const {
+    auto it = std::lower_bound(codepoints.begin(), codepoints.end(), cp);
+    if (it == codepoints.end() || *it != cp) return nullptr;
+    return &glyphs[size_t(it - codepoints.begin())];
+}
+
+Font::~Font() = default;
+
+float Font::Advance(uint32_t cp, uint32_t next) const {
+    const int g = impl_->GlyphIndex(cp);
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&impl_->info, g, &adv, &lsb);
+    float a = static_cast<float>(adv);
+    if (next != 0) {
+        const int g2 = impl_->GlyphIndex(next);
+        a += static_cast<float>(stbtt_GetGlyphKernAdvance(&impl_->info, g, g2));
+    }
+    return a * impl_->emScale;
+}
+
+float Font::MeasureWidth(std::string_view s) const {
+    std::vector<uint32_t> cps;
+    for (size_t i = 0; i < s.size();) cps.push_back(Printable(NextCodepoint(s, i)));
+    float best = 0.0f, line = 0.0f;
+    for (size_t k = 0; k < cps.size(); ++k) {
+        if (cps[k] == '\n') {
+            best = std::max(best, line);
+            line = 0.0f;
+            continue;
+        }
+        const uint32_t next = k + 1 < cps.size() && cps[k + 1] != '\n' ? cps[k + 1] : 0;
+        line += Advance(cps[k], next);
+    }
+    return std::max(best, line);
+}
+
+uint32_t Font::Printable(uint32_t cp) const {
+    if (cp == '\n') return cp;
+    static const std::vector<uint32_t> set = GlyphSet();
+    if (!std::binary_search(set.begin(), set.end(), cp) || impl_->GlyphIndex(cp) == 0) return '?';
+    return cp;
+}
+
+const Font::Atlas& Font::AtlasFor(float ppem) {
+    int px = kBakedSizes[std::size(kBakedSizes) - 1];
+    for (int s : kBakedSizes)
+        if (static_cast<float>(s) >= ppem * 0.95f) {
+            px = s;
+            break;
+        }
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    for (auto& a : impl_->atlases)
+        if (a->pixelSize == px) return *a;
+    impl_->atlases.push_back(impl_->Bake(px));
+    return *impl_->atlases.back();
+}
+
+// ---- the library of loaded faces ----
+
+struct FontLibrary {
+    std::mutex mu;
+    std::vector<std::string> dirs;  // empty: the usual ones
+    std::unique_ptr<Font> faces[2];
+    bool tried[2] = {false, false};
+    std::vector<std::unique_ptr<Font>> retired;  // replaced faces stay valid for callers
+
+    static FontLibrary& Get() {
+        static FontLibrary lib;
+        return lib;
+    }
+
+    static std::string FindFile(const std::vector<std::string>& dirs, const std::string& file) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        for (const std::string& d : dirs) {
+            if (d.empty()) continue;
+            for (const char* sub : {"", "dejavu", "truetype/dejavu", "TTF", "truetype"}) {
+                fs::path p = fs::path(d) / sub / file;
+                if (fs::is_regular_file(p, ec)) return p.string();
+            }
+        }
+        // A shallow search for other layouts.
+        for (const std::string& d : dirs) {
+            if (d.empty() || !fs::is_directory(d, ec)) continue;
+            int seen = 0;
+            fs::recursive_directory_iterator it(d, fs::directory_options::skip_permission_denied, ec);
+            for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+                if (++seen > 20000) break;
+                if (it.depth() > 3) {
+                    it.disable_recursion_pending();
+                    continue;
+                }
+                if (it->path().filename() == file && it->is_regular_file(ec)) return it->path().string();
+            }
+            ec.clear();
+        }
+        return "";
+    }
+
+    static std::unique_ptr<Font> Load(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return nullptr;
+        std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+        if (data.size() < 12) return nullptr;
+        const int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
+        if (offset < 0) return nullptr;
+        std::unique_ptr<Font> f(new Font());
+        f->impl_ = std::make_unique<Font::Impl>();
+        f->impl_->data = std::move(data);
+        Font::Impl& im = *f->impl_;
+        if (!stbtt_InitFont(&im.info, im.data.data(), offset)) return nullptr;
+        im.emScale = stbtt_ScaleForMappingEmToPixels(&im.info, 1.0f);
+        if (!(im.emScale > 0.0f)) return nullptr;
+        int asc = 0, desc = 0, gap = 0;
+        stbtt_GetFontVMetrics(&im.info, &asc, &desc, &gap);
+        f->ascent_ = static_cast<float>(asc) * im.emScale;
+        f->descent_ = static_cast<float>(-desc) * im.emScale;
+        f->lineGap_ = static_cast<float>(gap) * im.emScale;
+        for (int c = 0; c < 128; ++c) im.asciiGlyph[c] = stbtt_FindGlyphIndex(&im.info, c);
+        f->path_ = path;
+        return f;
+    }
+
+    Font* Face(int bold) {
+        std::lock_guard<std::mutex> lock(mu);
+        if (!tried[bold]) {
+            tried[bold] = true;
+            const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+            const std::string path = FindFile(dirs.empty() ? Font::SearchDirs() : dirs, file);
+            if (path.empty()) {
+                std::fprintf(stderr, "ui: font %s not found in the font folders; %s\n", file,
+                             bold ? "bold text uses the regular face" : "text is not drawn");
+            } else {
+                faces[bold] = Load(path);
+                if (!faces[bold])
+                    std::fprintf(stderr, "ui: font file %s is unreadable; %s\n", path.c_str(),
+                                 bold ? "bold text uses the regular face" : "text is not drawn");
+            }
+        }
+        return faces[bold].get();
+    }
+};
+
+Font* Font::Get(bool bold) {
+    FontLibrary& lib = FontLibrary::Get();
+    if (bold) {
+        if (Font* f = lib.Face(1)) return f;
+    }
+    return lib.Face(0);
+}
+
+std::vector<std::string> Font::SearchDirs() {
+    std::vector<std::string> dirs;
+    if (const char* env = std::getenv("COOPDASH_FONT_DIR")) dirs.emplace_back(env);
+#ifdef COOPDASH_ASSET_DIR
+    dirs.emplace_back(std::string(COOPDASH_ASSET_DIR) + "/fonts");
+#endif
+    if (const char* xdg = std::getenv("XDG_DATA_HOME")) dirs.emplace_back(std::string(xdg) + "/fonts");
+    if (const char* home = std::getenv("HOME")) {
+        dirs.emplace_back(std::string(home) + "/.local/share/fonts");
+        dirs.emplace_back(std::string(home) + "/.fonts");
+    }
+    for (const char* d : {"/usr/local/share/fonts", "/usr/share/fonts", "/system/fonts",
+                          "/Library/Fonts", "/System/Library/Fonts"})
+        dirs.emplace_back(d);
+    return dirs;
+}
+
+void Font::SetSearchDirs(std::vector<std::string> dirs) {
+    FontLibrary& lib = FontLibrary::Get();
+    std::lock_guard<std::mutex> lock(lib.mu);
+    lib.dirs = std::move(dirs);
+    for (int i = 0; i < 2; ++i) {
+        if (lib.faces[i]) lib.retired.push_back(std::move(lib.faces[i]));
+        lib.tried[i] = false;
+    }
+}
+
+}  // namespace rt

@@ -1,0 +1,192 @@
+#include "game_scene/MenuManager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ads/AdMobScript_GameScene.h"
+#include "common/event_log.h"
+#include "common/format.h"
+#include "game_scene/UI_Camera.h"
+#include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+#include "run/PlayerMovement.h"
+#include "scenes/scenes.h"
+#include "track/Sound_GameScene.h"
+
+void MenuManager::Start() {
+    anim = GetComponent<rt::Animator>();
+    player = GetComponentInParent<PlayerMovement>();
+    runtime().time.setTargetFrameRate(300);
+    runtime().time.setTimeScale(timeSpeed);
+    StartSequence("TimeSpeed", TimeSpeed());
+    if (rt::GameObject* c = gameObject().child(1)) music_source = c->GetComponent<rt::AudioSource>();
+    runtime().store().SetInt("CheckRockets", 0);
+}
+
+rt::Seq MenuManager::TimeSpeed() {
+    if (player->isSmash) co_return;
+    co_await rt::WaitSeconds(15.0);
+    timeSpeed = timeSpeed + 0.025f;
+    runtime().time.setTimeScale(timeSpeed);
+    if (events::Enabled()) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "time scale %.3f", timeSpeed);
+        events::Emit(buf);
+    }
+    StartSequence("TimeSpeed", TimeSpeed());
+}
+
+void MenuManager::PauseOn() {
+    pauseOn = true;
+    if (music_source) music_source->Pause();
+    runtime().time.setTimeScale(0.0f);
+    player->setEnabled(false);
+    PlayUIoff();
+    PausePanel->SetActive(true);
+    if (events::Enabled()) events::Emit("pause");
+}
+
+void MenuManager::Continue() {
+    pauseOn = false;
+    if (music_source) music_source->Play();
+    player->setEnabled(true);
+    PausePanel->SetActive(false);
+    PlayUIon();
+    StartSequence("PauseOff", PauseOff(0.0f, timeSpeed, 5.0f));
+    if (events::Enabled()) events::Emit("continue");
+}
+
+rt::Seq MenuManager::PauseOff(float v_start, float v_end, float duration) {
+    float elapsed = 1.5f;
+    while (elapsed < duration) {
+        const float t = std::clamp(elapsed / duration, 0.0f, 1.0f);
+        runtime().time.setTimeScale(v_start + (v_end - v_start) * t);
+        elapsed = elapsed + runtime().time.deltaTime();
+        co_await rt::NextFrame();
+        if (pauseOn) co_return;
+    }
+    runtime().time.setTimeScale(v_end);
+}
+
+void MenuManager::Leave(const char* sceneName, bool* flag) {
+    rt::Store& store = runtime().store();
+    if (store.GetInt("NumberForADS") < adMobScript_GameScene->whenShowInterstitialAD) {
+        SaveScoreAndCoins();
+        runtime().time.setTimeScale(1.0f);
+        player->setEnabled(true);
+        runtime().scenes.LoadSceneAsync(sceneName);
+        if (events::Enabled()) events::Emit(std::string("load ") + sceneName);
+    } else {
+        *flag = true;
+        runtime().time.setTimeScale(0.0f);
+        player->setEnabled(false);
+        adMobScript_GameScene->ShowInterstitialAd();
+    }
+}
+
+void MenuManager::ReloadLevel() { Leave(scenes::kGame, &canReload); }
+void MenuManager::GoToMM() { Leave(scenes::kMainMenu, &canGoToMM); }
+
+void MenuManager::ShakeCamera() {
+    if (anim) anim->SetTrigger("isShake");
+}
+
+void MenuManager::PlayUIoff() {
+    GameInform->SetActive(false);
+    pauseButton->SetActive(false);
+}
+
+void MenuManager::PlayUIon() {
+    GameInform->SetActive(true);
+    pauseButton->SetActive(true);
+}
+
+// ---- results panel ----
+
+void MenuManager::LosePanelOn() {
+    player->setEnabled(false);
+    PlayUIoff();
+    LosePanel->SetActive(true);
+    if (RewardedButton) RewardedButton->setInteractable(adMobScript_GameScene->IsRewardedLoaded());
+    StartSequence("CountScore", CountScore());
+    countCoinsHandle = StartSequence("CountCoins", CountCoins());
+    if (events::Enabled()) events::Emit("results panel");
+}
+
+rt::Seq MenuManager::CountScore() {
+    if (player->NewRecord) {
+        newRecord->SetActive(true);
+        if (UIcameraScript) UIcameraScript->ActiveUICamera();
+    }
+    co_await rt::WaitSeconds(0.3);
+    sounds_afterGame->PlaySound_Score();
+    if (player->NewRecord) sounds_afterGame->PlaySound_NewRecord();
+    countScoreResult = player->numberOfPlayScore <= 210 ? 0 : player->numberOfPlayScore - 200;
+    while (countScoreResult < player->numberOfPlayScore) {
+        countScoreResult = countScoreResult + 1;
+        scoreGameResultText->setText(fmt_label::Plain(countScoreResult));
+        co_await rt::NextFrame();
+    }
+}
+
+rt::Seq MenuManager::CountCoins() {
+    co_await rt::WaitSeconds(0.6);
+    countCoinsResult = player->numberOfCoins < 160 ? 0 : player->numberOfCoins - 150;
+    while (countCoinsResult < player->numberOfCoins) {
+        countCoinsResult = countCoinsResult + 1;
+        coinGameResultText->setText(fmt_label::Plus(countCoinsResult));
+        co_await rt::NextFrame();
+    }
+}
+
+void MenuManager::RewardedX2Coins() {
+    StopSequence(countCoinsHandle);
+    StartSequence("FirstStageRewardPlayer", FirstStageRewardPlayer());
+}
+
+rt::Seq MenuManager::FirstStageRewardPlayer() {
+    co_await rt::WaitSeconds(0.02);
+    // Doubling wraps like the 32-bit integer it is, without undefined behaviour.
+    player->numberOfCoins = static_cast<int32_t>(static_cast<uint32_t>(player->numberOfCoins) * 2u);
+    co_await rt::WaitSeconds(0.02);
+    x2Text->SetActive(true);
+    co_await rt::WaitSeconds(0.02);
+    RewardedText->setColor(glm::vec4(1.0f, 1.0f, 0.0f, 1.0f));
+    co_await rt::WaitSeconds(0.02);
+    RewardedButton->setInteractable(false);
+    co_await rt::WaitSeconds(0.02);
+    StartSequence("SecondStageRewardPlayer", SecondStageRewardPlayer());
+}
+
+rt::Seq MenuManager::SecondStageRewardPlayer() {
+    co_await rt::WaitSeconds(0.02);
+    countCoinsResult = player->numberOfCoins < 160 ? 0 : player->numberOfCoins - 150;
+    for (;;) {
+        if (countCoinsResult >= player->numberOfCoins) {
+            sounds_afterGame->PlaySound_RewardAD();
+            co_return;
+        }
+        countCoinsResult = countCoinsResult + 1;
+        coinGameResultText->setText(fmt_label::Plus(countCoinsResult));
+        co_await rt::NextFrame();
+    }
+}
+
+void MenuManager::SaveScoreAndCoins() {
+    rt::Store& store = runtime().store();
+    if (!store.HasKey("HighScore")) {
+        store.SetInt("HighScore", player->numberOfPlayScore);
+    } else if (store.GetInt("HighScore", 0) < player->numberOfPlayScore) {
+        store.SetInt("HighScore", player->numberOfPlayScore);
+    }
+    if (!store.HasKey("numberOfCoins")) {
+        store.SetInt("numberOfCoins", player->numberOfCoins);
+    } else {
+        const uint32_t sum = static_cast<uint32_t>(store.GetInt("numberOfCoins")) +
+                             static_cast<uint32_t>(player->numberOfCoins);
+        store.SetInt("numberOfCoins", static_cast<int32_t>(sum));
+    }
+    if (events::Enabled()) events::Emit("saved");
+}

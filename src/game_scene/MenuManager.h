@@ -1,0 +1,85 @@
+#pragma once
+// Runs the game scene around the runner: speed ramp, pause and resume, HUD switches,
+// camera shake, the results panel, saving and leaving.
+#include <cstdint>
+
+#include "platform/object.h"
+
+namespace rt {
+class Animator;
+class AudioSource;
+class Text;
+class Button;
+}  // namespace rt
+
+class PlayerMovement;
+class UI_Camera;
+class Sound_GameScene;
+class AdMobScript_GameScene;
+
+class MenuManager : public rt::Component {
+public:
+    void Start() override;
+
+    void PauseOn();
+    void Continue();
+    void ReloadLevel();
+    void GoToMM();
+    void ShakeCamera();
+    void PlayUIoff();
+    void PlayUIon();
+    void SaveScoreAndCoins();
+    void LosePanelOn();
+    void RewardedX2Coins();
+
+private:
+    rt::Animator* anim = nullptr;
+    PlayerMovement* player = nullptr;
+    float timeSpeed = 1.0f;
+
+public:
+    rt::GameObject* PausePanel = nullptr;
+
+private:
+    bool pauseOn = false;
+
+public:
+    rt::GameObject* pauseButton = nullptr;
+    rt::GameObject* LosePanel = nullptr;
+    rt::GameObject* GameInform = nullptr;
+    rt::Text* scoreGameResultText = nullptr;
+    rt::Text* coinGameResultText = nullptr;
+
+private:
+    int32_t countScoreResult = 0;
+    int32_t countCoinsResult = 0;
+
+public:
+    rt::GameObject* newRecord = nullptr;
+    UI_Camera* UIcameraScript = nullptr;
+    Sound_GameScene* sounds_afterGame = nullptr;
+
+private:
+    rt::AudioSource* music_source = nullptr;
+
+public:
+    AdMobScript_GameScene* adMobScript_GameScene = nullptr;
+    bool canReload = false;
+    bool canGoToMM = false;
+    rt::Button* RewardedButton = nullptr;
+    rt::Text* RewardedText = nullptr;
+    rt::GameObject* x2Text = nullptr;
+
+private:
+    rt::Seq TimeSpeed();
+    rt::Seq PauseOff(float v_start, float v_end, float duration);
+    rt::Seq CountScore();
+    rt::Seq CountCoins();
+    rt::Seq FirstStageRewardPlayer();
+    rt::Seq SecondStageRewardPlayer();
+
+    void Leave(const char* sceneName, bool* flag);
+    rt::SeqHandle countCoinsHandle;
+
+    friend struct MenuManagerProbe;  // tests read the manager's private state
+};

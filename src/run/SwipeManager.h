@@ -1,0 +1,25 @@
+#pragma once
+// Turns the primary pointer (first touch or mouse) into five one-frame swipe flags.
+#include "common/types.h"
+#include "platform/object.h"
+
+class SwipeManager : public rt::Component {
+public:
+    // Process-wide: true for one detector step.
+    static bool tap;
+    static bool swipeLeft;
+    static bool swipeRight;
+    static bool swipeUp;
+    static bool swipeDown;
+
+    void Update() override;
+    void Reset();
+
+    // A drag must be longer than this (pixels, not scaled by screen density).
+    static constexpr float kThreshold = 28.0f;
+
+private:
+    bool isDragging = false;
+    Vector2 startTouch{0.0f, 0.0f};
+    Vector2 swipeDelta{0.0f, 0.0f};
+};

@@ -1,0 +1,94 @@
+// Caches, materials and the environment of the art.
+#include <map>
+#include <mutex>
+
+#include "scenes/art_internal.h"
+
+namespace art {
+
+namespace detail {
+
+namespace {
+std::recursive_mutex& CacheMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+}  // namespace
+
+rt::MeshPtr CachedMesh(const std::string& key, const std::function<rt::MeshPtr()>& make) {
+    static std::map<std::string, rt::MeshPtr> cache;
+    std::lock_guard<std::recursive_mutex> lock(CacheMutex());
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    rt::MeshPtr m = make();
+    cache.emplace(key, m);
+    return m;
+}
+
+rt::MaterialPtr CachedMaterial(const std::string& key,
+                               const std::function<rt::MaterialPtr()>& make) {
+    static std::map<std::string, rt::MaterialPtr> cache;
+    std::lock_guard<std::recursive_mutex> lock(CacheMutex());
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    rt::MaterialPtr m = make();
+    cache.emplace(key, m);
+    return m;
+}
+
+rt::MeshRenderer& AddMeshChild(rt::GameObject& parent, const std::string& name,
+                               const rt::MeshPtr& mesh, const Vector3& pos) {
+    rt::GameObject& child = parent.CreateChild(name);
+    child.setLocalPosition(pos);
+    return child.AddComponent<rt::MeshRenderer>(mesh, VertexColorMaterial());
+}
+
+void SetBindPoses(rt::Mesh& mesh, const std::vector<std::string>& names,
+                  const std::vector<Vector3>& positions) {
+    mesh.boneNames = names;
+    mesh.bindPoses.clear();
+    for (const Vector3& p : positions) mesh.bindPoses.push_back(Translate(-p));
+}
+
+std::vector<rt::GameObject*> MakeBones(rt::GameObject& root, const std::vector<std::string>& names,
+                                       const std::vector<int>& parents,
+                                       const std::vector<Vector3>& positions) {
+    std::vector<rt::GameObject*> bones;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const int p = parents[i];
+        rt::GameObject& parent = p < 0 ? root : *bones[static_cast<size_t>(p)];
+        const Vector3 parentPos = p < 0 ? Vector3(0.0f) : positions[static_cast<size_t>(p)];
+        rt::GameObject& b = parent.CreateChild(names[i]);
+        b.setLocalPosition(positions[i] - parentPos);
+        bones.push_back(&b);
+    }
+    return bones;
+}
+
+}  // namespace detail
+
+rt::MaterialPtr VertexColorMaterial() {
+    return detail::CachedMaterial("VertexColor", [] { return rt::Material::Make("VertexColor"); });
+}
+
+void ApplyEnvironment(rt::Scene& scene) {
+    auto& rs = scene.system<rt::RenderSettings>();
+    rs.skyTopColor = kSkyTop;
+    rs.skyHorizonColor = kSkyHorizon;
+    rs.fog = true;
+    rs.fogColor = kSkyHorizon;
+    rs.fogStart = 40.0f;
+    rs.fogEnd = 125.0f;
+}
+
+rt::Light& AddSunLight(rt::GameObject& obj) {
+    rt::Light& l = obj.AddComponent<rt::Light>();
+    l.direction = glm::normalize(Vector3(0.45f, -0.85f, 0.35f));
+    l.color = glm::vec3(1.0f, 0.96f, 0.88f);
+    l.intensity = 0.78f;
+    l.ambientColor = glm::vec3(0.62f, 0.68f, 0.80f);
+    l.ambientGroundColor = glm::vec3(0.50f, 0.47f, 0.42f);
+    return l;
+}
+
+}  // namespace art

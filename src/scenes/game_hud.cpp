@@ -1,0 +1,134 @@
+// The game scene's canvases: in-run HUD, pause panel and results panel.
+#include "ads/AdMobScript_GameScene.h"
+#include "common/types.h"
+#include "game_scene/MenuManager.h"
+#include "game_scene/UI_Camera.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "run/PlayerMovement.h"
+#include "scenes/game_parts.h"
+
+namespace scenes {
+
+using rt::ui::Anchor;
+using rt::ui::At;
+using rt::ui::Fill;
+namespace colors = rt::ui::colors;
+
+namespace {
+
+void CoinBadge(rt::GameObject& parent, Vector2 pos, float size) {
+    rt::ui::Panel(parent, "CoinIcon", At(Anchor::Left, pos, {size, size}), colors::kYellow,
+                  size * 0.5f, false);
+    rt::ui::Label(parent, "CoinMark", "C", At(Anchor::Left, pos, {size, size}), size * 0.6f,
+                  rt::ui::Hex(0xC07A00));
+}
+
+}  // namespace
+
+void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options) {
+    (void)options;
+    MenuManager& m = *r.manager;
+    PlayerMovement& runner = *r.runner;
+
+    // ---- in-run HUD and pause ----
+    rt::Canvas& hud = rt::ui::MakeCanvas(scene, "HUD", 0);
+    rt::GameObject& hudRoot = hud.gameObject();
+
+    rt::GameObject& inform = rt::ui::Group(hudRoot, "GameInform", Fill());
+    auto& scorePanel = rt::ui::Panel(inform, "ScorePanel", At(Anchor::TopLeft, {36, -36}, {430, 190}),
+                                     colors::kPanel, 40.0f);
+    runner.playScoreText = &rt::ui::Label(scorePanel.gameObject(), "Score", "000000",
+                                          At(Anchor::Top, {0, -22}, {400, 90}), 78.0f);
+    runner.highScoreText = &rt::ui::Label(scorePanel.gameObject(), "Best", "000000",
+                                          At(Anchor::Bottom, {40, 22}, {320, 60}), 44.0f,
+                                          colors::kYellow);
+    rt::ui::Label(scorePanel.gameObject(), "BestCaption", "BEST",
+                  At(Anchor::BottomLeft, {24, 22}, {110, 60}), 34.0f, rt::ui::Hex(0xB8C4FF),
+                  rt::TextAlign::Left);
+    auto& coinPanel = rt::ui::Panel(inform, "CoinPanel", At(Anchor::Top, {60, -50}, {300, 110}),
+                                    colors::kPanel, 55.0f);
+    CoinBadge(coinPanel.gameObject(), {14, 0}, 84.0f);
+    runner.coinText = &rt::ui::Label(coinPanel.gameObject(), "Coins", "0",
+                                     At(Anchor::Right, {-26, 0}, {180, 90}), 64.0f, colors::kWhite,
+                                     rt::TextAlign::Right);
+    m.GameInform = &inform;
+
+    auto& pause = rt::ui::IconButton(hudRoot, "PauseButton", rt::ui::Icon::Pause,
+                                     At(Anchor::TopRight, {-36, -36}, {150, 150}), colors::kOrange,
+                                     [&m] { m.PauseOn(); });
+    m.pauseButton = &pause.gameObject();
+
+    rt::GameObject& pausePanel = rt::ui::Group(hudRoot, "PausePanel", Fill());
+    rt::ui::Panel(pausePanel, "Dim", Fill(), colors::kDim, 0.0f, false);
+    auto& card = rt::ui::Panel(pausePanel, "Card", At(Anchor::Center, {0, 0}, {820, 980}),
+                               colors::kPanel, 60.0f);
+    rt::ui::Label(card.gameObject(), "Title", "PAUSED", At(Anchor::Top, {0, -70}, {700, 140}), 110.0f,
+                  colors::kYellow);
+    rt::ui::TextButton(card.gameObject(), "Resume", "RESUME", At(Anchor::Center, {0, 90}, {560, 160}),
+                       colors::kGreen, [&m] { m.Continue(); });
+    rt::ui::TextButton(card.gameObject(), "Restart", "RESTART", At(Anchor::Center, {0, -110}, {560, 160}),
+                       colors::kOrange, [&m] { m.ReloadLevel(); });
+    rt::ui::TextButton(card.gameObject(), "Menu", "MENU", At(Anchor::Center, {0, -310}, {560, 160}),
+                       colors::kBlue, [&m] { m.GoToMM(); });
+    pausePanel.SetActive(false);
+    m.PausePanel = &pausePanel;
+
+    // ---- results panel, on a canvas a record run hands to its own camera ----
+    rt::Canvas& results = rt::ui::MakeCanvas(scene, "ResultsCanvas", 1);
+    rt::GameObject& resRoot = results.gameObject();
+    auto& uiCamObj = scene.CreateObject("UICamera");
+    auto& uiCam = uiCamObj.AddComponent<rt::Camera>();
+    uiCam.clear = rt::Camera::Clear::Nothing;
+    uiCam.cullingMask = 0;
+    uiCam.depth = 10;
+    auto& uiCamera = resRoot.AddComponent<UI_Camera>();
+    uiCamera.UIcamera = &uiCam;
+    uiCamera.uiLayer = layers::Bit(layers::kUI);
+    m.UIcameraScript = &uiCamera;
+
+    rt::GameObject& lose = rt::ui::Group(resRoot, "LosePanel", Fill());
+    rt::ui::Panel(lose, "Dim", Fill(), colors::kDim, 0.0f, false);
+    auto& sheet = rt::ui::Panel(lose, "Card", At(Anchor::Center, {0, 40}, {880, 1280}),
+                                colors::kPanel, 60.0f);
+    rt::GameObject& s = sheet.gameObject();
+    rt::ui::Label(s, "Title", "RESULTS", At(Anchor::Top, {0, -60}, {760, 130}), 104.0f,
+                  colors::kYellow);
+    rt::ui::Label(s, "ScoreCaption", "SCORE", At(Anchor::Top, {0, -220}, {600, 70}), 50.0f,
+                  rt::ui::Hex(0xB8C4FF));
+    m.scoreGameResultText = &rt::ui::Label(s, "ScoreValue", "0", At(Anchor::Top, {0, -320}, {760, 130}),
+                                           120.0f);
+    auto& coinRow = rt::ui::Group(s, "CoinRow", At(Anchor::Top, {0, -500}, {520, 120}));
+    CoinBadge(coinRow, {40, 0}, 96.0f);
+    m.coinGameResultText = &rt::ui::Label(coinRow, "CoinValue", "+0", At(Anchor::Right, {-20, 0}, {320, 110}),
+                                          96.0f, colors::kYellow, rt::TextAlign::Right);
+    auto& x2 = rt::ui::Label(s, "X2", "x2!", At(Anchor::Top, {330, -470}, {160, 100}), 80.0f,
+                             colors::kGreen);
+    x2.gameObject().SetActive(false);
+    m.x2Text = &x2.gameObject();
+    auto& badge = rt::ui::Panel(s, "NewRecord", At(Anchor::Top, {0, -140}, {560, 96}), colors::kRed, 48.0f);
+    rt::ui::Label(badge.gameObject(), "Text", "NEW RECORD!", Fill(), 60.0f);
+    auto& pop = badge.gameObject().AddComponent<UI_ScoreScale>();
+    pop.delayScale = 0.3f;
+    pop.speedScale = 30.0f;
+    badge.gameObject().setLocalScale(Vector3(0.2f));
+    badge.gameObject().SetActive(false);
+    m.newRecord = &badge.gameObject();
+
+    AdMobScript_GameScene* ads = r.ads;
+    auto& rewarded = rt::ui::TextButton(s, "Rewarded", "WATCH AD: x2 COINS",
+                                        At(Anchor::Center, {0, -120}, {720, 150}), colors::kPurple,
+                                        [ads] { ads->ShowRewardedAd(); }, 50.0f);
+    rewarded.setInteractable(false);
+    m.RewardedButton = &rewarded;
+    m.RewardedText = rewarded.gameObject().GetComponentInChildren<rt::Text>(true);
+    rt::ui::TextButton(s, "Restart", "PLAY AGAIN", At(Anchor::Bottom, {0, 250}, {620, 160}),
+                       colors::kGreen, [&m] { m.ReloadLevel(); });
+    rt::ui::TextButton(s, "Menu", "MENU", At(Anchor::Bottom, {0, 70}, {620, 150}), colors::kBlue,
+                       [&m] { m.GoToMM(); });
+    lose.SetActive(false);
+    m.LosePanel = &lose;
+}
+
+}  // namespace scenes

@@ -1,0 +1,76 @@
+#include "scenes/game_parts.h"
+
+#include <cstdio>
+
+#include "common/types.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "run/Coin.h"
+#include "run/Item_Rockets.h"
+#include "run/PlayerMovement.h"
+#include "track/CoinSpawner.h"
+#include "track/Obs.h"
+#include "track/RoadSpawner.h"
+#include "track/blocks.h"
+
+namespace scenes {
+
+namespace {
+
+// Behaviour of the pieces that carry game components.
+void AddPieceBehaviour(rt::GameObject& obj, const track::Piece& piece, const track::BlockData& block) {
+    switch (piece.kind) {
+        case track::PieceKind::Coin:
+            if (block.kind == track::BlockKind::Coins) {
+                // Flight coins grow in to 0.08 of their model's size.
+                constexpr float kFull = 0.08f;
+                rt::ColliderShape s = piece.shape;
+                s.radius = piece.shape.radius / kFull;
+                s.center = piece.shape.center / kFull;
+                if (auto* c = obj.GetComponent<rt::Collider>()) c->setShape(s);
+                if (rt::GameObject* model = obj.child(0)) model->setLocalScale(Vector3(1.0f / kFull));
+                obj.setLocalScale(Vector3(0.02f));
+                obj.AddComponent<CoinFly>();
+            } else {
+                obj.AddComponent<Coin>();
+            }
+            break;
+        case track::PieceKind::Rocket:
+            obj.AddComponent<Item_Rockets>();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void AddTrack(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& options) {
+    if (!options.track) {
+        // An idle obstacle spawner keeps the flight's switches working without a track.
+        auto& obsObj = scene.CreateObject("Obs");
+        obsObj.SetActive(false);
+        refs.obs = &obsObj.AddComponent<Obs>();
+        auto& coinObj = scene.CreateObject("CoinSpawner");
+        coinObj.SetActive(false);
+        refs.runner->obsSpawner = refs.obs;
+        refs.runner->coinSpawner = &coinObj;
+        return;
+    }
+    track::BlockLibrary library = track::LoadBlockLibrary(track::DefaultBlockDir());
+    for (const auto& e : library.errors) std::fprintf(stderr, "track: %s\n", e.c_str());
+    track::BlockHooks hooks;
+    const bool visuals = options.visuals;
+    hooks.piece = [visuals](rt::GameObject& obj, const track::Piece& piece, const track::BlockData& block) {
+        AddPieceBehaviour(obj, piece, block);
+        if (visuals) AddPieceLook(obj, piece, block);
+    };
+    if (visuals) hooks.block = [](rt::GameObject& root, const track::BlockData& block) { AddBlockLook(root, block); };
+    track::Track t = track::BuildTrack(scene, library, hooks, refs.player, refs.runner);
+    refs.road = t.road;
+    refs.obs = t.obstacles;
+    refs.coins = t.coins;
+}
+
+}  // namespace scenes

@@ -1,0 +1,42 @@
+#pragma once
+// The pieces the game scene is assembled from: looks, controllers, track, HUD and world.
+#include <memory>
+
+#include "platform/animation.h"
+#include "scenes/game_scene.h"
+
+namespace rt {
+class Scene;
+class GameObject;
+}  // namespace rt
+
+namespace track {
+struct Piece;
+struct BlockData;
+}  // namespace track
+
+namespace scenes {
+
+// Animator controllers of the characters (shared, made once).
+rt::ControllerPtr ChickenController();
+rt::ControllerPtr RocketPackController();
+rt::ControllerPtr CameraController();
+rt::ControllerPtr ChefController();
+
+// Visuals only: meshes, materials and effects under the given object.
+void AddChickenLook(rt::GameObject& chicken);
+void AddRocketPackLook(rt::GameObject& body);
+void AddDizzyStarsLook(rt::GameObject& stars);
+void AddShadowLook(rt::GameObject& shadow);
+void AddGiantChefLook(rt::GameObject& giant);
+void AddPieceLook(rt::GameObject& obj, const track::Piece& piece, const track::BlockData& block);
+void AddBlockLook(rt::GameObject& root, const track::BlockData& block);
+
+// The three spawners with their start blocks and templates (or an idle obstacle spawner).
+void AddTrack(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& options);
+// The manager's canvases: in-run HUD, pause panel and results panel.
+void AddHud(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& options);
+// Light, sky, scenery and the world's curvature.
+void AddWorld(rt::Scene& scene, GameSceneRefs& refs);
+
+}  // namespace scenes

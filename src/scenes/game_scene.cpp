@@ -1,0 +1,211 @@
+#include "scenes/game_scene.h"
+
+#include "ads/AdMobScript_GameScene.h"
+#include "common/types.h"
+#include "game_scene/MenuManager.h"
+#include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "run/Item_Rockets.h"
+#include "run/PlayerMovement.h"
+#include "run/SwipeManager.h"
+#include "scenes/game_parts.h"
+#include "scenes/sounds.h"
+#include "track/Obs.h"
+#include "track/Sound_GameScene.h"
+
+namespace scenes {
+
+namespace {
+
+void AddCuePlayer(rt::Scene& scene, GameSceneRefs& r) {
+    auto& obj = scene.CreateObject(names::kSoundGameScene);
+    auto& source = obj.AddComponent<rt::AudioSource>();
+    source.output = kGroupGameEffects;
+    auto& cues = obj.AddComponent<Sound_GameScene>();
+    const GameSounds& s = GetGameSounds();
+    cues.audioSource = &source;
+    cues.sound_CoinAndItem = s.coinAndItem;
+    cues.sound_HitObs = s.hitObs;
+    cues.sound_Jump = s.jump;
+    cues.sound_Slide = s.slide;
+    cues.sound_Rockets = s.rockets;
+    cues.sound_RightLeft = s.rightLeft;
+    cues.sound_Auch = s.auch;
+    cues.sound_ChefLaugh = s.chefLaugh;
+    cues.sound_1_ShortRoarChef = s.roar[0];
+    cues.sound_2_ShortRoarChef = s.roar[1];
+    cues.sound_3_ShortRoarChef = s.roar[2];
+    cues.sound_4_ShortRoarChef = s.roar[3];
+    cues.sound_Score = s.score;
+    cues.sound_NewRecord = s.newRecord;
+    cues.sound_Reward_X2Coins = s.rewardX2;
+    r.sound = &cues;
+}
+
+rt::ParticleSystem& AddFlame(rt::GameObject& o) {
+    auto& ps = o.AddComponent<rt::ParticleSystem>();
+    ps.looping = true;
+    ps.rate = 60.0f;
+    ps.lifetime = 0.35f;
+    ps.speed = 3.0f;
+    ps.spread = 12.0f;
+    ps.startSize = 0.22f;
+    ps.endSize = 0.02f;
+    ps.gravity = Vector3(0, 0, 0);
+    ps.direction = Vector3(0, -1, -0.3f);
+    ps.colorOverLife = {glm::vec4(1.0f, 0.95f, 0.6f, 1.0f), glm::vec4(1.0f, 0.55f, 0.1f, 0.9f),
+                        glm::vec4(0.6f, 0.2f, 0.05f, 0.0f)};
+    return ps;
+}
+
+void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) {
+    auto& player = scene.CreateObject(names::kPlayer);
+    player.setTag(tags::kPlayer);
+    player.setLayer(layers::kPlayer);
+    auto& body = player.AddComponent<rt::CharacterBody>();
+    body.radius = kBodyRadius;
+    body.height = 1.5f;
+    body.center = Vector3(0.0f, 0.75f, 0.15f);
+    body.skinWidth = kBodySkin;
+    body.stepOffset = 0.2f;
+    body.slopeLimit = 45.0f;
+    body.collisionMask = layers::Bit(layers::kDefault) | layers::Bit(layers::kObstacle) |
+                         layers::Bit(layers::kSideBox) | layers::Bit(layers::kCeiling);
+
+    // 0: the chicken model.
+    auto& chicken = player.CreateChild("Chicken");
+    auto& chickenAnim = chicken.AddComponent<rt::Animator>();
+    chickenAnim.setController(ChickenController());
+    if (opt.visuals) AddChickenLook(chicken);
+
+    // 1: the rocket pack, worn only in flight; flames under child 0 -> child 1.
+    auto& pack = player.CreateChild("RocketPack");
+    pack.setLocalPosition(Vector3(0.0f, 0.55f, -0.28f));
+    auto& rig = pack.CreateChild("Rig");
+    auto& packBody = rig.CreateChild("Body");
+    auto& nozzles = rig.CreateChild("Nozzles");
+    auto& flameL = nozzles.CreateChild("Nozzle_L");
+    flameL.setLocalPosition(Vector3(-0.16f, -0.25f, -0.05f));
+    auto& flameR = nozzles.CreateChild("Nozzle_R");
+    flameR.setLocalPosition(Vector3(0.16f, -0.25f, -0.05f));
+    AddFlame(flameL);
+    AddFlame(flameR);
+    if (opt.visuals) AddRocketPackLook(packBody);
+    auto& packAnim = pack.AddComponent<rt::Animator>();
+    packAnim.setController(RocketPackController());
+    pack.AddComponent<RocketsControl>();
+    pack.SetActive(false);
+
+    // 2: the manager, the camera animator; its child 1 plays the music.
+    auto& manager = player.CreateChild("GameManager");
+    auto& camAnim = manager.AddComponent<rt::Animator>();
+    camAnim.setController(CameraController());
+    auto& shake = manager.CreateChild("CameraShake");
+    auto& cameraObj = shake.CreateChild("MainCamera");
+    cameraObj.setLocalPosition(Vector3(0.0f, 3.1f, -5.2f));
+    cameraObj.setLocalRotation(glm::angleAxis(glm::radians(14.0f), Vector3(1, 0, 0)));
+    auto& cam = cameraObj.AddComponent<rt::Camera>();
+    cam.fieldOfView = 62.0f;
+    cam.nearClip = 0.3f;
+    cam.farClip = 260.0f;
+    cam.cullingMask = ~layers::Bit(layers::kUI);
+    auto& musicObj = manager.CreateChild("Music");
+    auto& music = musicObj.AddComponent<rt::AudioSource>();
+    music.clip = GetGameSounds().gameMusic;
+    music.setLoop(true);
+    music.playOnAwake = true;
+    music.output = kGroupGameMusic;
+    r.manager = &manager.AddComponent<MenuManager>();
+
+    // 3: dizzy stars after a wall bump.
+    auto& stars = player.CreateChild("DizzyStars");
+    stars.setLocalPosition(Vector3(0.0f, 1.45f, 0.1f));
+    if (opt.visuals) AddDizzyStarsLook(stars);
+    stars.SetActive(false);
+
+    // 4: the blob shadow (not used by the runner's logic).
+    auto& shadow = player.CreateChild("Shadow");
+    if (opt.visuals) AddShadowLook(shadow);
+
+    // 5: the giant chef, shown every minute.
+    auto& giant = player.CreateChild("GiantChef");
+    giant.setLocalPosition(Vector3(3.6f, 0.0f, -9.0f));
+    if (opt.visuals) AddGiantChefLook(giant);
+    giant.SetActive(false);
+
+    // 6: the coin flash.
+    auto& flash = player.CreateChild("CoinFlash");
+    flash.setLocalPosition(Vector3(0.0f, 0.6f, 0.4680023f));
+    auto& flashPs = flash.AddComponent<rt::ParticleSystem>();
+    flashPs.looping = false;
+    flashPs.duration = 0.1f;
+    flashPs.burst = 14;
+    flashPs.rate = 0.0f;
+    flashPs.lifetime = 0.35f;
+    flashPs.speed = 2.5f;
+    flashPs.spread = 180.0f;
+    flashPs.startSize = 0.18f;
+    flashPs.endSize = 0.0f;
+    flashPs.look = rt::ParticleSystem::Look::Star;
+    flashPs.colorOverLife = {glm::vec4(1.0f, 0.97f, 0.6f, 1.0f), glm::vec4(1.0f, 0.8f, 0.2f, 0.0f)};
+
+    auto& runner = player.AddComponent<PlayerMovement>();
+    runner.whatIsWall = layers::Bit(layers::kObstacle);
+    r.player = &player;
+    r.runner = &runner;
+
+    // The side boxes travel with the runner; the runner sets only their x.
+    auto& carrier = scene.CreateObject("LeftRightBoxs");
+    auto& left = carrier.CreateChild("LeftBox");
+    left.setLayer(layers::kSideBox);
+    left.setLocalPosition(Vector3(-2.68f, 1.0f, 0.0f));
+    left.AddComponent<rt::Collider>(rt::ColliderShape::Box(Vector3(0.0f), Vector3(0.3f, 3.0f, 4.0f)));
+    auto& right = carrier.CreateChild("RightBox");
+    right.setLayer(layers::kSideBox);
+    right.setLocalPosition(Vector3(2.68f, 1.0f, 0.0f));
+    right.AddComponent<rt::Collider>(rt::ColliderShape::Box(Vector3(0.0f), Vector3(0.3f, 3.0f, 4.0f)));
+    runner.LeftRightBoxs = &carrier;
+    runner.leftBox = &left;
+    runner.rightBox = &right;
+    r.leftBox = &left;
+    r.rightBox = &right;
+    runner.sound_game = r.sound;
+}
+
+void AddAds(rt::Scene& scene, GameSceneRefs& r) {
+    auto& obj = scene.CreateObject("AdMob_GameScene");
+    auto& ads = obj.AddComponent<AdMobScript_GameScene>();
+    ads.whenShowInterstitialAD = 3;
+    ads.menuManager = r.manager;
+    r.ads = &ads;
+    r.manager->adMobScript_GameScene = &ads;
+    r.manager->sounds_afterGame = r.sound;
+}
+
+}  // namespace
+
+GameSceneRefs BuildGameScene(rt::Scene& scene, const GameSceneOptions& options,
+                             const std::function<void(float)>& progress) {
+    auto report = [&](float p) {
+        if (progress) progress(p);
+    };
+    GameSceneRefs r;
+    AddCuePlayer(scene, r);
+    scene.CreateObject("SwipeManager").AddComponent<SwipeManager>();
+    report(0.1f);
+    AddRunner(scene, r, options);
+    report(0.3f);
+    AddAds(scene, r);
+    AddTrack(scene, r, options);
+    report(0.7f);
+    AddHud(scene, r, options);
+    report(0.85f);
+    if (options.visuals) AddWorld(scene, r);
+    report(1.0f);
+    return r;
+}
+
+}  // namespace scenes

@@ -1,0 +1,166 @@
+#pragma once
+// A path search over lanes and z slices: can a runner with the game's moves pass a stretch of
+// track? The runner's body is a box a little larger than the real one, so a pass here has
+// some margin in the game.
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "common/types.h"
+#include "track/blocks.h"
+
+namespace pathsearch {
+
+// The runner, as it moves in the game.
+inline constexpr float kForwardSpeed = 16.0f;
+inline constexpr float kLaneSpeed = 16.0f;  // sideways during a lane change
+inline constexpr float kJumpSpeed = 9.5f;
+inline constexpr float kGravity = -30.0f;
+inline constexpr float kSlideTime = 1.0f;
+inline constexpr float kStandHeight = 1.5f;
+inline constexpr float kSlideHeight = 0.75f;
+inline constexpr float kBodyCentreZ = 0.15f;  // body centre ahead of the runner's position
+inline constexpr float kBodyRadius = 0.3f;    // larger than the real body, for margin
+inline constexpr float kStep = 0.25f;         // z slice
+
+struct Box {
+    float x0, x1, y0, y1, z0, z1;
+};
+
+// A stretch of track: the solids the runner must not touch, from zStart to zEnd.
+struct Course {
+    std::vector<Box> solids;
+    float zStart = 0.0f;
+    float zEnd = 0.0f;
+};
+
+// Obstacle-layer solids of the block placed with its origin at `originZ`. Chefs count as a
+// solid in their lane and in the lane they leap into, over the stretch they may stand in.
+inline void AddBlock(Course& course, const track::BlockData& block, float originZ) {
+    for (const track::Piece& p : block.pieces) {
+        if (p.kind == track::PieceKind::Chef) {
+            const float z = originZ + p.position.z;
+            const float back = p.leap == 'u' ? 2.4f : 2.0f;
+            int lanes[2] = {p.lane, p.lane + (p.leap == 'l' ? -1 : p.leap == 'r' ? 1 : 0)};
+            for (int lane : lanes) {
+                const float x = world::kLaneX[lane];
+                course.solids.push_back({x - 0.85f, x + 0.85f, 0.0f, 2.0f, z - back, z + 1.0f});
+            }
+            continue;
+        }
+        if (p.trigger || p.layer != layers::kObstacle) continue;
+        course.solids.push_back(
+            {p.MinX(), p.MaxX(), p.MinY(), p.MaxY(), originZ + p.MinZ(), originZ + p.MaxZ()});
+    }
+}
+
+inline Course Join(const std::vector<const track::BlockData*>& blocks) {
+    Course c;
+    float origin = 0.0f;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (i > 0) origin += (blocks[i - 1]->length + blocks[i]->length) * 0.5f;
+        AddBlock(c, *blocks[i], origin);
+        if (i == 0) c.zStart = origin - blocks[i]->length * 0.5f;
+        c.zEnd = origin + blocks[i]->length * 0.5f;
+    }
+    return c;
+}
+
+enum class Move { Run, Left, Right, Jump, Slide };
+
+class Search {
+  public:
+    explicit Search(const Course& course) : course_(course) {
+        slices_ = static_cast<int>(std::ceil((course.zEnd - course.zStart) / kStep)) + 1;
+    }
+
+    // For each lane at the start of the course: a way through to its end exists.
+    std::array<bool, 3> FromEachLane() {
+        // Every move goes forward, so the answer for a slice depends only on later slices.
+        good_.assign(static_cast<size_t>(slices_) * 3, 0);
+        for (int s = slices_ - 1; s >= 0; --s)
+            for (int lane = 0; lane < 3; ++lane) good_[Index(s, lane)] = Solve(s, lane);
+        return {good_[Index(0, 0)] != 0, good_[Index(0, 1)] != 0, good_[Index(0, 2)] != 0};
+    }
+
+  private:
+    size_t Index(int slice, int lane) const { return static_cast<size_t>(slice) * 3 + lane; }
+    float Z(int slice) const { return course_.zStart + kStep * static_cast<float>(slice); }
+
+    bool Good(int slice, int lane) const {
+        return slice >= slices_ - 1 || good_[Index(slice, lane)] != 0;
+    }
+
+    bool Solve(int s, int lane) const {
+        if (s >= slices_ - 1) return true;
+        const Move moves[] = {Move::Run, Move::Left, Move::Right, Move::Jump, Move::Slide};
+        for (Move m : moves) {
+            int toLane = lane;
+            if (m == Move::Left) toLane = lane - 1;
+            if (m == Move::Right) toLane = lane + 1;
+            if (toLane < 0 || toLane > 2) continue;
+            const float duration = Duration(m);
+            // Ends on the first slice at or after the move's end.
+            const int end =
+                s + static_cast<int>(std::ceil(duration * kForwardSpeed / kStep - 1e-4f));
+            if (!Good(end, toLane)) continue;
+            if (Clear(m, s, lane, end)) return true;
+        }
+        return false;
+    }
+
+    static float Duration(Move m) {
+        switch (m) {
+            case Move::Run:
+                return kStep / kForwardSpeed;
+            case Move::Left:
+            case Move::Right:
+                return 2.0f / kLaneSpeed;
+            case Move::Jump:
+                return -2.0f * kJumpSpeed / kGravity;
+            case Move::Slide:
+                return kSlideTime;
+        }
+        return 0.0f;
+    }
+
+    // The body stays clear of every solid from slice s to slice end.
+    bool Clear(Move m, int s, int lane, int end) const {
+        const float z0 = Z(s);
+        const float total = static_cast<float>(end - s) * kStep / kForwardSpeed;
+        const float x0 = world::kLaneX[lane];
+        const float side = m == Move::Left ? -1.0f : m == Move::Right ? 1.0f : 0.0f;
+        const float zMax = z0 + total * kForwardSpeed + kBodyCentreZ + kBodyRadius;
+        std::vector<const Box*> near;
+        for (const Box& b : course_.solids)
+            if (b.z1 > z0 + kBodyCentreZ - kBodyRadius && b.z0 < zMax) near.push_back(&b);
+        if (near.empty()) return true;
+        constexpr float kDt = 1.0f / 480.0f;
+        const int samples = static_cast<int>(std::ceil(total / kDt));
+        for (int i = 0; i <= samples; ++i) {
+            const float t = std::min(total, kDt * static_cast<float>(i));
+            float x = x0, y = 0.0f, h = kStandHeight;
+            if (side != 0.0f) x = x0 + side * std::min(2.0f, kLaneSpeed * t);
+            if (m == Move::Jump) y = std::max(0.0f, kJumpSpeed * t + 0.5f * kGravity * t * t);
+            if (m == Move::Slide && t < kSlideTime) h = kSlideHeight;
+            const float z = z0 + kForwardSpeed * t + kBodyCentreZ;
+            for (const Box* b : near) {
+                if (x + kBodyRadius > b->x0 && x - kBodyRadius < b->x1 && y + h > b->y0 &&
+                    y + 0.01f < b->y1 && z + kBodyRadius > b->z0 && z - kBodyRadius < b->z1)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    const Course& course_;
+    int slices_ = 0;
+    std::vector<char> good_;
+};
+
+inline std::array<bool, 3> PassableFromEachLane(const std::vector<const track::BlockData*>& b) {
+    Course c = Join(b);
+    return Search(c).FromEachLane();
+}
+
+}  // namespace pathsearch
