@@ -24,11 +24,13 @@ struct Track {
             o.AddComponent<rt::Collider>(rt::ColliderShape::Box(Vector3(0.0f), size), trigger);
             return &o;
         };
-        for (int i = 0; i < 30; ++i) box({0, -0.5f, 10.0f * i + 5}, {7, 1, 10}, layers::kDefault, false);
+        for (int i = 0; i < 30; ++i)
+            box({0, -0.5f, 10.0f * i + 5}, {7, 1, 10}, layers::kDefault, false);
         for (int i = 0; i < 100; ++i)
             box({i % 2 ? 2.0f : -2.0f, 0.75f, 3.0f * i}, {1.6f, 1.5f, 1}, layers::kObstacle, false);
         for (int i = 0; i < 40; ++i)
-            box({i % 2 ? 3.5f : -3.5f, 1, 15.0f * (i / 2)}, {0.5f, 2, 14}, layers::kObstacle, false);
+            box({i % 2 ? 3.5f : -3.5f, 1, 15.0f * (i / 2)}, {0.5f, 2, 14}, layers::kObstacle,
+                false);
         for (int i = 0; i < 100; ++i)
             box({0, 0.5f, 3.0f * i + 1.5f}, {0.5f, 0.5f, 0.5f}, layers::kPickup, true);
         for (int i = 0; i < 20; ++i)
@@ -94,14 +96,15 @@ BENCHMARK(BM_RunFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAgg
 void BM_BlockInOut(benchmark::State& state) {
     Track t;
     rt::Scene& s = t.runtime.scene();
-    rt::Prefab block{"Block", [](rt::GameObject& root) {
-                         for (int i = 0; i < 50; ++i) {
-                             rt::GameObject& o = root.CreateChild("Part");
-                             o.setLocalPosition({static_cast<float>(i % 3 - 1) * 2, 0.75f, i * 1.5f});
-                             o.AddComponent<rt::Collider>(
-                                 rt::ColliderShape::Box(Vector3(0.0f), {1.6f, 1.5f, 1}), i % 4 == 0);
-                         }
-                     }};
+    rt::Prefab block{
+        "Block", [](rt::GameObject& root) {
+            for (int i = 0; i < 50; ++i) {
+                rt::GameObject& o = root.CreateChild("Part");
+                o.setLocalPosition({static_cast<float>(i % 3 - 1) * 2, 0.75f, i * 1.5f});
+                o.AddComponent<rt::Collider>(rt::ColliderShape::Box(Vector3(0.0f), {1.6f, 1.5f, 1}),
+                                             i % 4 == 0);
+            }
+        }};
     for (auto _ : state) {
         rt::GameObject& b = s.Instantiate(block);
         b.setPosition({0, 0, 100});

@@ -202,12 +202,24 @@ TB& TB::Add(std::string_view param, CondMode mode, float v) {
     get().conditions.push_back(AnimCondition{p, mode, v});
     return *this;
 }
-TB& TB::When(std::string_view p) { return Add(p, CondMode::If, 0.0f); }
-TB& TB::WhenNot(std::string_view p) { return Add(p, CondMode::IfNot, 0.0f); }
-TB& TB::Greater(std::string_view p, float v) { return Add(p, CondMode::Greater, v); }
-TB& TB::Less(std::string_view p, float v) { return Add(p, CondMode::Less, v); }
-TB& TB::Equals(std::string_view p, int v) { return Add(p, CondMode::Equals, float(v)); }
-TB& TB::NotEqual(std::string_view p, int v) { return Add(p, CondMode::NotEqual, float(v)); }
+TB& TB::When(std::string_view p) {
+    return Add(p, CondMode::If, 0.0f);
+}
+TB& TB::WhenNot(std::string_view p) {
+    return Add(p, CondMode::IfNot, 0.0f);
+}
+TB& TB::Greater(std::string_view p, float v) {
+    return Add(p, CondMode::Greater, v);
+}
+TB& TB::Less(std::string_view p, float v) {
+    return Add(p, CondMode::Less, v);
+}
+TB& TB::Equals(std::string_view p, int v) {
+    return Add(p, CondMode::Equals, float(v));
+}
+TB& TB::NotEqual(std::string_view p, int v) {
+    return Add(p, CondMode::NotEqual, float(v));
+}
 TB& TB::ExitTime(float normalized) {
     get().hasExitTime = true;
     get().exitTime = normalized;
@@ -221,11 +233,14 @@ TB& TB::ToSelf(bool allowed) {
     get().canTransitionToSelf = allowed;
     return *this;
 }
-AnimTransition& TB::get() { return c_->transitions_[i_]; }
+AnimTransition& TB::get() {
+    return c_->transitions_[i_];
+}
 
 // ---- Animator ----
 
-Animator::Animator(ControllerPtr controller) : Component(false), controller_(std::move(controller)) {
+Animator::Animator(ControllerPtr controller)
+    : Component(false), controller_(std::move(controller)) {
     ResetMachine();
 }
 
@@ -251,7 +266,9 @@ void Animator::ResetMachine() {
     current_.state = n == 0 ? -1 : (d >= 0 && d < n ? d : 0);
 }
 
-void Animator::Rebind() { bound_ = false; }
+void Animator::Rebind() {
+    bound_ = false;
+}
 
 void Animator::Bind() {
     bound_ = true;
@@ -290,6 +307,7 @@ void Animator::Bind() {
     poseB_.resize(bones_.size());
     snapshot_.resize(bones_.size());
     for (size_t i = 0; i < bones_.size(); ++i) snapshot_[i] = bones_[i].rest;
+    lastOutput_ = snapshot_;
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
@@ -361,7 +379,9 @@ double Animator::Normalized(const Playing& p) const {
     return p.time / static_cast<double>(s.clip->length);
 }
 
-float Animator::normalizedTime() const { return static_cast<float>(Normalized(current_)); }
+float Animator::normalizedTime() const {
+    return static_cast<float>(Normalized(current_));
+}
 
 void Animator::Play(std::string_view state) {
     if (!controller_) return;
@@ -412,6 +432,7 @@ void Animator::EnterState(int state, float fade, bool snapshotSource) {
         if (snapshotSource) {
             // Interrupting a fade: fade out from what is on screen now.
             WritePose();
+            snapshot_ = lastOutput_;
             source_ = Playing{-1, 0.0};
         } else {
             source_ = current_;
@@ -438,7 +459,8 @@ bool Animator::TryTransitions(double prevNorm, double curNorm) {
     };
     auto take = [&](const AnimTransition& t) {
         for (const AnimCondition& c : t.conditions)
-            if (c.param >= 0 && controller_->params()[size_t(c.param)].type == AnimParamType::Trigger)
+            if (c.param >= 0 &&
+                controller_->params()[size_t(c.param)].type == AnimParamType::Trigger)
                 values_[size_t(c.param)] = 0.0f;
         EnterState(t.to, t.duration, fading_);
     };
@@ -510,7 +532,7 @@ void Animator::WritePose() {
         if (b.channels & 2) b.object->setLocalRotation(poseB_[i].rotation);
         if (b.channels & 4) b.object->setLocalScale(poseB_[i].scale);
     }
-    snapshot_ = poseB_;
+    lastOutput_ = poseB_;
 }
 
 void Animator::Step(double dt) {
@@ -526,7 +548,7 @@ void Animator::Step(double dt) {
         if (source_.state >= 0)
             source_.time += step * static_cast<double>(states[size_t(source_.state)].speed);
         fadeElapsed_ += step;
-        if (fadeElapsed_ >= fadeDuration_) fading_ = false;
+        if (fadeElapsed_ + 1e-6 >= fadeDuration_) fading_ = false;  // rounding of summed steps
     }
     TryTransitions(prevNorm, Normalized(current_));
     WritePose();
@@ -547,7 +569,9 @@ void Animator::OnDeactivate() {
     }
 }
 
-void Animator::OnDestroy() { OnDeactivate(); }
+void Animator::OnDestroy() {
+    OnDeactivate();
+}
 
 // ---- helpers ----
 
@@ -565,13 +589,17 @@ void AnimationSystem::Compact(std::vector<T*>& v) {
     v.erase(std::remove(v.begin(), v.end(), nullptr), v.end());
 }
 
-void AnimationSystem::Add(Animator* a) { animators_.push_back(a); }
+void AnimationSystem::Add(Animator* a) {
+    animators_.push_back(a);
+}
 void AnimationSystem::Remove(Animator* a) {
     for (auto& p : animators_)
         if (p == a) p = nullptr;
     if (iterating_ == 0) Compact(animators_);
 }
-void AnimationSystem::Add(TimelinePlayer* t) { timelines_.push_back(t); }
+void AnimationSystem::Add(TimelinePlayer* t) {
+    timelines_.push_back(t);
+}
 void AnimationSystem::Remove(TimelinePlayer* t) {
     for (auto& p : timelines_)
         if (p == t) p = nullptr;

@@ -133,8 +133,12 @@ void AudioSource::OnActivate() {
     if (playOnAwake && clip) Play();
 }
 
-void AudioSource::OnDeactivate() { Stop(); }
+void AudioSource::OnDeactivate() {
+    Stop();
+}
 
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDestroy() {
+    Stop();
+}
 
 }  // namespace rt

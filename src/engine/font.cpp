@@ -58,9 +58,9 @@ namespace {
 std::vector<uint32_t> GlyphSet() {
     std::vector<uint32_t> cps;
     for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
-    for (uint32_t c : {0x00A9u, 0x00AEu, 0x00B0u, 0x00B1u, 0x00D7u, 0x00F7u, 0x00A3u, 0x20ACu,
-                       0x2022u, 0x2026u, 0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x2605u, 0x2665u,
-                       0x2713u})
+    for (uint32_t c :
+         {0x00A9u, 0x00AEu, 0x00B0u, 0x00B1u, 0x00D7u, 0x00F7u, 0x00A3u, 0x20ACu, 0x2022u, 0x2026u,
+          0x2190u, 0x2191u, 0x2192u, 0x2193u, 0x2605u, 0x2665u, 0x2713u})
         cps.push_back(c);
     std::sort(cps.begin(), cps.end());
     return cps;
@@ -321,14 +321,16 @@ struct FontLibrary {
         for (const std::string& d : dirs) {
             if (d.empty() || !fs::is_directory(d, ec)) continue;
             int seen = 0;
-            fs::recursive_directory_iterator it(d, fs::directory_options::skip_permission_denied, ec);
+            fs::recursive_directory_iterator it(d, fs::directory_options::skip_permission_denied,
+                                                ec);
             for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
                 if (++seen > 20000) break;
                 if (it.depth() > 3) {
                     it.disable_recursion_pending();
                     continue;
                 }
-                if (it->path().filename() == file && it->is_regular_file(ec)) return it->path().string();
+                if (it->path().filename() == file && it->is_regular_file(ec))
+                    return it->path().string();
             }
             ec.clear();
         }
@@ -360,20 +362,19 @@ struct FontLibrary {
         return f;
     }
 
+    std::string problem[2];  // why a face is missing ("" when loaded or not yet looked for)
+    bool told[2] = {false, false};
+
     Font* Face(int bold) {
-        std::lock_guard<std::mutex> lock(mu);
         if (!tried[bold]) {
             tried[bold] = true;
             const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
             const std::string path = FindFile(dirs.empty() ? Font::SearchDirs() : dirs, file);
             if (path.empty()) {
-                std::fprintf(stderr, "ui: font %s not found in the font folders; %s\n", file,
-                             bold ? "bold text uses the regular face" : "text is not drawn");
+                problem[bold] = std::string(file) + " not found in the font folders";
             } else {
                 faces[bold] = Load(path);
-                if (!faces[bold])
-                    std::fprintf(stderr, "ui: font file %s is unreadable; %s\n", path.c_str(),
-                                 bold ? "bold text uses the regular face" : "text is not drawn");
+                if (!faces[bold]) problem[bold] = "font file " + path + " is unreadable";
             }
         }
         return faces[bold].get();
@@ -382,10 +383,20 @@ struct FontLibrary {
 
 Font* Font::Get(bool bold) {
     FontLibrary& lib = FontLibrary::Get();
+    std::lock_guard<std::mutex> lock(lib.mu);
     if (bold) {
         if (Font* f = lib.Face(1)) return f;
     }
-    return lib.Face(0);
+    Font* regular = lib.Face(0);
+    // One line per missing face that matters; none for a bold face replaced by the regular one.
+    if (regular == nullptr && !lib.told[0]) {
+        lib.told[0] = true;
+        std::fprintf(stderr, "ui: %s; text is not drawn\n", lib.problem[0].c_str());
+    } else if (regular != nullptr && bold && !lib.told[1]) {
+        lib.told[1] = true;
+        std::fprintf(stderr, "ui: %s; bold text uses the regular face\n", lib.problem[1].c_str());
+    }
+    return regular;
 }
 
 std::vector<std::string> Font::SearchDirs() {
@@ -394,7 +405,8 @@ std::vector<std::string> Font::SearchDirs() {
 #ifdef COOPDASH_ASSET_DIR
     dirs.emplace_back(std::string(COOPDASH_ASSET_DIR) + "/fonts");
 #endif
-    if (const char* xdg = std::getenv("XDG_DATA_HOME")) dirs.emplace_back(std::string(xdg) + "/fonts");
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"))
+        dirs.emplace_back(std::string(xdg) + "/fonts");
     if (const char* home = std::getenv("HOME")) {
         dirs.emplace_back(std::string(home) + "/.local/share/fonts");
         dirs.emplace_back(std::string(home) + "/.fonts");
@@ -412,6 +424,8 @@ void Font::SetSearchDirs(std::vector<std::string> dirs) {
     for (int i = 0; i < 2; ++i) {
         if (lib.faces[i]) lib.retired.push_back(std::move(lib.faces[i]));
         lib.tried[i] = false;
+        lib.told[i] = false;
+        lib.problem[i].clear();
     }
 }
 

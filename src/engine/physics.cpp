@@ -1,10 +1,10 @@
 // Colliders, ray casts, trigger events and the character body on Bullet's collision module.
 #include "platform/physics.h"
 
-#include <btBulletCollisionCommon.h>
-
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <btBulletCollisionCommon.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,8 +28,12 @@ constexpr float kMaxRayLength = 1e6f;
 // Colliders added or removed before the broadphase tree is rebuilt.
 constexpr int kRebuildChanges = 16;
 
-btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
-Vector3 ToGlm(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
+btVector3 ToBt(const Vector3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+Vector3 ToGlm(const btVector3& v) {
+    return Vector3(v.x(), v.y(), v.z());
+}
 
 btTransform Translation(const Vector3& p) {
     btTransform t;
@@ -55,8 +59,12 @@ bool InSubtree(const GameObject* o, const GameObject* root) {
 
 // Gap between two convex shapes, margins included (negative: overlapping by that much), and
 // the unit direction that moves `a` away from `b`. False when the narrow phase gives up.
-bool Separation(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
-                const btTransform& tb, float& gap, btVector3* away) {
+bool Separation(const btConvexShape* a, const btTransform& taw, const btConvexShape* b,
+                const btTransform& tbw, float& gap, btVector3* away) {
+    // Relative to a's origin, for precision far from the world origin.
+    btTransform ta = taw, tb = tbw;
+    ta.setOrigin(btVector3(0, 0, 0));
+    tb.setOrigin(tbw.getOrigin() - taw.getOrigin());
     btVector3 guess = ta.getOrigin() - tb.getOrigin();
     if (guess.length2() < 1e-12f) guess.setValue(0, 1, 0);
     btGjkEpaSolver2::sResults r;
@@ -76,8 +84,11 @@ bool Separation(const btConvexShape* a, const btTransform& ta, const btConvexSha
     return false;
 }
 
-bool Overlaps(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
-              const btTransform& tb) {
+bool Overlaps(const btConvexShape* a, const btTransform& taw, const btConvexShape* b,
+              const btTransform& tbw) {
+    btTransform ta = taw, tb = tbw;
+    ta.setOrigin(btVector3(0, 0, 0));
+    tb.setOrigin(tbw.getOrigin() - taw.getOrigin());
     btVector3 guess = ta.getOrigin() - tb.getOrigin();
     if (guess.length2() < 1e-12f) guess.setValue(0, 1, 0);
     btGjkEpaSolver2::sResults r;
@@ -186,8 +197,8 @@ bool RayShape(const btCollisionObject& obj, const btVector3& origin, const btVec
                          t, n);
             break;
         case SPHERE_SHAPE_PROXYTYPE:
-            hit = RaySphereShape(o, d, static_cast<const btSphereShape*>(s)->getRadius(), maxT, t,
-                                 n);
+            hit =
+                RaySphereShape(o, d, static_cast<const btSphereShape*>(s)->getRadius(), maxT, t, n);
             break;
         case CAPSULE_SHAPE_PROXYTYPE: {
             auto* c = static_cast<const btCapsuleShape*>(s);
@@ -308,7 +319,9 @@ PhysicsWorld::~PhysicsWorld() {
     }
 }
 
-btCollisionWorld& PhysicsWorld::collisionWorld() { return impl_->world; }
+btCollisionWorld& PhysicsWorld::collisionWorld() {
+    return impl_->world;
+}
 
 Collider* PhysicsWorld::Resolve(const ColliderRef& ref) const {
     if (ref.slot < 0 || ref.slot >= static_cast<int32_t>(slots_.size())) return nullptr;
@@ -552,7 +565,9 @@ Collider::Collider(const ColliderShape& shape, bool trigger)
                                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
 }
 
-Collider::~Collider() { Detach(); }
+Collider::~Collider() {
+    Detach();
+}
 
 void Collider::Detach() {
     if (world_ == nullptr) return;
@@ -579,7 +594,9 @@ void Collider::OnDeactivate() {
     if (world_) world_->Leave(*this);
 }
 
-void Collider::OnDestroy() { Detach(); }
+void Collider::OnDestroy() {
+    Detach();
+}
 
 // ---- character body ----
 
@@ -592,34 +609,57 @@ struct CharacterBody::Hit {
 
 namespace {
 
-// Closest solid collider along a sweep, skipping surfaces the motion runs along or leaves.
-struct SweepCallback : btCollisionWorld::ConvexResultCallback {
-    SweepCallback(const GameObject* s, uint32_t mask, const btVector3& d)
-        : self(s), layerMask(mask), dir(d) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const Collider* c = ColliderOf(proxy);
-        return c != nullptr && !c->isTrigger && c->inWorld() &&
-               LayerInMask(c->gameObject().layer(), layerMask) &&
-               !InSubtree(&c->gameObject(), self);
+// Time of impact of convex `a` translated by `dir` * [0, len] against convex `b`, by
+// conservative advancement: each step moves `a` up to the plane that separates the two shapes
+// (margins included), which it cannot cross without touching `b`. The normal comes from the
+// inner shapes, so it stays well defined at contact. Touching while moving along or away is
+// no hit: the gap between convex shapes along a straight path never shrinks again.
+bool Cast(const btConvexShape* a, const btVector3& from, const btVector3& dir, float len,
+          const btConvexShape* b, const btTransform& tb, float& toi, btVector3& normal,
+          btVector3& point) {
+    constexpr float kContact = 1e-4f;
+    constexpr int kSteps = 16;
+    const float margins = a->getMargin() + b->getMargin();
+    // Work near the origin: far down the road, world coordinates keep few fractional bits.
+    btTransform tbl = tb;
+    tbl.setOrigin(tb.getOrigin() - from);
+    float t = 0.0f;
+    btVector3 guess = -tbl.getOrigin();
+    for (int i = 0; i < kSteps; ++i) {
+        btTransform ta;
+        ta.setIdentity();
+        ta.setOrigin(dir * t);
+        if (guess.length2() < 1e-12f) guess.setValue(0, 1, 0);
+        btGjkEpaSolver2::sResults r;
+        btVector3 n;
+        float gap = 0.0f;
+        if (btGjkEpaSolver2::Distance(a, ta, b, tbl, guess, r) && r.distance > 1e-5f) {
+            n = (r.witnesses[0] - r.witnesses[1]) / r.distance;
+            gap = r.distance - margins;
+            point = from + r.witnesses[1] + n * b->getMargin();
+        } else {
+            // Inner shapes overlap (only when starting deep inside): block motion further in.
+            float depth = 0.0f;
+            if (!Separation(a, ta, b, tbl, depth, &n)) return false;
+            gap = depth;
+            point = from + ta.getOrigin();
+        }
+        const float approach = -n.dot(dir);
+        if (gap <= kContact) {
+            if (approach <= 1e-4f) return false;
+            toi = t;
+            normal = n;
+            return true;
+        }
+        if (approach <= 1e-6f) return false;
+        t += gap / approach;
+        if (t > len) return false;
+        guess = n;
     }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool inWorld) override {
-        const btVector3 n =
-            inWorld ? r.m_hitNormalLocal
-                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        if (n.dot(dir) > -1e-4f) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        object = r.m_hitCollisionObject;
-        normal = n;
-        point = r.m_hitPointLocal;
-        return r.m_hitFraction;
-    }
-    const GameObject* self;
-    uint32_t layerMask;
-    btVector3 dir;
-    const btCollisionObject* object = nullptr;
-    btVector3 normal{0, 0, 0};
-    btVector3 point{0, 0, 0};
-};
+    toi = t;
+    normal = -dir;
+    return true;
+}
 
 }  // namespace
 
@@ -629,7 +669,9 @@ CharacterBody::CharacterBody() : Collider(ColliderShape::Capsule({0, 1, 0}, 0.5f
 
 CharacterBody::~CharacterBody() = default;
 
-Vector3 CharacterBody::CapsuleCenter() const { return gameObject().position() + center; }
+Vector3 CharacterBody::CapsuleCenter() const {
+    return gameObject().position() + center;
+}
 
 bool CharacterBody::SyncShape() {
     if (btShape_ && radius == syncedRadius_ && height == syncedHeight_) return false;
@@ -653,15 +695,38 @@ bool CharacterBody::SyncShape() {
 bool CharacterBody::Sweep(const Vector3& from, const Vector3& motion, Hit& hit) const {
     const float len = glm::length(motion);
     if (len < kMinMove) return false;
-    SweepCallback cb(&gameObject(), collisionMask, ToBt(motion / len));
-    world_->impl_->world.convexSweepTest(btShape_.get(), Translation(from),
-                                         Translation(from + motion), cb, 0.0f);
-    if (cb.object == nullptr) return false;
-    hit.collider = ColliderOf(cb.object);
-    hit.fraction = cb.m_closestHitFraction;
-    hit.normal = glm::normalize(ToGlm(cb.normal));
-    hit.point = ToGlm(cb.point);
-    return true;
+    const btVector3 o = ToBt(from);
+    const btVector3 dir = ToBt(motion / len);
+    btVector3 lo, hi, lo2, hi2;
+    btShape_->getAabb(Translation(from), lo, hi);
+    btShape_->getAabb(Translation(from + motion), lo2, hi2);
+    lo.setMin(lo2);
+    hi.setMax(hi2);
+    auto& cands = world_->impl_->candidates;
+    cands.clear();
+    CollectCallback cb(cands);
+    world_->impl_->broadphase.aabbTest(lo, hi, cb);
+    const GameObject* self = &gameObject();
+    float best = len;
+    bool found = false;
+    for (Collider* c : cands) {
+        if (c->isTrigger || !c->inWorld_ || !LayerInMask(c->gameObject().layer(), collisionMask) ||
+            InSubtree(&c->gameObject(), self))
+            continue;
+        float t = 0.0f;
+        btVector3 n, p;
+        if (Cast(btShape_.get(), o, dir, best, c->btShape_.get(), c->btObject_->getWorldTransform(),
+                 t, n, p) &&
+            (!found || t < best)) {
+            found = true;
+            best = t;
+            hit.collider = c;
+            hit.normal = ToGlm(n);
+            hit.point = ToGlm(p);
+        }
+    }
+    if (found) hit.fraction = best / len;
+    return found;
 }
 
 void CharacterBody::Bump(const Hit& hit, const Vector3& dir, float travelled) {
@@ -713,7 +778,8 @@ void CharacterBody::Depenetrate(Vector3& c, float minWalkY, bool& pushedUp) {
         world_->impl_->broadphase.aabbTest(lo - pad, hi + pad, cb);
         bool moved = false;
         for (Collider* o : cands) {
-            if (o->isTrigger || !o->inWorld_ || !LayerInMask(o->gameObject().layer(), collisionMask) ||
+            if (o->isTrigger || !o->inWorld_ ||
+                !LayerInMask(o->gameObject().layer(), collisionMask) ||
                 InSubtree(&o->gameObject(), self))
                 continue;
             float gap = 0.0f;
@@ -795,15 +861,20 @@ void CharacterBody::Move(const Vector3& displacement) {
             path_.push_back(c);
             break;
         }
-        // Stop short of the surface so that the skin is left between them.
-        const float cosA = std::max(-glm::dot(dir, hit.normal), 0.1f);
-        const float advance = std::max(hit.fraction * len - skinWidth / cosA, 0.0f);
+        // Stop short of the surface so that the skin is left between them. Walls and ceilings
+        // get the full skin (a glancing approach is topped up along the normal); ground that
+        // is closer already is left so, or the body would bob on it.
+        const bool walkable = hit.normal.y >= minWalkY;
+        const float cosHit = -glm::dot(dir, hit.normal);
+        const float hitDist = hit.fraction * len;
+        const float advance = std::max(hitDist - skinWidth / std::max(cosHit, 0.1f), 0.0f);
         c += dir * advance;
+        const float gap = (hitDist - advance) * cosHit;
+        if (!walkable && gap < skinWidth) c += hit.normal * (skinWidth - gap);
         travelled += advance;
         path_.push_back(c);
         Vector3 rest = dir * (len - advance);
 
-        const bool walkable = hit.normal.y >= minWalkY;
         if (walkable) {
             flags_ |= kBelow;
             if (dir.y < 0.0f) grounded_ = true;
@@ -853,11 +924,17 @@ void CharacterBody::Move(const Vector3& displacement) {
     bool pushedUp = false;
     Depenetrate(c, minWalkY, pushedUp);
     if (!grounded_ && displacement.y <= 0.0f) {
+        // Ground just below counts, and the body settles onto it.
+        const float reach = 2.0f * skinWidth + kGroundProbe;
         Hit h;
-        if (pushedUp || (Sweep(c, Vector3(0, -(2.0f * skinWidth + kGroundProbe), 0), h) &&
-                         h.normal.y >= minWalkY)) {
+        if (pushedUp) {
             grounded_ = true;
             flags_ |= kBelow;
+        } else if (Sweep(c, Vector3(0, -reach, 0), h) && h.normal.y >= minWalkY) {
+            grounded_ = true;
+            flags_ |= kBelow;
+            const float drop = h.fraction * reach - skinWidth;
+            if (drop > 0.0f) c.y -= drop;
         }
     }
     if (path_.back() != c) path_.push_back(c);

@@ -72,6 +72,13 @@ glm::mat4 Camera::ProjectionMatrix(float aspect) const {
     return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearClip, farClip);
 }
 
+Vector3 Light::TravelDirection() const {
+    Vector3 d = direction;
+    if (glm::length(d) < 1e-6f) d = gameObject().forward();
+    if (glm::length(d) < 1e-6f) d = Vector3(0, -1, 0);
+    return glm::normalize(d);
+}
+
 void Camera::OnActivate() { RenderWorld::Add(scene().system<RenderWorld>().cameras, this); }
 void Camera::OnDeactivate() { RenderWorld::Remove(scene().system<RenderWorld>().cameras, this); }
 void Light::OnActivate() { RenderWorld::Add(scene().system<RenderWorld>().lights, this); }

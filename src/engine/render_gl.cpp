@@ -56,7 +56,7 @@ void main() {
     vDist = length(rel);
     if (uCurved > 0.5) {
         float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
-        wp.y -= uBend.x * 0.001 * d * d;
+        wp.y -= uBend.x * 0.0005 * d * d;
     }
     vNormal = n;
     vColor = aColor;
@@ -96,7 +96,10 @@ void main() {
         vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
         c = base.rgb * (amb + uLightColor * diff);
     }
-    c = mix(c, base.rgb * 1.4 + vec3(0.08), clamp(vGlow * uGlow, 0.0, 1.0)) + uEmissive;
+    // Lamps (the glow mask) look switched off until a glowing material lights them.
+    float lamp = clamp(vGlow, 0.0, 1.0);
+    c *= 1.0 - 0.45 * lamp * (1.0 - clamp(uGlow, 0.0, 1.0));
+    c = mix(c, base.rgb * 1.35 + vec3(0.12), lamp * clamp(uGlow, 0.0, 1.0)) + uEmissive;
     if (uFog.z > 0.5) {
         float f = smoothstep(uFog.x, uFog.y, vDist);
         c = uAdditive > 0.5 ? c * (1.0 - f) : mix(c, uFogColor, f);
@@ -121,7 +124,7 @@ void main() {
     vec3 rel = wp.xyz - uCamPos;
     vDist = length(rel);
     float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
-    wp.y -= uBend.x * 0.001 * d * d;
+    wp.y -= uBend.x * 0.0005 * d * d;
     vUV = aUV;
     vColor = aColor;
     gl_Position = uViewProj * wp;

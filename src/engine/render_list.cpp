@@ -247,14 +247,14 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
     SceneLook& look = out.look;
     if (!world.lights.empty()) {
         const Light& l = *world.lights[0];
-        const float len = glm::length(l.direction);
-        look.lightDir = len > 1e-6f ? l.direction / len : glm::vec3(0, -1, 0);
+        look.lightDir = l.TravelDirection();
         look.lightColor = l.color * l.intensity;
         look.ambientSky = l.ambientColor;
         look.ambientGround = l.ambientGroundColor;
     } else {
+        // No sun: light from above and behind the usual view, with the default colours.
         const Light l;
-        look.lightDir = glm::normalize(l.direction);
+        look.lightDir = glm::normalize(glm::vec3(0.35f, -0.8f, 0.55f));
         look.lightColor = l.color * l.intensity;
         look.ambientSky = l.ambientColor;
         look.ambientGround = l.ambientGroundColor;

@@ -132,7 +132,7 @@ void ShaderGlobals::Clear() {
 float CurvatureDrop(float forward, float curvature, float trimming) {
     // Trimming keeps a flat stretch in front of the camera (0.06: six units) before the bend.
     const float d = std::max(0.0f, forward - trimming * 100.0f);
-    return curvature * 0.001f * d * d;
+    return curvature * 0.0005f * d * d;
 }
 
 }  // namespace rt

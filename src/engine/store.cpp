@@ -202,15 +202,18 @@ struct Store::Impl {
     }
 
     // One statement in autocommit mode: one committed transaction per write.
-    int Write(const std::string& key, const Value& v) {
+    int Write(const std::string& key, int32_t value) {
         if (!set) return SQLITE_MISUSE;
+        sqlite3_bind_int64(set, 2, value);
+        return Put(key);
+    }
+    int Write(const std::string& key, const std::string& value) {
+        if (!set) return SQLITE_MISUSE;
+        sqlite3_bind_text64(set, 2, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+        return Put(key);
+    }
+    int Put(const std::string& key) {
         sqlite3_bind_text64(set, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-        if (auto* i = std::get_if<int32_t>(&v)) {
-            sqlite3_bind_int64(set, 2, *i);
-        } else {
-            const std::string& s = std::get<std::string>(v);
-            sqlite3_bind_text64(set, 2, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
-        }
         int rc = sqlite3_step(set);
         sqlite3_reset(set);
         sqlite3_clear_bindings(set);
@@ -509,14 +512,13 @@ std::string Store::GetString(const std::string& key) const {
 }
 
 void Store::SetInt(const std::string& key, int32_t value) {
-    int rc = impl_->Write(key, Value(value));
-    if (rc != SQLITE_OK && impl_->Recover("write", rc)) impl_->Write(key, Value(value));
+    int rc = impl_->Write(key, value);
+    if (rc != SQLITE_OK && impl_->Recover("write", rc)) impl_->Write(key, value);
 }
 
 void Store::SetString(const std::string& key, const std::string& value) {
-    Value v(std::in_place_type<std::string>, value);
-    int rc = impl_->Write(key, v);
-    if (rc != SQLITE_OK && impl_->Recover("write", rc)) impl_->Write(key, v);
+    int rc = impl_->Write(key, value);
+    if (rc != SQLITE_OK && impl_->Recover("write", rc)) impl_->Write(key, value);
 }
 
 void Store::DeleteAll() {

@@ -38,15 +38,16 @@ float EaseValue(Ease ease, float t) {
 namespace {
 // Tells the tween system when a tweened object is deleted (its subtree included).
 class TweenWatch : public Component {
-public:
+  public:
     TweenWatch() : Component(false) {}
     void OnDestroy() override {
         if (auto* sys = scene().findSystem<TweenSystem>()) sys->ObjectGone(&gameObject());
     }
 };
 
-// Completion time within a rounding error of the accumulated frame steps.
-constexpr double kEndSlack = 1e-9;
+// Frame steps add up with rounding errors and durations are single precision: a tween
+// within a microsecond of its end has arrived.
+constexpr double kEndSlack = 1e-6;
 }  // namespace
 
 // ---- TweenRef ----
@@ -71,7 +72,9 @@ TweenRef& TweenRef::Delay(float seconds) {
     if (auto* t = sys_ ? sys_->Find(id_) : nullptr) t->delay = std::max(0.0f, seconds);
     return *this;
 }
-bool TweenRef::alive() const { return sys_ != nullptr && sys_->Find(id_) != nullptr; }
+bool TweenRef::alive() const {
+    return sys_ != nullptr && sys_->Find(id_) != nullptr;
+}
 void TweenRef::Cancel() {
     if (sys_) sys_->Cancel(id_);
 }
@@ -217,7 +220,7 @@ void TweenSystem::Animate(double dt) {
             const double used = std::min(items_[i].delay, step);
             items_[i].delay -= used;
             step -= used;
-            if (items_[i].delay > 0.0) continue;
+            if (items_[i].delay > 0.0 || step <= 0.0) continue;
         }
         items_[i].elapsed += step;
         Item& t = items_[i];

@@ -10,8 +10,7 @@ namespace rt {
 // ---- Canvas ----
 
 float Canvas::ScaleWithScreen(Vector2 screen, Vector2 reference, float match) {
-    if (!(reference.x > 0.0f) || !(reference.y > 0.0f) || !(screen.x > 0.0f) ||
-        !(screen.y > 0.0f))
+    if (!(reference.x > 0.0f) || !(reference.y > 0.0f) || !(screen.x > 0.0f) || !(screen.y > 0.0f))
         return 1.0f;
     match = std::clamp(match, 0.0f, 1.0f);
     const float lw = std::log2(screen.x / reference.x);
@@ -151,7 +150,9 @@ void Slider::setValue(float v, bool notify) {
         if (h) h(value_);
 }
 
-void Slider::PointerDown(Vector2 p, const Rect& r) { PointerDrag(p, r); }
+void Slider::PointerDown(Vector2 p, const Rect& r) {
+    PointerDrag(p, r);
+}
 
 void Slider::PointerDrag(Vector2 p, const Rect& r) {
     if (!draggable || !(r.width > 0.0f)) return;

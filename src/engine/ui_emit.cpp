@@ -17,8 +17,7 @@ glm::vec4 Apply(const UiSystem::Tint& t, glm::vec4 c) {
 }
 
 void Quad(std::vector<UiQuad>& out, float x0, float y0, float x1, float y1, glm::vec4 color,
-          const ImagePtr& img, float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f,
-          float v1 = 1.0f) {
+          const ImagePtr& img, float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f) {
     if (!(x1 > x0) || !(y1 > y0) || color.a <= 0.0f) return;
     UiQuad q;
     q.x0 = x0;
@@ -36,8 +35,8 @@ void Quad(std::vector<UiQuad>& out, float x0, float y0, float x1, float y1, glm:
 
 // Nine-slice: `b` are the drawn border widths in pixels, `sb` the sprite's in texels
 // (left, bottom, right, top).
-void Slice9(std::vector<UiQuad>& out, const Rect& r, glm::vec4 b, const ImagePtr& img,
-            glm::vec4 sb, glm::vec4 color) {
+void Slice9(std::vector<UiQuad>& out, const Rect& r, glm::vec4 b, const ImagePtr& img, glm::vec4 sb,
+            glm::vec4 color) {
     if (!(r.width > 0.0f) || !(r.height > 0.0f)) return;
     const float kx = b.x + b.z > r.width ? r.width / (b.x + b.z) : 1.0f;
     const float ky = b.y + b.w > r.height ? r.height / (b.y + b.w) : 1.0f;
@@ -88,10 +87,10 @@ void EmitImage(const Image& img, const UiSystem::Node& n, std::vector<UiQuad>& o
     const float unit = std::min(std::fabs(n.scale.x), std::fabs(n.scale.y));
     const float radius = img.cornerRadius() * unit;
     for (const UiShadow& sh : img.shadows) {
-        const Rect shape = Grow(Rect{n.rect.x + sh.offset.x * n.scale.x,
-                                     n.rect.y + sh.offset.y * n.scale.y, n.rect.width,
-                                     n.rect.height},
-                                sh.spread * unit, sh.spread * unit);
+        const Rect shape =
+            Grow(Rect{n.rect.x + sh.offset.x * n.scale.x, n.rect.y + sh.offset.y * n.scale.y,
+                      n.rect.width, n.rect.height},
+                 sh.spread * unit, sh.spread * unit);
         glm::vec4 c = sh.color * n.tint.mul;
         c.a *= img.color().a;
         RoundedShape(out, shape, radius + sh.spread * unit, sh.blur * unit, c);
@@ -275,6 +274,10 @@ void UiSystem::BuildDrawLists(std::vector<UiLayer>& out) {
         for (const Node& n : cn.nodes) EmitNode(n, layer.quads);
         out.push_back(std::move(layer));
     }
+}
+
+void BuildUiLayers(Scene& scene, std::vector<UiLayer>& out) {
+    if (auto* ui = scene.findSystem<UiSystem>()) ui->BuildDrawLists(out);
 }
 
 }  // namespace rt

@@ -34,13 +34,15 @@ ImagePtr MakeRounded(int steps) {
             const float px = std::fabs(x + 0.5f - c) - flat;
             const float py = std::fabs(y + 0.5f - c) - flat;
             const float ox = std::max(px, 0.0f), oy = std::max(py, 0.0f);
-            const float d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(px, py), 0.0f) - corner;
+            const float d =
+                std::sqrt(ox * ox + oy * oy) + std::min(std::max(px, py), 0.0f) - corner;
             float a;
             if (steps == 0)
                 a = std::clamp(0.5f - d, 0.0f, 1.0f);
             else
                 a = 1.0f - SmoothStep(-halfBlur, halfBlur, d);
-            img->rgba[size_t((y * size + x) * 4 + 3)] = static_cast<uint8_t>(std::lround(a * 255.0f));
+            img->rgba[size_t((y * size + x) * 4 + 3)] =
+                static_cast<uint8_t>(std::lround(a * 255.0f));
         }
     }
     return img;
@@ -140,7 +142,9 @@ GameObject& Child(GameObject& parent, const std::string& name, const Place& plac
 }
 
 // The size a place will have (fills count as unknown: 0).
-Vector2 SizeOf(const Place& p) { return p.stretch ? Vector2(0.0f) : p.size; }
+Vector2 SizeOf(const Place& p) {
+    return p.stretch ? Vector2(0.0f) : p.size;
+}
 
 void ChunkyLook(Image& img, glm::vec4 color, float height) {
     img.AddShadow(Vector2(0.0f, -0.16f * height), 0.24f * height, glm::vec4(0, 0, 0, 0.3f));
@@ -221,9 +225,9 @@ Button& IconButton(GameObject& parent, const std::string& name, Icon icon, const
     const glm::vec4 rim = Shade(color, 0.45f);
     if (icon == Icon::Pause) {
         for (int side = -1; side <= 1; side += 2) {
-            GameObject& bar = Child(o, side < 0 ? "BarL" : "BarR",
-                                    At(Anchor::Center, Vector2(0.12f * s * side, 0.0f),
-                                       Vector2(0.15f * s, 0.46f * s)));
+            GameObject& bar = Child(
+                o, side < 0 ? "BarL" : "BarR",
+                At(Anchor::Center, Vector2(0.12f * s * side, 0.0f), Vector2(0.15f * s, 0.46f * s)));
             Image& im = bar.AddComponent<Image>(nullptr, colors::kWhite);
             im.SetRounded(0.05f * s);
             im.AddShadow(Vector2(0.0f, -0.03f * s), 0.0f, rim);
@@ -231,7 +235,8 @@ Button& IconButton(GameObject& parent, const std::string& name, Icon icon, const
         }
     } else {
         const Vector2 tri(0.42f * s, 0.46f * s);
-        GameObject& under = Child(o, "IconShadow", At(Anchor::Center, Vector2(0.04f * s, -0.03f * s), tri));
+        GameObject& under =
+            Child(o, "IconShadow", At(Anchor::Center, Vector2(0.04f * s, -0.03f * s), tri));
         Image& sh = under.AddComponent<Image>(TriangleSprite(), rim);
         sh.raycastTarget = false;
         GameObject& ic = Child(o, "Icon", At(Anchor::Center, Vector2(0.04f * s, 0.0f), tri));

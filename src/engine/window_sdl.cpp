@@ -125,6 +125,8 @@ void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, ti
 
 void Window::Swap() { SDL_GL_SwapWindow(window_); }
 
+void Window::MakeCurrent() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
+
 void Window::ToggleFullscreen() {
     const bool on = !fullscreen_;
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)

@@ -46,7 +46,7 @@ struct BonePose {
 };
 
 class AnimationClip {
-public:
+  public:
     AnimationClip(std::string name, float length, bool loop);
 
     std::string name;
@@ -102,8 +102,8 @@ struct AnimTransition {
     int to = 0;
     std::vector<AnimCondition> conditions;
     bool hasExitTime = false;
-    float exitTime = 1.0f;   // normalized time of the source state
-    float duration = 0.1f;   // cross-fade, seconds
+    float exitTime = 1.0f;             // normalized time of the source state
+    float duration = 0.1f;             // cross-fade, seconds
     bool canTransitionToSelf = false;  // any-state transitions only
 };
 
@@ -116,7 +116,7 @@ struct AnimState {
 // A state machine asset shared by any number of animators. Build it fully, then share it;
 // animators only read it.
 class AnimatorController {
-public:
+  public:
     static constexpr int kAnyState = AnimTransition::kAnyState;
 
     explicit AnimatorController(std::string name) : name_(std::move(name)) {}
@@ -134,7 +134,7 @@ public:
 
     // Fluent editing of one transition.
     class TransitionBuilder {
-    public:
+      public:
         TransitionBuilder& When(std::string_view param);     // bool true / trigger set
         TransitionBuilder& WhenNot(std::string_view param);  // bool false
         TransitionBuilder& Greater(std::string_view param, float v);
@@ -146,7 +146,7 @@ public:
         TransitionBuilder& ToSelf(bool allowed = true);
         AnimTransition& get();
 
-    private:
+      private:
         friend class AnimatorController;
         TransitionBuilder(AnimatorController* c, size_t i) : c_(c), i_(i) {}
         TransitionBuilder& Add(std::string_view param, CondMode mode, float v);
@@ -165,7 +165,7 @@ public:
     const std::vector<AnimParam>& params() const { return params_; }
     const std::vector<AnimTransition>& transitions() const { return transitions_; }
 
-private:
+  private:
     int AddParam(const std::string& name, AnimParamType type, float value);
     std::string name_;
     std::vector<AnimState> states_;
@@ -178,7 +178,7 @@ using ControllerPtr = std::shared_ptr<AnimatorController>;
 
 // Runs a state machine on the bones under its object.
 class Animator : public Component {
-public:
+  public:
     explicit Animator(ControllerPtr controller = nullptr);
     ~Animator() override;
 
@@ -208,8 +208,8 @@ public:
     void CrossFade(std::string_view state, float seconds);
 
     float speed = 1.0f;
-    bool unscaledTime = false;       // run on real time (menus while paused)
-    bool keepStateOnDisable = false; // otherwise activation restarts the machine
+    bool unscaledTime = false;        // run on real time (menus while paused)
+    bool keepStateOnDisable = false;  // otherwise activation restarts the machine
 
     // Advances by dt seconds and writes the pose (the animation system calls this).
     void Step(double dt);
@@ -220,7 +220,7 @@ public:
     void OnDeactivate() override;
     void OnDestroy() override;
 
-private:
+  private:
     struct Bone {
         GameObject* object;
         BonePose rest;
@@ -249,7 +249,7 @@ private:
     bool bound_ = false;
     std::vector<Bone> bones_;
     std::vector<std::vector<int>> trackBones_;  // per state: bone index of each clip track
-    std::vector<BonePose> poseA_, poseB_, snapshot_;
+    std::vector<BonePose> poseA_, poseB_, snapshot_, lastOutput_;
     bool registered_ = false;
 };
 
@@ -282,7 +282,7 @@ enum class PlayState : uint8_t { Stopped, Playing, Paused };
 // Plays a timeline. Targets are looked up by name (inactive ones included) in the player's
 // own subtree first, then in the whole scene, when Play starts from Stopped.
 class TimelinePlayer : public Component {
-public:
+  public:
     explicit TimelinePlayer(TimelinePtr asset = nullptr);
     ~TimelinePlayer() override;
 
@@ -310,7 +310,7 @@ public:
     void OnDeactivate() override;
     void OnDestroy() override;
 
-private:
+  private:
     struct BoundClip {
         const TimelineClipTrack* track;
         std::vector<std::pair<GameObject*, BonePose>> bones;  // per clip track: bone, rest
@@ -329,7 +329,7 @@ private:
 
 // Steps the scene's animators and timelines in the animation phase.
 class AnimationSystem : public SceneSystem {
-public:
+  public:
     explicit AnimationSystem(Scene& scene) : scene_(scene) {}
     void Animate(double dt) override;
 
@@ -339,7 +339,7 @@ public:
     void Remove(TimelinePlayer* t);
     size_t animatorCount() const;
 
-private:
+  private:
     template <class T>
     static void Compact(std::vector<T*>& v);
     Scene& scene_;

@@ -34,7 +34,7 @@ using AudioClipPtr = std::shared_ptr<const AudioClip>;
 // Mixes every playing voice into float stereo at 48 kHz through a tree of groups.
 // Frame-thread API; the device callback mixes on its own thread.
 class AudioMixer : public Service {
-public:
+  public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kMaxVoices = 64;
     static constexpr int kMaxGroups = 32;
@@ -111,7 +111,7 @@ public:
     // Releases finished voices' clips; Silent mode also advances by the wall clock.
     void EndFrame() override;
 
-private:
+  private:
     struct Voice {
         const AudioClip* clip = nullptr;
         double pos = 0.0;   // in clip frames
@@ -149,7 +149,7 @@ private:
     mutable std::mutex mutex_;
     std::array<Voice, kMaxVoices> voices_{};
     std::array<AudioClipPtr, kMaxVoices> clipRefs_{};  // keeps voices' clips alive
-    std::array<float, kMaxGroups> groupGain_{};         // effective, read by the mixing side
+    std::array<float, kMaxGroups> groupGain_{};        // effective, read by the mixing side
     std::vector<Group> groups_;
     std::vector<Param> params_;
     uint64_t order_ = 0;
@@ -159,7 +159,7 @@ private:
 // Plays clips through the scene's mixer service (a no-op when none is registered).
 // Deactivating the object stops it; activating it with playOnAwake plays the clip.
 class AudioSource : public Component {
-public:
+  public:
     AudioSource() : Component(false) {}
 
     AudioClipPtr clip;
@@ -192,7 +192,7 @@ public:
     void OnDeactivate() override;
     void OnDestroy() override;
 
-private:
+  private:
     struct Shot {
         AudioMixer::VoiceId id;
         float scale;

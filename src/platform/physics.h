@@ -67,8 +67,10 @@ struct ColliderRef {
 
 // A box, sphere or capsule on the object's layer, placed by the object's world placement.
 // It is in the world while its object is active in the hierarchy and it is enabled.
+// Placement is re-read only after the object moved: at the start of each frame for all
+// colliders, and before each query for those that moved within the last half second.
 class Collider : public Component {
-public:
+  public:
     explicit Collider(const ColliderShape& shape = {}, bool trigger = false);
     ~Collider() override;
 
@@ -84,7 +86,7 @@ public:
     void OnDeactivate() override;
     void OnDestroy() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend class CharacterBody;
     void Detach();
@@ -108,9 +110,10 @@ private:
 // A capsule moved by displacement: it slides along solid colliders, never ends a move inside
 // one, reports what it ran into and notices the triggers it enters. Its capsule stands upright
 // at the object's position + center (world axes); the object's position is the foot point.
-// Colliders on the body's own object and below it are ignored by the body.
+// The body is itself the collider that triggers and rays see. Colliders on the body's own
+// object and below it are ignored by the body.
 class CharacterBody : public Collider {
-public:
+  public:
     enum Flags : uint8_t { kNone = 0, kSides = 1, kAbove = 2, kBelow = 4 };
 
     CharacterBody();
@@ -119,9 +122,9 @@ public:
     float radius = 0.5f;
     float height = 2.0f;  // total, caps included (a sphere when under 2 * radius)
     Vector3 center{0.0f, 1.0f, 0.0f};
-    float skinWidth = 0.01f;   // gap kept to the surfaces the body rests against
-    float stepOffset = 0.3f;   // highest ledge a grounded body steps up onto
-    float slopeLimit = 45.0f;  // steepest walkable surface, degrees from level
+    float skinWidth = 0.01f;              // gap kept to the surfaces the body rests against
+    float stepOffset = 0.3f;              // highest ledge a grounded body steps up onto
+    float slopeLimit = 45.0f;             // steepest walkable surface, degrees from level
     uint32_t collisionMask = kAllLayers;  // layers of the solid colliders the body meets
 
     // Collides and slides; bump events reach the object's components during the move.
@@ -132,7 +135,7 @@ public:
     // What the last move touched (Flags bits).
     uint8_t collisionFlags() const { return flags_; }
 
-private:
+  private:
     friend class PhysicsWorld;
     struct Hit;
     bool SyncShape();
@@ -159,7 +162,7 @@ private:
 
 // The scene's collision world.
 class PhysicsWorld : public SceneSystem {
-public:
+  public:
     explicit PhysicsWorld(Scene& scene);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -170,8 +173,7 @@ public:
     bool Raycast(const Vector3& origin, const Vector3& dir, float maxDistance, uint32_t layerMask,
                  RayHit* hit = nullptr);
 
-    // Brings the placement of every moved collider up to date (queries do it themselves for
-    // colliders that moved recently).
+    // Brings the placement of every moved collider up to date now.
     void SyncTransforms();
     // Syncs moved colliders and delivers the trigger events found since the last call.
     void DispatchEvents() override;
@@ -183,7 +185,7 @@ public:
     // The collider named by a reference, or null once it has left the world.
     Collider* Resolve(const ColliderRef& ref) const;
 
-private:
+  private:
     friend class Collider;
     friend class CharacterBody;
     struct Impl;

@@ -263,11 +263,14 @@ public:
 class Light : public Component {
 public:
     Light() : Component(false) {}
-    Vector3 direction{-0.35f, -0.8f, 0.45f};  // the way the light travels
-    glm::vec3 color{1.0f, 0.97f, 0.9f};
-    float intensity = 0.85f;
-    glm::vec3 ambientColor{0.55f, 0.6f, 0.7f};        // from above
-    glm::vec3 ambientGroundColor{0.42f, 0.4f, 0.36f};  // from below
+    // The way the light travels; zero: along the object's own +z (turn the object to aim it).
+    Vector3 direction{0.0f};
+    glm::vec3 color{1.0f, 0.96f, 0.88f};
+    float intensity = 0.7f;
+    glm::vec3 ambientColor{0.68f, 0.72f, 0.82f};       // from above
+    glm::vec3 ambientGroundColor{0.58f, 0.55f, 0.5f};  // from below
+    // The direction in use, unit length.
+    Vector3 TravelDirection() const;
 
     void OnActivate() override;
     void OnDeactivate() override;
@@ -277,12 +280,12 @@ public:
 class RenderSettings : public SceneSystem {
 public:
     explicit RenderSettings(Scene&) {}
-    glm::vec3 skyTopColor{0.36f, 0.62f, 0.95f};
-    glm::vec3 skyHorizonColor{0.78f, 0.9f, 0.98f};
+    glm::vec3 skyTopColor{0.30f, 0.60f, 0.98f};
+    glm::vec3 skyHorizonColor{0.74f, 0.89f, 1.0f};
     bool fog = true;
-    glm::vec3 fogColor{0.78f, 0.9f, 0.98f};
-    float fogStart = 45.0f;
-    float fogEnd = 140.0f;
+    glm::vec3 fogColor{0.74f, 0.89f, 1.0f};
+    float fogStart = 40.0f;
+    float fogEnd = 125.0f;
 };
 
 // Per-scene lists of the active render components; simulates particles in Animate.

@@ -23,7 +23,16 @@
 namespace rt {
 
 // Default is ease-out quadratic: fast start, gentle landing.
-enum class Ease : uint8_t { Default, Linear, InQuad, OutQuad, InOutQuad, OutCubic, OutBack, InOutSine };
+enum class Ease : uint8_t {
+    Default,
+    Linear,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    OutCubic,
+    OutBack,
+    InOutSine
+};
 
 // The eased fraction for t in [0, 1] (0 at 0, 1 at 1).
 float EaseValue(Ease ease, float t);
@@ -32,7 +41,7 @@ class TweenSystem;
 
 // Options of a started tween; use right away (it points into the scene's tween list).
 class TweenRef {
-public:
+  public:
     TweenRef() = default;
     TweenRef& SetEase(Ease ease);
     // Forever A->B->A; each leg takes the tween's time; never completes.
@@ -46,7 +55,7 @@ public:
     void Cancel();
     uint64_t id() const { return id_; }
 
-private:
+  private:
     friend class TweenSystem;
     TweenRef(TweenSystem* s, uint64_t id) : sys_(s), id_(id) {}
     TweenSystem* sys_ = nullptr;
@@ -54,10 +63,12 @@ private:
 };
 
 class Tween {
-public:
-    static TweenRef ScaleTo(GameObject& obj, Vector3 target, float seconds, Ease ease = Ease::Default);
+  public:
+    static TweenRef ScaleTo(GameObject& obj, Vector3 target, float seconds,
+                            Ease ease = Ease::Default);
     // Local position.
-    static TweenRef MoveTo(GameObject& obj, Vector3 target, float seconds, Ease ease = Ease::Default);
+    static TweenRef MoveTo(GameObject& obj, Vector3 target, float seconds,
+                           Ease ease = Ease::Default);
     static TweenRef MoveToWorld(GameObject& obj, Vector3 target, float seconds,
                                 Ease ease = Ease::Default);
     // A number from `from` to `to`, handed to `apply` each step; lives as long as `owner`.
@@ -70,7 +81,7 @@ public:
 
 // The scene's running tweens.
 class TweenSystem : public SceneSystem {
-public:
+  public:
     enum class Kind : uint8_t { Scale, LocalPosition, WorldPosition, Value };
 
     explicit TweenSystem(Scene& scene) : scene_(scene) {}
@@ -87,7 +98,7 @@ public:
     // Called when a tweened object goes away.
     void ObjectGone(GameObject* obj);
 
-private:
+  private:
     friend class TweenRef;
     struct Item {
         uint64_t id;

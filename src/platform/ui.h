@@ -41,14 +41,16 @@ struct Rect {
     float xMax() const { return x + width; }
     float yMax() const { return y + height; }
     Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-    bool Contains(Vector2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+    bool Contains(Vector2 p) const {
+        return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+    }
 };
 
 enum class RenderMode : uint8_t { Overlay, Camera };
 enum class ScaleMode : uint8_t { ConstantPixelSize, ScaleWithScreenSize };
 
 class Canvas : public Component {
-public:
+  public:
     Canvas() : Component(false) {}
 
     // Camera mode: drawn after that camera's pass, if the canvas object's layer is in its
@@ -71,7 +73,7 @@ public:
     void OnActivate() override;
     void OnDeactivate() override;
 
-private:
+  private:
     friend class UiSystem;
     bool registered_ = false;
     uint64_t order_ = 0;
@@ -79,14 +81,14 @@ private:
 
 // Placement of a UI object in its parent's rect.
 class UiRect : public Component {
-public:
+  public:
     UiRect() : Component(false) {}
 
     Vector2 anchorMin{0.5f};
     Vector2 anchorMax{0.5f};
     Vector2 pivot{0.5f};
     Vector2 anchoredPosition{0.0f};  // pivot from the anchor point(s)
-    Vector2 sizeDelta{100.0f};        // size beyond the anchors' span
+    Vector2 sizeDelta{100.0f};       // size beyond the anchors' span
 
     // The rect inside `parent` (same units), before this object's scale.
     Rect Compute(const Rect& parent) const;
@@ -98,7 +100,7 @@ public:
 
 // Fades or locks a whole subtree (alpha multiplies, interactable and blocking are anded).
 class UiGroup : public Component {
-public:
+  public:
     UiGroup() : Component(false) {}
     float alpha = 1.0f;
     bool interactable = true;
@@ -109,33 +111,33 @@ public:
 // their corners).
 struct UiShadow {
     Vector2 offset{0.0f, -10.0f};  // canvas units
-    float blur = 20.0f;             // width of the soft edge; 0: a hard copy
-    float spread = 0.0f;            // grows the shape
+    float blur = 20.0f;            // width of the soft edge; 0: a hard copy
+    float spread = 0.0f;           // grows the shape
     glm::vec4 color{0.0f, 0.0f, 0.0f, 0.35f};
 };
 
 class Graphic : public Component {
-public:
+  public:
     const glm::vec4& color() const { return color_; }
     void setColor(const glm::vec4& c) { color_ = c; }
     // Takes (and shields) the pointer.
     bool raycastTarget = true;
 
-protected:
+  protected:
     explicit Graphic(glm::vec4 color) : Component(false), color_(color) {}
     glm::vec4 color_;
 };
 
 class Image : public Graphic {
-public:
+  public:
     enum class Type : uint8_t { Simple, Sliced };
     explicit Image(ImagePtr sprite = nullptr, glm::vec4 color = glm::vec4(1.0f));
 
     ImagePtr sprite;  // null: plain colour
     Type type = Type::Simple;
-    glm::vec4 border{0.0f};    // sliced: left, bottom, right, top, in sprite pixels
-    float borderScale = 1.0f;  // sliced: canvas units per sprite pixel of the border
-    bool preserveAspect = false;  // simple sprites: fit inside the rect
+    glm::vec4 border{0.0f};         // sliced: left, bottom, right, top, in sprite pixels
+    float borderScale = 1.0f;       // sliced: canvas units per sprite pixel of the border
+    bool preserveAspect = false;    // simple sprites: fit inside the rect
     std::vector<UiShadow> shadows;  // drawn under the image, in order
 
     // A rounded rectangle (procedural sprite) with this corner radius in canvas units;
@@ -144,16 +146,24 @@ public:
     float cornerRadius() const { return radius_; }
     Image& AddShadow(Vector2 offset, float blur, glm::vec4 color, float spread = 0.0f);
 
-private:
+  private:
     float radius_ = 0.0f;
 };
 
 enum class TextAlign : uint8_t {
-    TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight
 };
 
 class Text : public Graphic {
-public:
+  public:
     explicit Text(std::string text = "", float fontSize = 48.0f, glm::vec4 color = glm::vec4(1.0f));
 
     const std::string& text() const { return text_; }
@@ -162,10 +172,10 @@ public:
     float fontSize = 48.0f;  // em size in canvas units
     TextAlign alignment = TextAlign::Center;
     bool bold = false;
-    bool wrap = false;          // break lines at spaces to fit the rect's width
-    bool shrinkToFit = false;   // scale down (to 40 % at most) to fit the rect
+    bool wrap = false;         // break lines at spaces to fit the rect's width
+    bool shrinkToFit = false;  // scale down (to 40 % at most) to fit the rect
     float lineSpacing = 1.0f;
-    bool outline = false;       // a dark rim about a tenth of an em wide
+    bool outline = false;  // a dark rim about a tenth of an em wide
     glm::vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
     bool shadow = false;
     glm::vec4 shadowColor{0.0f, 0.0f, 0.0f, 0.45f};
@@ -175,14 +185,14 @@ public:
     // font file is available.
     float PreferredWidth() const;
 
-private:
+  private:
     std::string text_;
 };
 
 // Common part of the controls: the interactable flag and the pressed and disabled looks
 // (applied to every graphic of the control's subtree).
 class Selectable : public Component {
-public:
+  public:
     bool interactable() const { return interactable_; }
     void setInteractable(bool on) { interactable_ = on; }
     // Held down with the pointer over it.
@@ -196,7 +206,7 @@ public:
     void OnDeactivate() override;
     void OnDestroy() override;
 
-protected:
+  protected:
     Selectable() : Component(false) {}
     friend class UiSystem;
     virtual void PointerDown(Vector2 pixel, const Rect& rect) { (void)pixel, (void)rect; }
@@ -210,34 +220,34 @@ protected:
 };
 
 class Button : public Selectable {
-public:
+  public:
     Button() = default;
     std::vector<std::function<void()>> onClick;
     void AddListener(std::function<void()> handler) { onClick.push_back(std::move(handler)); }
     // Runs the handlers as a click does, if the button is interactable and active.
     void Click();
 
-protected:
+  protected:
     void Clicked() override { Click(); }
 };
 
 class Toggle : public Selectable {
-public:
+  public:
     bool isOn() const { return on_; }
     void setIsOn(bool on, bool notify = true);
     GameObject* checkmark = nullptr;  // shown while on
     std::vector<std::function<void(bool)>> onValueChanged;
     void OnActivate() override;
 
-protected:
+  protected:
     void Clicked() override { setIsOn(!on_); }
 
-private:
+  private:
     bool on_ = false;
 };
 
 class Slider : public Selectable {
-public:
+  public:
     float value() const { return value_; }
     // Clamped to 0..1; moves the fill and handle.
     void setValue(float v, bool notify = true);
@@ -246,12 +256,12 @@ public:
     bool draggable = true;         // false: a bar that only shows a value
     std::vector<std::function<void(float)>> onValueChanged;
 
-protected:
+  protected:
     void PointerDown(Vector2 pixel, const Rect& rect) override;
     void PointerDrag(Vector2 pixel, const Rect& rect) override;
     bool takesPointer() const override { return draggable; }
 
-private:
+  private:
     float value_ = 0.0f;
 };
 
@@ -260,7 +270,7 @@ private:
 // DejaVu Sans (regular and bold), found in the usual font folders and baked with
 // stb_truetype into atlases of a few pixel sizes on first use. Thread-safe.
 class Font {
-public:
+  public:
     struct Glyph {
         float x0, y0, x1, y1;  // quad about the pen on the baseline, em units, y up
         float u0, v0, u1, v1;  // fill (v0 at the top)
@@ -301,7 +311,7 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-private:
+  private:
     Font() = default;
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -316,7 +326,7 @@ uint32_t NextCodepoint(std::string_view s, size_t& i);
 // ---- the system ----
 
 class UiSystem : public SceneSystem {
-public:
+  public:
     explicit UiSystem(Scene& scene);
     ~UiSystem() override;
 
@@ -347,15 +357,15 @@ public:
     };
     struct Node {
         GameObject* obj;
-        Rect rect;       // pixels
-        Vector2 scale;   // pixels per canvas unit
+        Rect rect;      // pixels
+        Vector2 scale;  // pixels per canvas unit
         Tint tint;
         Selectable* selectable;  // the nearest one at or above, inside the canvas
         bool blocks;             // takes the pointer
         bool groupInteractable;
     };
 
-private:
+  private:
     struct CanvasNodes {
         Canvas* canvas;
         std::vector<Node> nodes;
@@ -384,6 +394,10 @@ private:
     bool pressOverUi_ = false;
 };
 
+// The renderer's UI source: the layers of the scene's canvases (none without a canvas).
+//   renderer.SetUiSource(rt::BuildUiLayers);
+void BuildUiLayers(Scene& scene, std::vector<UiLayer>& out);
+
 // ---- helpers for scene builders ----
 
 namespace ui {
@@ -391,7 +405,7 @@ namespace ui {
 // Bright casual colours.
 namespace colors {
 inline constexpr glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-inline constexpr glm::vec4 kInk{0.13f, 0.11f, 0.2f, 1.0f};      // outlines, dark text
+inline constexpr glm::vec4 kInk{0.13f, 0.11f, 0.2f, 1.0f};  // outlines, dark text
 inline constexpr glm::vec4 kYellow{1.0f, 0.8f, 0.12f, 1.0f};
 inline constexpr glm::vec4 kOrange{1.0f, 0.55f, 0.12f, 1.0f};
 inline constexpr glm::vec4 kGreen{0.36f, 0.8f, 0.25f, 1.0f};
@@ -399,7 +413,7 @@ inline constexpr glm::vec4 kBlue{0.2f, 0.6f, 1.0f, 1.0f};
 inline constexpr glm::vec4 kRed{0.95f, 0.3f, 0.3f, 1.0f};
 inline constexpr glm::vec4 kPurple{0.6f, 0.4f, 0.95f, 1.0f};
 inline constexpr glm::vec4 kPanel{0.18f, 0.2f, 0.36f, 0.92f};
-inline constexpr glm::vec4 kDim{0.0f, 0.0f, 0.0f, 0.55f};       // full-screen backdrops
+inline constexpr glm::vec4 kDim{0.0f, 0.0f, 0.0f, 0.55f};  // full-screen backdrops
 }  // namespace colors
 
 // 0xRRGGBB with an alpha.
@@ -408,7 +422,15 @@ glm::vec4 Hex(uint32_t rgb, float alpha = 1.0f);
 glm::vec4 Shade(glm::vec4 c, float factor);
 
 enum class Anchor : uint8_t {
-    TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight
 };
 
 // Where a UI object goes in its parent.

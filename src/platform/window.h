@@ -35,6 +35,8 @@ public:
     // Collects the events since the last call into one frame's input.
     InputFrame PollEvents();
     void Swap();
+    // Makes this window's GL context the current one (the renderer draws into the current one).
+    void MakeCurrent();
     void ToggleFullscreen();
     bool fullscreen() const { return fullscreen_; }
     void SetTitle(const std::string& title);

@@ -11,8 +11,12 @@ using namespace detail;
 
 namespace {
 
-Vector3 ArmL(float forward, float out) { return Vector3(-forward, 0.0f, -out); }
-Vector3 ArmR(float forward, float out) { return Vector3(-forward, 0.0f, out); }
+Vector3 ArmL(float forward, float out) {
+    return Vector3(-forward, 0.0f, -out);
+}
+Vector3 ArmR(float forward, float out) {
+    return Vector3(-forward, 0.0f, out);
+}
 
 // Waiting by the road, waving a fist.
 ClipRef ChefIdle() {
@@ -38,10 +42,18 @@ ClipRef Leap(const char* name, float side, float length) {
         .Pos("Hips", e, Vector3(0));
     const Vector3 lean = side == 0.0f ? Vector3(22, 0, 0) : Vector3(0, 0, -side * 18.0f);
     c->Euler("Spine", 0.0f, Vector3(0)).Euler("Spine", m, lean).Euler("Spine", e, Vector3(4, 0, 0));
-    c->Euler("Arm_L", 0.0f, ArmL(20, 15)).Euler("Arm_L", m, ArmL(60, 110)).Euler("Arm_L", e, ArmL(20, 15));
-    c->Euler("Arm_R", 0.0f, ArmR(150, 10)).Euler("Arm_R", m, ArmR(60, 110)).Euler("Arm_R", e, ArmR(150, 10));
-    c->Euler("Leg_L", 0.0f, Vector3(0)).Euler("Leg_L", m, Vector3(-40, 0, -10)).Euler("Leg_L", e, Vector3(0));
-    c->Euler("Leg_R", 0.0f, Vector3(0)).Euler("Leg_R", m, Vector3(-25, 0, 10)).Euler("Leg_R", e, Vector3(0));
+    c->Euler("Arm_L", 0.0f, ArmL(20, 15))
+        .Euler("Arm_L", m, ArmL(60, 110))
+        .Euler("Arm_L", e, ArmL(20, 15));
+    c->Euler("Arm_R", 0.0f, ArmR(150, 10))
+        .Euler("Arm_R", m, ArmR(60, 110))
+        .Euler("Arm_R", e, ArmR(150, 10));
+    c->Euler("Leg_L", 0.0f, Vector3(0))
+        .Euler("Leg_L", m, Vector3(-40, 0, -10))
+        .Euler("Leg_L", e, Vector3(0));
+    c->Euler("Leg_R", 0.0f, Vector3(0))
+        .Euler("Leg_R", m, Vector3(-25, 0, 10))
+        .Euler("Leg_R", e, Vector3(0));
     c->Pos("Hat", 0.0f, Vector3(0)).Pos("Hat", m, Vector3(0, 0.08f, 0)).Pos("Hat", e, Vector3(0));
     return c;
 }
@@ -49,12 +61,24 @@ ClipRef Leap(const char* name, float side, float length) {
 // Knocked backwards, the hat pops up.
 ClipRef Hit1() {
     auto c = NewClip("chef_hit_1", 0.5f, false);
-    c->Euler("Spine", 0.0f, Vector3(0)).Euler("Spine", 0.12f, Vector3(-40, 0, 0)).Euler("Spine", 0.5f, Vector3(-25, 0, 0));
-    c->Euler("Head", 0.0f, Vector3(0)).Euler("Head", 0.1f, Vector3(-30, 0, 0)).Euler("Head", 0.5f, Vector3(-10, 0, 0));
-    c->Euler("Arm_L", 0.0f, ArmL(20, 15)).Euler("Arm_L", 0.12f, ArmL(120, 60)).Euler("Arm_L", 0.5f, ArmL(40, 50));
-    c->Euler("Arm_R", 0.0f, ArmR(150, 10)).Euler("Arm_R", 0.12f, ArmR(120, 60)).Euler("Arm_R", 0.5f, ArmR(40, 50));
-    c->Pos("Hat", 0.0f, Vector3(0)).Pos("Hat", 0.2f, Vector3(0, 0.35f, -0.1f)).Pos("Hat", 0.5f, Vector3(0));
-    c->Euler("Hat", 0.0f, Vector3(0)).Euler("Hat", 0.2f, Vector3(-30, 0, 20)).Euler("Hat", 0.5f, Vector3(0, 0, 8));
+    c->Euler("Spine", 0.0f, Vector3(0))
+        .Euler("Spine", 0.12f, Vector3(-40, 0, 0))
+        .Euler("Spine", 0.5f, Vector3(-25, 0, 0));
+    c->Euler("Head", 0.0f, Vector3(0))
+        .Euler("Head", 0.1f, Vector3(-30, 0, 0))
+        .Euler("Head", 0.5f, Vector3(-10, 0, 0));
+    c->Euler("Arm_L", 0.0f, ArmL(20, 15))
+        .Euler("Arm_L", 0.12f, ArmL(120, 60))
+        .Euler("Arm_L", 0.5f, ArmL(40, 50));
+    c->Euler("Arm_R", 0.0f, ArmR(150, 10))
+        .Euler("Arm_R", 0.12f, ArmR(120, 60))
+        .Euler("Arm_R", 0.5f, ArmR(40, 50));
+    c->Pos("Hat", 0.0f, Vector3(0))
+        .Pos("Hat", 0.2f, Vector3(0, 0.35f, -0.1f))
+        .Pos("Hat", 0.5f, Vector3(0));
+    c->Euler("Hat", 0.0f, Vector3(0))
+        .Euler("Hat", 0.2f, Vector3(-30, 0, 20))
+        .Euler("Hat", 0.5f, Vector3(0, 0, 8));
     return c;
 }
 
@@ -62,10 +86,15 @@ ClipRef Hit1() {
 ClipRef Hit2() {
     auto c = NewClip("chef_hit_2", 0.5f, false);
     for (int i = 0; i <= 4; ++i)
-        c->Euler("Hips", 0.1f * static_cast<float>(i), Vector3(0, 90.0f * static_cast<float>(i), 0));
+        c->Euler("Hips", 0.1f * static_cast<float>(i),
+                 Vector3(0, 90.0f * static_cast<float>(i), 0));
     c->Euler("Hips", 0.5f, Vector3(0, 360, 20));
-    c->Euler("Arm_L", 0.0f, ArmL(20, 15)).Euler("Arm_L", 0.2f, ArmL(0, 100)).Euler("Arm_L", 0.5f, ArmL(10, 60));
-    c->Euler("Arm_R", 0.0f, ArmR(150, 10)).Euler("Arm_R", 0.2f, ArmR(0, 100)).Euler("Arm_R", 0.5f, ArmR(10, 60));
+    c->Euler("Arm_L", 0.0f, ArmL(20, 15))
+        .Euler("Arm_L", 0.2f, ArmL(0, 100))
+        .Euler("Arm_L", 0.5f, ArmL(10, 60));
+    c->Euler("Arm_R", 0.0f, ArmR(150, 10))
+        .Euler("Arm_R", 0.2f, ArmR(0, 100))
+        .Euler("Arm_R", 0.5f, ArmR(10, 60));
     c->Euler("Head", 0.0f, Vector3(0)).Euler("Head", 0.5f, Vector3(0, 0, 25));
     return c;
 }
@@ -74,8 +103,11 @@ ClipRef Hit2() {
 ClipRef Hit3() {
     auto c = NewClip("chef_hit_3", 0.5f, false);
     c->Scale("Hips", 0.0f, Vector3(1)).Scale("Hips", 0.08f, Vector3(1.4f, 0.45f, 1.4f));
-    c->Scale("Hips", 0.25f, Vector3(1.15f, 0.75f, 1.15f)).Scale("Hips", 0.5f, Vector3(1.25f, 0.6f, 1.25f));
-    c->Pos("Hat", 0.0f, Vector3(0)).Pos("Hat", 0.25f, Vector3(0, 0.5f, 0)).Pos("Hat", 0.5f, Vector3(0, 0.05f, 0));
+    c->Scale("Hips", 0.25f, Vector3(1.15f, 0.75f, 1.15f))
+        .Scale("Hips", 0.5f, Vector3(1.25f, 0.6f, 1.25f));
+    c->Pos("Hat", 0.0f, Vector3(0))
+        .Pos("Hat", 0.25f, Vector3(0, 0.5f, 0))
+        .Pos("Hat", 0.5f, Vector3(0, 0.05f, 0));
     c->Euler("Arm_L", 0.0f, ArmL(20, 15)).Euler("Arm_L", 0.1f, ArmL(0, 85));
     c->Euler("Arm_R", 0.0f, ArmR(150, 10)).Euler("Arm_R", 0.1f, ArmR(0, 85));
     return c;
@@ -135,8 +167,8 @@ ClipRef WalkLaugh() {
 
 rt::ControllerPtr BuildRoadChef() {
     auto c = std::make_shared<rt::AnimatorController>("RoadChef");
-    for (const char* t : {"jumpLeft", "jumpRight", "jumpUp", "hit_1", "hit_2", "hit_3", "win_1",
-                          "win_2"})
+    for (const char* t :
+         {"jumpLeft", "jumpRight", "jumpUp", "hit_1", "hit_2", "hit_3", "win_1", "win_2"})
         c->AddTrigger(t);
     c->AddBool("isHit");
     c->AddState("Idle", ChefIdle());
@@ -186,8 +218,8 @@ rt::ControllerPtr GiantChefController() {
 }
 
 const std::vector<std::string>& ChefBones() {
-    static const std::vector<std::string> bones = {"Hips",   "Spine",  "Head",  "Hat",
-                                                   "Arm_L",  "Arm_R",  "Leg_L", "Leg_R"};
+    static const std::vector<std::string> bones = {"Hips",  "Spine", "Head",  "Hat",
+                                                   "Arm_L", "Arm_R", "Leg_L", "Leg_R"};
     return bones;
 }
 

@@ -69,7 +69,9 @@ ClipRef Slide() {
 ClipRef SideJump(const char* name, float dir) {
     auto c = NewClip(name, 0.26f, false);
     const float m = 0.13f, e = c->length;
-    c->Pos("Hips", 0.0f, Vector3(0)).Pos("Hips", m, Vector3(0, 0.22f, 0)).Pos("Hips", e, Vector3(0));
+    c->Pos("Hips", 0.0f, Vector3(0))
+        .Pos("Hips", m, Vector3(0, 0.22f, 0))
+        .Pos("Hips", e, Vector3(0));
     c->Euler("Hips", 0.0f, Vector3(0))
         .Euler("Hips", m, Vector3(0, dir * 12.0f, -dir * 24.0f))
         .Euler("Hips", e, Vector3(0));
@@ -86,18 +88,18 @@ ClipRef SideJump(const char* name, float dir) {
 // Flying on the pack: stretched forward, wings out; bank -1 left, +1 right, 0 straight.
 ClipRef Flight(const char* name, float bank) {
     auto c = NewClip(name, 0.6f, true);
-    Hold(*c, "Spine", Vector3(32, 0, 0));
-    Hold(*c, "Neck", Vector3(-30, 0, 0));
-    Swing(*c, "Head", Vector3(-6, bank * 10.0f, 0), Vector3(3, 0, 0), 1.0f);
-    Swing(*c, "Leg_L", Vector3(58, 0, 6), Vector3(6, 0, 0), 1.0f);
-    Swing(*c, "Leg_R", Vector3(58, 0, -6), Vector3(6, 0, 0), 1.0f, 0.3f);
+    Hold(*c, "Spine", Vector3(24, 0, 0));
+    Hold(*c, "Neck", Vector3(-38, 0, 0));
+    Swing(*c, "Head", Vector3(-10, bank * 10.0f, 0), Vector3(3, 0, 0), 1.0f);
+    Swing(*c, "Leg_L", Vector3(42, 0, 6), Vector3(6, 0, 0), 1.0f);
+    Swing(*c, "Leg_R", Vector3(42, 0, -6), Vector3(6, 0, 0), 1.0f, 0.3f);
     Hold(*c, "Foot_L", Vector3(-25, 0, 0));
     Hold(*c, "Foot_R", Vector3(-25, 0, 0));
     const float lean = bank * 28.0f;
     Swing(*c, "Wing_L", WingL(80 - lean * 0.5f, -10), WingL(14), 1.0f);
     Swing(*c, "Wing_R", WingR(80 + lean * 0.5f, -10), WingR(14), 1.0f);
     Swing(*c, "Tail", Vector3(-30, 0, 0), Vector3(0, 8, 0), 2.0f);
-    Swing(*c, "Hips", Vector3(0, bank * 8.0f, -lean), Vector3(0, 0, 3), 1.0f);
+    Swing(*c, "Hips", Vector3(22, bank * 8.0f, -lean), Vector3(0, 0, 3), 1.0f);
     Bob(*c, "Hips", Vector3(0), Vector3(0, 0.04f, 0), 1.0f);
     return c;
 }
@@ -135,15 +137,23 @@ ClipRef Landing() {
 ClipRef Hit() {
     auto c = NewClip("hit", 0.333f, false);
     const float e = c->length;
-    c->Euler("Spine", 0.0f, Vector3(0)).Euler("Spine", 0.08f, Vector3(-18, 0, 0)).Euler("Spine", e, Vector3(4, 0, 0));
+    c->Euler("Spine", 0.0f, Vector3(0))
+        .Euler("Spine", 0.08f, Vector3(-18, 0, 0))
+        .Euler("Spine", e, Vector3(4, 0, 0));
     for (int i = 0; i <= 6; ++i) {
         const float t = e * static_cast<float>(i) / 6.0f;
         const float yaw = (i == 0 || i == 6) ? 0.0f : (i % 2 ? 25.0f : -25.0f);
         c->Euler("Head", t, Vector3(-10, yaw, yaw * 0.4f));
     }
-    c->Euler("Wing_L", 0.0f, WingL(10)).Euler("Wing_L", 0.08f, WingL(65)).Euler("Wing_L", e, WingL(15));
-    c->Euler("Wing_R", 0.0f, WingR(10)).Euler("Wing_R", 0.08f, WingR(65)).Euler("Wing_R", e, WingR(15));
-    c->Pos("Hips", 0.0f, Vector3(0)).Pos("Hips", 0.08f, Vector3(0, 0.05f, -0.1f)).Pos("Hips", e, Vector3(0));
+    c->Euler("Wing_L", 0.0f, WingL(10))
+        .Euler("Wing_L", 0.08f, WingL(65))
+        .Euler("Wing_L", e, WingL(15));
+    c->Euler("Wing_R", 0.0f, WingR(10))
+        .Euler("Wing_R", 0.08f, WingR(65))
+        .Euler("Wing_R", e, WingR(15));
+    c->Pos("Hips", 0.0f, Vector3(0))
+        .Pos("Hips", 0.08f, Vector3(0, 0.05f, -0.1f))
+        .Pos("Hips", e, Vector3(0));
     return c;
 }
 
@@ -151,13 +161,16 @@ ClipRef Hit() {
 ClipRef Smash() {
     auto c = NewClip("smash", 0.5f, false);
     c->Scale("Hips", 0.0f, Vector3(1)).Scale("Hips", 0.1f, Vector3(1.35f, 0.45f, 1.3f));
-    c->Scale("Hips", 0.25f, Vector3(1.2f, 0.62f, 1.2f)).Scale("Hips", 0.5f, Vector3(1.25f, 0.55f, 1.25f));
+    c->Scale("Hips", 0.25f, Vector3(1.2f, 0.62f, 1.2f))
+        .Scale("Hips", 0.5f, Vector3(1.25f, 0.55f, 1.25f));
     c->Pos("Hips", 0.0f, Vector3(0)).Pos("Hips", 0.1f, Vector3(0, -0.12f, 0));
     c->Euler("Wing_L", 0.0f, WingL(20)).Euler("Wing_L", 0.12f, WingL(88, 20));
     c->Euler("Wing_R", 0.0f, WingR(20)).Euler("Wing_R", 0.12f, WingR(88, 20));
     c->Euler("Leg_L", 0.0f, Vector3(0)).Euler("Leg_L", 0.12f, Vector3(-30, 0, 45));
     c->Euler("Leg_R", 0.0f, Vector3(0)).Euler("Leg_R", 0.12f, Vector3(-30, 0, -45));
-    c->Euler("Head", 0.0f, Vector3(0)).Euler("Head", 0.2f, Vector3(10, 20, 30)).Euler("Head", 0.5f, Vector3(8, 15, 25));
+    c->Euler("Head", 0.0f, Vector3(0))
+        .Euler("Head", 0.2f, Vector3(10, 20, 30))
+        .Euler("Head", 0.5f, Vector3(8, 15, 25));
     c->Euler("Tail", 0.0f, Vector3(0)).Euler("Tail", 0.12f, Vector3(30, 0, 0));
     c->Scale("Comb", 0.0f, Vector3(1)).Scale("Comb", 0.12f, Vector3(1.3f, 0.7f, 1.3f));
     return c;
@@ -202,7 +215,8 @@ ClipRef Dance2() {
 ClipRef Dance3() {
     auto c = NewClip("dance_3", 0.8f, true);
     for (int i = 0; i <= 4; ++i)
-        c->Euler("Hips", 0.2f * static_cast<float>(i), Vector3(0, 90.0f * static_cast<float>(i), 0));
+        c->Euler("Hips", 0.2f * static_cast<float>(i),
+                 Vector3(0, 90.0f * static_cast<float>(i), 0));
     Bob(*c, "Hips", Vector3(0, 0.04f, 0), Vector3(0, 0.04f, 0), 2.0f);
     Swing(*c, "Wing_L", WingL(95), WingL(12), 2.0f);
     Swing(*c, "Wing_R", WingR(95), WingR(12), 2.0f, 0.5f);
@@ -251,22 +265,59 @@ rt::ControllerPtr BuildRunner() {
     // From any state, highest priority first.
     c->AddAnyTransition("Smash").When("isSmash").Fade(0.08f);
     c->AddAnyTransition("Hit").When("isHit").WhenNot("isSmash").Fade(0.05f);
-    c->AddAnyTransition("FlightLeft").When("isFlight").When("isFlyLeft").WhenNot("isSmash")
-        .WhenNot("isHit").Fade(0.15f);
-    c->AddAnyTransition("FlightRight").When("isFlight").When("isFlyRight").WhenNot("isSmash")
-        .WhenNot("isHit").Fade(0.15f);
-    c->AddAnyTransition("Flight").When("isFlight").WhenNot("isFlyLeft").WhenNot("isFlyRight")
-        .WhenNot("isSmash").WhenNot("isHit").Fade(0.2f);
-    c->AddAnyTransition("Surprise").When("isSurprise").WhenNot("isFlight").WhenNot("isSmash")
-        .WhenNot("isHit").Fade(0.15f);
-    c->AddAnyTransition("Landing").When("isLanding").WhenNot("isGrounded").WhenNot("isSurprise")
-        .WhenNot("isFlight").WhenNot("isSmash").WhenNot("isHit").Fade(0.2f);
-    c->AddAnyTransition("Slide").When("TrSliding").WhenNot("isSmash").WhenNot("isFlight")
-        .ToSelf().Fade(0.06f);
-    c->AddAnyTransition("JumpLeft").When("isTjumpLeft").WhenNot("isSmash").WhenNot("isFlight")
-        .WhenNot("isHit").ToSelf().Fade(0.05f);
-    c->AddAnyTransition("JumpRight").When("isTjumpRight").WhenNot("isSmash").WhenNot("isFlight")
-        .WhenNot("isHit").ToSelf().Fade(0.05f);
+    c->AddAnyTransition("FlightLeft")
+        .When("isFlight")
+        .When("isFlyLeft")
+        .WhenNot("isSmash")
+        .WhenNot("isHit")
+        .Fade(0.15f);
+    c->AddAnyTransition("FlightRight")
+        .When("isFlight")
+        .When("isFlyRight")
+        .WhenNot("isSmash")
+        .WhenNot("isHit")
+        .Fade(0.15f);
+    c->AddAnyTransition("Flight")
+        .When("isFlight")
+        .WhenNot("isFlyLeft")
+        .WhenNot("isFlyRight")
+        .WhenNot("isSmash")
+        .WhenNot("isHit")
+        .Fade(0.2f);
+    c->AddAnyTransition("Surprise")
+        .When("isSurprise")
+        .WhenNot("isFlight")
+        .WhenNot("isSmash")
+        .WhenNot("isHit")
+        .Fade(0.15f);
+    c->AddAnyTransition("Landing")
+        .When("isLanding")
+        .WhenNot("isGrounded")
+        .WhenNot("isSurprise")
+        .WhenNot("isFlight")
+        .WhenNot("isSmash")
+        .WhenNot("isHit")
+        .Fade(0.2f);
+    c->AddAnyTransition("Slide")
+        .When("TrSliding")
+        .WhenNot("isSmash")
+        .WhenNot("isFlight")
+        .ToSelf()
+        .Fade(0.06f);
+    c->AddAnyTransition("JumpLeft")
+        .When("isTjumpLeft")
+        .WhenNot("isSmash")
+        .WhenNot("isFlight")
+        .WhenNot("isHit")
+        .ToSelf()
+        .Fade(0.05f);
+    c->AddAnyTransition("JumpRight")
+        .When("isTjumpRight")
+        .WhenNot("isSmash")
+        .WhenNot("isFlight")
+        .WhenNot("isHit")
+        .ToSelf()
+        .Fade(0.05f);
 
     // Back to the ground states.
     c->AddTransition("Run", "Jump").WhenNot("isGrounded").Fade(0.1f);
@@ -316,9 +367,9 @@ rt::ControllerPtr MenuChickenController() {
 }
 
 const std::vector<std::string>& ChickenBones() {
-    static const std::vector<std::string> bones = {
-        "Hips", "Spine", "Neck", "Head", "Beak", "Comb", "Wing_L",
-        "Wing_R", "Tail", "Leg_L", "Leg_R", "Foot_L", "Foot_R"};
+    static const std::vector<std::string> bones = {"Hips",  "Spine",  "Neck",   "Head", "Beak",
+                                                   "Comb",  "Wing_L", "Wing_R", "Tail", "Leg_L",
+                                                   "Leg_R", "Foot_L", "Foot_R"};
     return bones;
 }
 

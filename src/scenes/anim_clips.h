@@ -52,7 +52,11 @@ inline void HoldPos(rt::AnimationClip& c, const std::string& bone, Vector3 offse
 }
 
 // Wing raise for either side: the left wing sits at -x, so it lifts with a negative roll.
-inline Vector3 WingL(float raise, float sweep = 0.0f) { return Vector3(0.0f, sweep, -raise); }
-inline Vector3 WingR(float raise, float sweep = 0.0f) { return Vector3(0.0f, -sweep, raise); }
+inline Vector3 WingL(float raise, float sweep = 0.0f) {
+    return Vector3(0.0f, sweep, -raise);
+}
+inline Vector3 WingR(float raise, float sweep = 0.0f) {
+    return Vector3(0.0f, -sweep, raise);
+}
 
 }  // namespace anim::detail

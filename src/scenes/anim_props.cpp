@@ -21,7 +21,7 @@ ClipRef PackFly(const char* name, float bank) {
 // Running dry: sputtering jolts, nozzles drooping.
 ClipRef PackFall() {
     auto c = NewClip("rocket_fall", 0.24f, true);
-    const Vector3 jolts[] = {{0, 0, 0},         {0.02f, -0.03f, 0}, {-0.025f, 0.01f, 0},
+    const Vector3 jolts[] = {{0, 0, 0},         {0.02f, -0.03f, 0},  {-0.025f, 0.01f, 0},
                              {0.01f, 0.03f, 0}, {-0.02f, -0.02f, 0}, {0, 0, 0}};
     for (int i = 0; i < 6; ++i) c->Pos("Body", 0.048f * static_cast<float>(i), jolts[i]);
     Swing(*c, "Body", Vector3(12, 0, 0), Vector3(4, 0, 6), 2.0f);
@@ -51,8 +51,10 @@ rt::ControllerPtr BuildRocketPack() {
 // A sharp jolt that dies away and ends exactly at rest.
 ClipRef Shake() {
     auto c = NewClip("camera_shake", 0.45f, false);
-    const float xs[] = {0.0f, 0.28f, -0.24f, 0.2f, -0.17f, 0.13f, -0.1f, 0.07f, -0.04f, 0.02f, 0.0f};
-    const float ys[] = {0.0f, -0.2f, 0.16f, -0.14f, 0.1f, -0.08f, 0.06f, -0.04f, 0.02f, -0.01f, 0.0f};
+    const float xs[] = {0.0f,  0.28f, -0.24f, 0.2f,  -0.17f, 0.13f,
+                        -0.1f, 0.07f, -0.04f, 0.02f, 0.0f};
+    const float ys[] = {0.0f,  -0.2f,  0.16f, -0.14f, 0.1f, -0.08f,
+                        0.06f, -0.04f, 0.02f, -0.01f, 0.0f};
     for (int i = 0; i <= 10; ++i)
         c->Pos("CameraShake", 0.045f * static_cast<float>(i), Vector3(xs[i], ys[i], 0.0f));
     return c;

@@ -57,8 +57,8 @@ void BuildCoin(rt::GameObject& root);
 void BuildLowObstacle(rt::GameObject& root);    // a barrier, top at 0.6: jump over it
 void BuildHighObstacle(rt::GameObject& root);   // a bar from 0.85 to 1.6 on posts: slide under
 void BuildFullObstacle(rt::GameObject& root, int variant = 0);  // 2.2 high: 0 crates, 1 van
-// A hedge on a stone footing along z, `length` long, one lane wide, 1.3 high.
-void BuildWall(rt::GameObject& root, float length);
+// A hedge on a stone footing along z, `length` long, standing on the root.
+void BuildWall(rt::GameObject& root, float length, float height = 2.0f, float thickness = 0.4f);
 
 inline constexpr int kCarColors = 5;
 struct CarMaterials {
@@ -70,14 +70,19 @@ CarMaterials BuildCar(rt::GameObject& root, int colorIndex);
 
 // ---- Pick-ups and effects ----
 
-// Child 0 "Rocket" (spin about its y axis) and child 1 "SunShine" (a ray disc in its xy plane,
+// Child 0 "Rockets" (spin about its y axis) and child 1 "SunShine" (a ray disc in its xy plane,
 // spin about its z axis).
 void BuildRocketPickup(rt::GameObject& root);
 // The pack worn on the chicken's back, for a root at the runner's origin:
 // "RocketPack" root > child 0 "Body" > child 1 "Nozzles" > "Nozzle_L" / "Nozzle_R", each with a
 // flame particle system below it (stopped until played).
 void BuildRocketPack(rt::GameObject& root);
-// Stars circling over the chicken's head (child "Stars", playing while active).
+// Parts of the pack for a tree made elsewhere: the tanks and straps on a "Body" placed on the
+// chicken's back, and a nozzle with its flame (a child "Flame"; an existing one is restyled).
+void AddRocketPackBody(rt::GameObject& body);
+rt::ParticleSystem& AddRocketFlame(rt::GameObject& nozzle);
+// Stars circling the root (place it over the chicken's head, about 1.1 up); they play while
+// the root is active.
 void BuildDizzyStars(rt::GameObject& root);
 // A burst of sparkles on the root (play it on a coin pick-up).
 rt::ParticleSystem& BuildCoinFlash(rt::GameObject& root);

@@ -97,11 +97,11 @@ rt::MeshPtr MakeChicken() {
 
     // Tail feathers fanned up and back.
     b.SetBone(kTail);
-    b.SetColor(white);
     for (int i = -1; i <= 1; ++i) {
-        b.Push(Translate({0.0f, 0.56f, -0.3f}) * RotateX(-38.0f + 6.0f * std::fabs(float(i))) *
-               RotateZ(static_cast<float>(i) * 24.0f));
-        b.TaperedBox({0, 0.12f, 0}, {0.11f, 0.26f, 0.07f}, 1.4f, 0.6f);
+        b.SetColor(white);
+        b.Push(Translate({0.0f, 0.58f, -0.3f}) * RotateX(-24.0f - 8.0f * std::fabs(float(i))) *
+               RotateZ(static_cast<float>(i) * 28.0f));
+        b.TaperedBox({0, 0.14f, 0}, {0.13f, 0.3f, 0.08f}, 1.5f, 0.6f);
         b.Pop();
     }
 

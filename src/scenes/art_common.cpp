@@ -43,6 +43,14 @@ rt::MeshRenderer& AddMeshChild(rt::GameObject& parent, const std::string& name,
     return child.AddComponent<rt::MeshRenderer>(mesh, VertexColorMaterial());
 }
 
+rt::GameObject& ChildNamed(rt::GameObject& parent, const std::string& name, const Vector3& pos) {
+    for (auto& ch : parent.children())
+        if (ch->name() == name) return *ch;
+    rt::GameObject& c = parent.CreateChild(name);
+    c.setLocalPosition(pos);
+    return c;
+}
+
 void SetBindPoses(rt::Mesh& mesh, const std::vector<std::string>& names,
                   const std::vector<Vector3>& positions) {
     mesh.boneNames = names;
@@ -83,11 +91,11 @@ void ApplyEnvironment(rt::Scene& scene) {
 
 rt::Light& AddSunLight(rt::GameObject& obj) {
     rt::Light& l = obj.AddComponent<rt::Light>();
-    l.direction = glm::normalize(Vector3(0.45f, -0.85f, 0.35f));
+    l.direction = glm::normalize(Vector3(0.35f, -0.8f, 0.55f));
     l.color = glm::vec3(1.0f, 0.96f, 0.88f);
-    l.intensity = 0.78f;
-    l.ambientColor = glm::vec3(0.62f, 0.68f, 0.80f);
-    l.ambientGroundColor = glm::vec3(0.50f, 0.47f, 0.42f);
+    l.intensity = 0.7f;
+    l.ambientColor = glm::vec3(0.68f, 0.72f, 0.82f);
+    l.ambientGroundColor = glm::vec3(0.58f, 0.55f, 0.5f);
     return l;
 }
 

@@ -60,16 +60,14 @@ rt::MaterialPtr GlowMaterial() {
 }  // namespace
 
 void BuildRocketPickup(rt::GameObject& root) {
-    rt::GameObject& rocket = root.CreateChild("Rocket");
-    rocket.setLocalPosition({0, 1.0f, 0});
+    rt::GameObject& rocket = detail::ChildNamed(root, "Rockets", {0, 1.0f, 0});
     auto& r = rocket.AddComponent<rt::MeshRenderer>(RocketMesh(), VertexColorMaterial());
     r.shadowRadius = 0.45f;
-    rt::GameObject& shine = root.CreateChild("SunShine");
-    shine.setLocalPosition({0, 1.0f, 0.35f});
+    rt::GameObject& shine = detail::ChildNamed(root, "SunShine", {0, 1.0f, 0.35f});
     shine.AddComponent<rt::MeshRenderer>(SunShineMesh(), GlowMaterial());
 }
 
-void BuildRocketPack(rt::GameObject& root) {
+void AddRocketPackBody(rt::GameObject& body) {
     rt::MeshPtr tanks = detail::CachedMesh("RocketPackBody", [] {
         MeshBuilder b("RocketPackBody");
         for (float s : {-1.0f, 1.0f}) {
@@ -90,48 +88,58 @@ void BuildRocketPack(rt::GameObject& root) {
         b.Cylinder({0, -0.03f, 0.27f}, 0.315f, 0.315f, 0.06f, 12, false);
         return b.Build();
     });
-    rt::MeshPtr nozzle = detail::CachedMesh("RocketNozzle", [] {
+    body.AddComponent<rt::MeshRenderer>(tanks, VertexColorMaterial());
+    detail::AddMeshChild(body, "Straps", straps);
+}
+
+rt::ParticleSystem& AddRocketFlame(rt::GameObject& nozzle) {
+    rt::MeshPtr mesh = detail::CachedMesh("RocketNozzle", [] {
         MeshBuilder b("RocketNozzle");
         b.SetColor(Rgb(110, 110, 120));
         b.Cylinder({0, -0.07f, 0}, 0.075f, 0.05f, 0.08f, 8);
         return b.Build();
     });
+    nozzle.AddComponent<rt::MeshRenderer>(mesh, VertexColorMaterial());
+    rt::GameObject& flame = detail::ChildNamed(nozzle, "Flame", {0, -0.1f, 0});
+    rt::ParticleSystem* found = flame.GetComponent<rt::ParticleSystem>();
+    rt::ParticleSystem& ps = found ? *found : flame.AddComponent<rt::ParticleSystem>();
+    ps.looping = true;
+    ps.playOnActivate = false;
+    ps.rate = 70.0f;
+    ps.burst = 0;
+    ps.lifetime = 0.24f;
+    ps.lifetimeJitter = 0.3f;
+    ps.speed = 3.2f;
+    ps.speedJitter = 0.2f;
+    ps.direction = {0, -1, 0};
+    ps.spread = 9.0f;
+    ps.startSize = 0.2f;
+    ps.endSize = 0.04f;
+    ps.colorOverLife = {{1.0f, 0.9f, 0.45f, 0.75f}, {1.0f, 0.55f, 0.12f, 0.6f}, {0.9f, 0.22f, 0.05f, 0.0f}};
+    ps.look = rt::ParticleSystem::Look::Soft;
+    ps.additive = true;
+    ps.space = rt::ParticleSystem::Space::Local;
+    ps.maxParticles = 64;
+    ps.seed = nozzle.name() == "Nozzle_R" ? 12u : 11u;
+    return ps;
+}
+
+void BuildRocketPack(rt::GameObject& root) {
     root.setName("RocketPack");
     rt::GameObject& body = root.CreateChild("Body");
     body.setLocalPosition({0, 0.56f, -0.33f});
-    body.AddComponent<rt::MeshRenderer>(tanks, VertexColorMaterial());
-    detail::AddMeshChild(body, "Straps", straps);
+    AddRocketPackBody(body);  // child 0: "Straps"
     rt::GameObject& nozzles = body.CreateChild("Nozzles");
     nozzles.setLocalPosition({0, -0.18f, 0});
     for (int side = 0; side < 2; ++side) {
         rt::GameObject& n = nozzles.CreateChild(side == 0 ? "Nozzle_L" : "Nozzle_R");
         n.setLocalPosition({side == 0 ? -0.1f : 0.1f, 0, 0});
-        n.AddComponent<rt::MeshRenderer>(nozzle, VertexColorMaterial());
-        rt::GameObject& flame = n.CreateChild("Flame");
-        flame.setLocalPosition({0, -0.1f, 0});
-        auto& ps = flame.AddComponent<rt::ParticleSystem>();
-        ps.looping = true;
-        ps.rate = 70.0f;
-        ps.lifetime = 0.24f;
-        ps.lifetimeJitter = 0.3f;
-        ps.speed = 3.2f;
-        ps.speedJitter = 0.2f;
-        ps.direction = {0, -1, 0};
-        ps.spread = 9.0f;
-        ps.startSize = 0.24f;
-        ps.endSize = 0.05f;
-        ps.colorOverLife = {{1.0f, 1.0f, 0.8f, 1.0f}, {1.0f, 0.72f, 0.2f, 0.9f}, {1.0f, 0.32f, 0.1f, 0.0f}};
-        ps.look = rt::ParticleSystem::Look::Soft;
-        ps.additive = true;
-        ps.maxParticles = 64;
-        ps.seed = static_cast<uint32_t>(11 + side);
+        AddRocketFlame(n);
     }
 }
 
 void BuildDizzyStars(rt::GameObject& root) {
-    rt::GameObject& stars = root.CreateChild("Stars");
-    stars.setLocalPosition({0, 1.12f, 0.1f});
-    auto& ps = stars.AddComponent<rt::ParticleSystem>();
+    auto& ps = root.AddComponent<rt::ParticleSystem>();
     ps.looping = true;
     ps.playOnActivate = true;
     ps.duration = 1.6f;

@@ -16,6 +16,9 @@ rt::MaterialPtr CachedMaterial(const std::string& key,
 rt::MeshRenderer& AddMeshChild(rt::GameObject& parent, const std::string& name,
                                const rt::MeshPtr& mesh, const Vector3& pos = Vector3(0.0f));
 
+// The child of that name, made at `pos` when there is none yet (the caller may have made it).
+rt::GameObject& ChildNamed(rt::GameObject& parent, const std::string& name, const Vector3& pos);
+
 // A skinned mesh's bind poses: bones at model-space positions, no rotation.
 void SetBindPoses(rt::Mesh& mesh, const std::vector<std::string>& names,
                   const std::vector<Vector3>& positions);

@@ -344,7 +344,7 @@ void BuildCoin(rt::GameObject& root) {
         m->emissive = glm::vec3(0.14f, 0.1f, 0.0f);
         return m;
     });
-    rt::GameObject& model = root.CreateChild("CoinModel");
+    rt::GameObject& model = detail::ChildNamed(root, "CoinModel", Vector3(0.0f));
     model.AddComponent<rt::MeshRenderer>(mesh, gold);
 }
 
@@ -427,8 +427,8 @@ void BuildFullObstacle(rt::GameObject& root, int variant) {
     rt::MeshPtr mesh = detail::CachedMesh(van ? "FullObstacleVan" : "FullObstacleCrates", [van] {
         MeshBuilder b(van ? "FullObstacleVan" : "FullObstacleCrates");
         if (!van) {
-            Crate(b, {-0.46f, 0.55f, 0.0f}, 1.1f);
-            Crate(b, {0.5f, 0.55f, 0.05f}, 1.1f);
+            Crate(b, {-0.44f, 0.55f, 0.0f}, 1.1f);
+            Crate(b, {0.44f, 0.55f, 0.08f}, 1.1f);
             b.Push(Translate({0.05f, 1.65f, 0.0f}) * RotateY(12.0f));
             Crate(b, {0, 0, 0}, 1.1f);
             b.Pop();
@@ -466,27 +466,40 @@ void BuildFullObstacle(rt::GameObject& root, int variant) {
     if (van) r.shadowOffset = {0.0f, 1.2f};
 }
 
-void BuildWall(rt::GameObject& root, float length) {
+void BuildWall(rt::GameObject& root, float length, float height, float thickness) {
     length = std::max(0.5f, length);
-    const int key = static_cast<int>(std::lround(length * 10.0f));
-    rt::MeshPtr mesh = detail::CachedMesh("Wall" + std::to_string(key), [length] {
+    height = std::max(0.6f, height);
+    thickness = std::max(0.1f, thickness);
+    const std::string key = "Wall" + std::to_string(std::lround(length * 10.0f)) + "_" +
+                            std::to_string(std::lround(height * 10.0f)) + "_" +
+                            std::to_string(std::lround(thickness * 100.0f));
+    rt::MeshPtr mesh = detail::CachedMesh(key, [length, height, thickness] {
         MeshBuilder b("Wall");
         b.SetFacetJitter(0.05f);
         const float h = length * 0.5f;
+        // A stone footing, a clipped hedge on it and leafy lumps along the top.
+        const float foot = std::min(0.45f, height * 0.25f);
         const int stones = std::max(1, static_cast<int>(std::lround(length / 0.8f)));
         for (int k = 0; k < stones; ++k) {
             const float z = -h + (static_cast<float>(k) + 0.5f) * length / stones;
-            b.SetColor(k % 2 == 0 ? Rgb(176, 170, 164) : Rgb(156, 150, 148));
-            b.Box({0, 0.17f, z}, {1.7f, 0.34f, length / stones - 0.04f});
+            b.SetColor(k % 2 == 0 ? Rgb(184, 176, 168) : Rgb(160, 154, 150));
+            b.Box({0, foot * 0.5f, z}, {thickness + 0.12f, foot, length / stones - 0.04f});
         }
-        b.SetColor(Rgb(70, 160, 70));
-        b.Box({0, 0.8f, 0}, {1.5f, 0.95f, length});
-        Rng rng(static_cast<uint32_t>(length * 100.0f) + 3);
-        const int lumps = std::max(1, static_cast<int>(std::lround(length / 0.9f)));
+        const float top = height - 0.12f;
+        b.SetColor(Rgb(72, 164, 72));
+        b.Box({0, (foot + top) * 0.5f, 0}, {thickness, top - foot, length});
+        Rng rng(static_cast<uint32_t>(length * 100.0f + height * 10.0f) + 3);
+        const int lumps = std::max(1, static_cast<int>(std::lround(length / 0.7f)));
         for (int k = 0; k < lumps; ++k) {
             const float z = -h + (static_cast<float>(k) + 0.5f) * length / lumps;
-            b.SetColor(k % 3 == 0 ? Rgb(90, 178, 76) : Rgb(78, 168, 72));
-            b.Sphere({0, 1.22f, z}, {0.78f, 0.24f, length / lumps * 0.7f}, 0, 0.15f, rng.Int(1, 999));
+            b.SetColor(k % 3 == 0 ? Rgb(96, 182, 78) : Rgb(82, 172, 74));
+            b.Sphere({0, top, z}, {thickness * 0.62f, 0.16f, length / lumps * 0.7f}, 0, 0.15f, rng.Int(1, 999));
+            if (k % 2 == 1) {
+                b.SetColor(k % 4 == 1 ? Rgb(255, 130, 170) : Rgb(255, 236, 110));
+                for (float s : {-1.0f, 1.0f})
+                    b.Sphere({s * (thickness * 0.5f + 0.01f), rng.Range(foot + 0.3f, top - 0.2f), z + rng.Range(-0.2f, 0.2f)},
+                             Vector3(0.06f), 0);
+            }
         }
         return b.Build();
     });

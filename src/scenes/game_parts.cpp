@@ -59,7 +59,6 @@ void AddTrack(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& opt
         return;
     }
     track::BlockLibrary library = track::LoadBlockLibrary(track::DefaultBlockDir());
-    for (const auto& e : library.errors) std::fprintf(stderr, "track: %s\n", e.c_str());
     track::BlockHooks hooks;
     const bool visuals = options.visuals;
     hooks.piece = [visuals](rt::GameObject& obj, const track::Piece& piece, const track::BlockData& block) {

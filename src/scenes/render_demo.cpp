@@ -30,6 +30,7 @@ void BuildRenderDemo(rt::Scene& scene) {
     pack.SetActive(false);
     player.CreateChild("GameManager");
     rt::GameObject& stars = player.CreateChild("DizzyStars");
+    stars.setLocalPosition({0, 1.15f, 0.1f});
     BuildDizzyStars(stars);
     stars.SetActive(false);
     player.CreateChild("Spare");
@@ -42,8 +43,8 @@ void BuildRenderDemo(rt::Scene& scene) {
     BuildCoinFlash(flash);
 
     // The camera rig behind and above the runner.
-    rt::GameObject& rig = Place(scene, "CameraRig", {0, 3.3f, -5.4f});
-    rig.setLocalRotation(glm::angleAxis(glm::radians(16.0f), Vector3(1, 0, 0)));
+    rt::GameObject& rig = Place(scene, "CameraRig", {0, 3.6f, -5.6f});
+    rig.setLocalRotation(glm::angleAxis(glm::radians(15.0f), Vector3(1, 0, 0)));
     rt::GameObject& shake = rig.CreateChild("CameraShake");
     auto& cam = shake.AddComponent<rt::Camera>();
     cam.fieldOfView = 62.0f;
@@ -57,7 +58,7 @@ void BuildRenderDemo(rt::Scene& scene) {
     BuildHighObstacle(Place(scene, "HighObstacle", {lane[1], 0, 22}));
     BuildFullObstacle(Place(scene, "Crates", {lane[2], 0, 30}), 0);
     BuildFullObstacle(Place(scene, "Van", {lane[0], 0, 42}), 1);
-    rt::GameObject& wall = Place(scene, "Wall", {lane[2], 0, 52});
+    rt::GameObject& wall = Place(scene, "Wall", {3.0f, 0, 52});
     wall.setTag(tags::kWall);
     BuildWall(wall, 8.0f);
 

@@ -36,7 +36,9 @@ const SineTable& Table() {
     return t;
 }
 
-float Wrap(float p) { return p - std::floor(p); }
+float Wrap(float p) {
+    return p - std::floor(p);
+}
 
 // Sine of a phase in turns, [0, 1).
 inline float Sin01(const SineTable& t, float ph) {
@@ -47,7 +49,9 @@ inline float Sin01(const SineTable& t, float ph) {
     return t.v[i] + (t.v[i + 1] - t.v[i]) * f;
 }
 
-float MidiHz(float m) { return 440.0f * std::pow(2.0f, (m - 69.0f) / 12.0f); }
+float MidiHz(float m) {
+    return 440.0f * std::pow(2.0f, (m - 69.0f) / 12.0f);
+}
 
 struct Rng {
     uint32_t s;
@@ -151,7 +155,9 @@ struct Svf {
 // Filter coefficients are refreshed at this many frames (sweeps stay smooth).
 constexpr int kControl = 32;
 
-int Frames(float seconds) { return int(seconds * kRate); }
+int Frames(float seconds) {
+    return int(seconds * kRate);
+}
 
 // Scales to the given peak; fades the first half millisecond and the last five so neither
 // end clicks.
@@ -181,7 +187,9 @@ struct Env {
     float attack, tau, level = 0.0f, mul = 1.0f;
     int n = 0, na;
     Env(float attackSec, float decaySec)
-        : attack(attackSec), tau(decaySec), mul(std::exp(-kDt / decaySec)),
+        : attack(attackSec),
+          tau(decaySec),
+          mul(std::exp(-kDt / decaySec)),
           na(std::max(1, Frames(attackSec))) {}
     float Tick() {
         if (n < na) {
@@ -197,11 +205,11 @@ struct Env {
 // ---- voice-like sounds: a buzzy source through three formant filters ----
 
 struct VocalFrame {
-    float f0 = 120.0f;      // pitch in Hz
-    float amp = 1.0f;       // of the voiced part
-    float breath = 0.0f;    // of the noise part
+    float f0 = 120.0f;    // pitch in Hz
+    float amp = 1.0f;     // of the voiced part
+    float breath = 0.0f;  // of the noise part
     float f1 = 700.0f, f2 = 1200.0f, f3 = 2600.0f;
-    float growl = 0.0f;     // 0..1: rough amplitude wobble and pitch jitter
+    float growl = 0.0f;  // 0..1: rough amplitude wobble and pitch jitter
 };
 
 Mono Vocal(float seconds, uint32_t seed, const std::function<VocalFrame(float t)>& at) {
@@ -239,7 +247,9 @@ Mono Vocal(float seconds, uint32_t seed, const std::function<VocalFrame(float t)
     return out;
 }
 
-float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
 float Smooth(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
@@ -313,7 +323,8 @@ rt::AudioClipPtr MakeJump() {
         }
         float hz = 190.0f * std::pow(2.0f, std::min(tt, 0.22f) / 0.11f) *
                    (1.0f + 0.035f * Sin01(t, Wrap(tt * 28.0f)));
-        float amp = std::min(1.0f, tt / 0.004f) * (tt < 0.07f ? 1.0f : std::exp(-(tt - 0.07f) / 0.07f));
+        float amp =
+            std::min(1.0f, tt / 0.004f) * (tt < 0.07f ? 1.0f : std::exp(-(tt - 0.07f) / 0.07f));
         float tone = 0.45f * lp.Low(sq.Tick(hz, 0.5f)) + 0.6f * sn.Tick(t, hz);
         float puff = air.Band(rng.Noise()) * std::exp(-tt / 0.06f);
         s[size_t(i)] = amp * tone + 0.25f * puff;
@@ -390,7 +401,8 @@ rt::AudioClipPtr MakeAuch() {
     Mono s = Vocal(0.58f, 23, [](float tt) {
         VocalFrame f;
         float up = Smooth(tt / 0.05f);
-        f.f0 = Lerp(560.0f, 680.0f, up) * (tt < 0.05f ? 1.0f : std::pow(0.45f, (tt - 0.05f) / 0.4f));
+        f.f0 =
+            Lerp(560.0f, 680.0f, up) * (tt < 0.05f ? 1.0f : std::pow(0.45f, (tt - 0.05f) / 0.4f));
         f.f0 *= 1.0f + 0.025f * std::sin(2.0f * kPi * 7.0f * tt);
         float v = Smooth((tt - 0.06f) / 0.3f);
         f.f1 = Lerp(880.0f, 380.0f, v);
@@ -482,7 +494,8 @@ rt::AudioClipPtr MakeScore() {
         Env env(0.002f, k == 3 ? 0.09f : 0.035f);
         int start = Frames(0.06f * float(k));
         float hz = MidiHz(notes[k]);
-        for (int i = start; i < int(s.size()); ++i) s[size_t(i)] += lp.Low(p.Tick(hz, 0.5f)) * env.Tick();
+        for (int i = start; i < int(s.size()); ++i)
+            s[size_t(i)] += lp.Low(p.Tick(hz, 0.5f)) * env.Tick();
     }
     return Finish("score", std::move(s), 0.5f);
 }
@@ -497,7 +510,8 @@ void Brass(Mono& s, float start, float len, float midi, float level) {
     for (int k = 0; k < n + rel && i0 + k < int(s.size()); ++k) {
         float tt = float(k) * kDt;
         if (k % kControl == 0)
-            lp.Set(500.0f + 3000.0f * Smooth(tt / 0.06f) - 1200.0f * Smooth((tt - 0.06f) / 0.3f), 0.8f);
+            lp.Set(500.0f + 3000.0f * Smooth(tt / 0.06f) - 1200.0f * Smooth((tt - 0.06f) / 0.3f),
+                   0.8f);
         float vib = 1.0f + 0.006f * Smooth((tt - 0.25f) / 0.2f) * Sin01(t, Wrap(tt * 5.5f));
         float amp = Smooth(tt / 0.02f) * (k < n ? 1.0f : 1.0f - float(k - n) / float(rel));
         float y = a.Tick(hz * vib * 1.003f) + b.Tick(hz * vib * 0.997f);
@@ -517,8 +531,9 @@ rt::AudioClipPtr MakeNewRecord() {
     Rng rng(59);
     Svf hp;
     hp.Set(6000.0f, 0.7f);
-    Env env(0.002f, 0.35f);
-    for (int i = Frames(0.39f); i < int(s.size()); ++i) s[size_t(i)] += 0.5f * hp.High(rng.Noise()) * env.Tick();
+    Env env(0.002f, 0.25f);
+    for (int i = Frames(0.39f); i < int(s.size()); ++i)
+        s[size_t(i)] += 0.12f * hp.High(rng.Noise()) * env.Tick();
     return Finish("new_record", std::move(s), 0.75f);
 }
 
@@ -529,7 +544,8 @@ void Ping(const SineTable& t, Mono& s, int start, float hz, float level, float t
     Env hi(0.001f, tau * 0.4f);
     int n = std::min(int(s.size()) - start, Frames(tau * 6.0f));
     for (int k = 0; k < n; ++k)
-        s[size_t(start + k)] += level * (a.Tick(t, hz) * env.Tick() + 0.4f * b.Tick(t, hz * 2.76f) * hi.Tick());
+        s[size_t(start + k)] +=
+            level * (a.Tick(t, hz) * env.Tick() + 0.4f * b.Tick(t, hz * 2.76f) * hi.Tick());
 }
 
 // A shower of coin pings thinning out.
@@ -561,12 +577,14 @@ rt::AudioClipPtr MakePurchase() {
         float n = rng.Noise();
         float c1 = std::exp(-tt / 0.012f);
         float c2 = tt > 0.04f ? std::exp(-(tt - 0.04f) / 0.01f) : 0.0f;
-        s[size_t(i)] += 0.9f * click.Band(n) * (c1 + c2) +
-                        (0.6f * clunk.Tick(t, 150.0f) + 0.5f * clunkF.Band(n)) * std::exp(-tt / 0.035f);
+        s[size_t(i)] +=
+            0.9f * click.Band(n) * (c1 + c2) +
+            (0.6f * clunk.Tick(t, 150.0f) + 0.5f * clunkF.Band(n)) * std::exp(-tt / 0.035f);
     }
     struct Partial {
         float ratio, level, tau;
-    } bell[] = {{1.0f, 1.0f, 0.45f}, {2.32f, 0.6f, 0.3f}, {3.1f, 0.4f, 0.2f}, {4.53f, 0.25f, 0.12f}};
+    } bell[] = {
+        {1.0f, 1.0f, 0.45f}, {2.32f, 0.6f, 0.3f}, {3.1f, 0.4f, 0.2f}, {4.53f, 0.25f, 0.12f}};
     struct Strike {
         float delay, base, level;
     } strikes[] = {{0.09f, 2100.0f, 1.0f}, {0.11f, 2790.0f, 0.5f}};
@@ -579,8 +597,8 @@ rt::AudioClipPtr MakePurchase() {
         }
     }
     for (int k = 0; k < 5; ++k)
-        Ping(t, s, Frames(0.2f + 0.05f * float(k) + 0.02f * rng.Uni()), 3000.0f + 1500.0f * rng.Uni(),
-             0.2f, 0.05f);
+        Ping(t, s, Frames(0.2f + 0.05f * float(k) + 0.02f * rng.Uni()),
+             3000.0f + 1500.0f * rng.Uni(), 0.2f, 0.05f);
     return Finish("purchase", std::move(s), 0.75f);
 }
 
@@ -635,7 +653,7 @@ void PlacePan(Loop& loop, const Mono& src, int start, float level, float pan) {
 
 // Renders of a note kept by key: a loop repeats the same few notes many times.
 class NoteCache {
-public:
+  public:
     template <class F>
     const Mono& Get(int64_t key, F&& make) {
         auto it = notes_.find(key);
@@ -647,11 +665,13 @@ public:
         return it->second;
     }
 
-private:
+  private:
     std::map<int64_t, Mono> notes_;
 };
 
-int64_t Key(float a, int b = 0) { return int64_t(std::lround(a * 16.0f)) * 1000003 + b; }
+int64_t Key(float a, int b = 0) {
+    return int64_t(std::lround(a * 16.0f)) * 1000003 + b;
+}
 
 // Adds src to a mono send bus, wrapping at its end.
 void AddWrapped(Mono& bus, const Mono& src, int start, float level) {
@@ -792,22 +812,22 @@ struct Note {
 
 // 16 bars of lead melody in C major, eighth notes.
 constexpr Note kGameMelody[] = {
-    {67, 1}, {72, 1}, {76, 1}, {79, 1}, {76, 2}, {72, 2},            // C
-    {74, 2}, {71, 1}, {74, 1}, {79, 2}, {77, 1}, {76, 1},            // G
-    {76, 1}, {81, 1}, {79, 1}, {76, 1}, {72, 2}, {76, 2},            // Am
-    {77, 2}, {76, 1}, {74, 1}, {72, 2}, {0, 1}, {67, 1},             // F
-    {72, 1}, {76, 1}, {79, 1}, {84, 1}, {83, 1}, {84, 1}, {79, 2},   // C
-    {83, 2}, {81, 1}, {79, 1}, {74, 2}, {79, 2},                     // G
-    {81, 1}, {79, 1}, {76, 1}, {72, 1}, {74, 2}, {76, 2},            // Am
-    {77, 1}, {76, 1}, {74, 1}, {72, 1}, {74, 4},                     // F
-    {81, 2}, {81, 1}, {79, 1}, {77, 2}, {81, 2},                     // F
-    {79, 2}, {79, 1}, {77, 1}, {74, 2}, {71, 2},                     // G
-    {79, 1}, {83, 1}, {79, 1}, {76, 1}, {71, 2}, {76, 2},            // Em
-    {81, 3}, {79, 1}, {76, 2}, {72, 2},                              // Am
-    {84, 2}, {81, 1}, {77, 1}, {81, 2}, {84, 2},                     // F
-    {86, 2}, {83, 1}, {79, 1}, {83, 1}, {81, 1}, {79, 1}, {77, 1},   // G
-    {76, 1}, {79, 1}, {84, 2}, {79, 1}, {76, 1}, {79, 2},            // C
-    {84, 3}, {0, 1}, {79, 1}, {76, 1}, {74, 1}, {71, 1},             // C
+    {67, 1}, {72, 1}, {76, 1}, {79, 1}, {76, 2}, {72, 2},           // C
+    {74, 2}, {71, 1}, {74, 1}, {79, 2}, {77, 1}, {76, 1},           // G
+    {76, 1}, {81, 1}, {79, 1}, {76, 1}, {72, 2}, {76, 2},           // Am
+    {77, 2}, {76, 1}, {74, 1}, {72, 2}, {0, 1},  {67, 1},           // F
+    {72, 1}, {76, 1}, {79, 1}, {84, 1}, {83, 1}, {84, 1}, {79, 2},  // C
+    {83, 2}, {81, 1}, {79, 1}, {74, 2}, {79, 2},                    // G
+    {81, 1}, {79, 1}, {76, 1}, {72, 1}, {74, 2}, {76, 2},           // Am
+    {77, 1}, {76, 1}, {74, 1}, {72, 1}, {74, 4},                    // F
+    {81, 2}, {81, 1}, {79, 1}, {77, 2}, {81, 2},                    // F
+    {79, 2}, {79, 1}, {77, 1}, {74, 2}, {71, 2},                    // G
+    {79, 1}, {83, 1}, {79, 1}, {76, 1}, {71, 2}, {76, 2},           // Em
+    {81, 3}, {79, 1}, {76, 2}, {72, 2},                             // Am
+    {84, 2}, {81, 1}, {77, 1}, {81, 2}, {84, 2},                    // F
+    {86, 2}, {83, 1}, {79, 1}, {83, 1}, {81, 1}, {79, 1}, {77, 1},  // G
+    {76, 1}, {79, 1}, {84, 2}, {79, 1}, {76, 1}, {79, 2},           // C
+    {84, 3}, {0, 1},  {79, 1}, {76, 1}, {74, 1}, {71, 1},           // C
 };
 
 struct Chord {
@@ -817,8 +837,8 @@ struct Chord {
 
 constexpr Chord kC{36, {60, 64, 67}}, kG{43, {59, 62, 67}}, kAm{45, {57, 60, 64}},
     kF{41, {57, 60, 65}}, kEm{40, {55, 59, 64}};
-constexpr Chord kGameChords[16] = {kC, kG, kAm, kF, kC, kG, kAm, kF,
-                                   kF, kG, kEm, kAm, kF, kG, kC, kC};
+constexpr Chord kGameChords[16] = {kC, kG, kAm, kF,  kC, kG, kAm, kF,
+                                   kF, kG, kEm, kAm, kF, kG, kC,  kC};
 
 // Plucky bass: saw and pulse through a closing low-pass.
 void BassNote(Mono& out, float midi, int frames) {
@@ -888,7 +908,8 @@ void LeadNote(Mono& out, float midi, int frames) {
         float vib = 1.0f + 0.005f * Smooth((tt - 0.12f) / 0.1f) * Sin01(t, Wrap(tt * 6.0f));
         float amp = std::min(1.0f, tt / 0.005f) * (0.75f + 0.25f * std::exp(-tt / 0.08f));
         if (i >= frames) amp *= 1.0f - float(i - frames) / float(rel);
-        out[size_t(i)] = amp * (lp.Low(p.Tick(hz * vib, 0.3f)) + 0.25f * s.Tick(t, 2.0f * hz * vib));
+        out[size_t(i)] =
+            amp * (lp.Low(p.Tick(hz * vib, 0.3f)) + 0.25f * s.Tick(t, 2.0f * hz * vib));
     }
 }
 
@@ -918,10 +939,12 @@ rt::AudioClipPtr MakeGameMusic() {
                 PlacePan(loop, stabs.Get(Key(ch.bass), [&](Mono& o) { StabNote(o, ch.tones, 3); }),
                          at, 0.1f, e % 4 == 1 ? -0.35f : 0.35f);
         }
-        loop.Place(pads.Get(Key(ch.bass, 0), [&](Mono& o) { PadNote(o, ch.tones, 3, bar, 1.003f); }),
-                   b0, 0.035f, 0.0f);
-        loop.Place(pads.Get(Key(ch.bass, 1), [&](Mono& o) { PadNote(o, ch.tones, 3, bar, 0.997f); }),
-                   b0, 0.0f, 0.035f);
+        loop.Place(
+            pads.Get(Key(ch.bass, 0), [&](Mono& o) { PadNote(o, ch.tones, 3, bar, 1.003f); }), b0,
+            0.035f, 0.0f);
+        loop.Place(
+            pads.Get(Key(ch.bass, 1), [&](Mono& o) { PadNote(o, ch.tones, 3, bar, 0.997f); }), b0,
+            0.0f, 0.035f);
         if (b == 15)  // a snare roll into the top
             for (int k = 12; k < 16; ++k)
                 PlacePan(loop, snare, b0 + k * eighth / 2, 0.25f + 0.05f * float(k - 12), 0.05f);
@@ -933,8 +956,8 @@ rt::AudioClipPtr MakeGameMusic() {
     for (const Note& n : kGameMelody) {
         int frames = n.eighths * eighth;
         if (n.midi > 0) {
-            const Mono& m =
-                lead.Get(Key(n.midi, frames), [&](Mono& o) { LeadNote(o, n.midi, frames * 85 / 100); });
+            const Mono& m = lead.Get(Key(n.midi, frames),
+                                     [&](Mono& o) { LeadNote(o, n.midi, frames * 85 / 100); });
             loop.Place(m, at, 0.24f, 0.24f);
             AddWrapped(send, m, at, 1.0f);
         }
@@ -1024,11 +1047,10 @@ rt::AudioClipPtr MakeMenuMusic() {
                                           {41, {53, 57, 60, 64}},
                                           {43, {55, 59, 62, 64}}};
     static constexpr int kArp[8] = {0, 1, 2, 3, 2, 1, 2, 3};
-    static constexpr BeatNote kMelody[] = {
-        {79, 1.5f}, {76, 0.5f}, {74, 1}, {72, 1},   // C
-        {76, 2}, {69, 1}, {72, 1},                  // Am
-        {77, 1.5f}, {76, 0.5f}, {72, 1}, {69, 1},   // F
-        {74, 1.5f}, {76, 0.5f}, {74, 2}};           // G
+    static constexpr BeatNote kMelody[] = {{79, 1.5f}, {76, 0.5f}, {74, 1}, {72, 1},  // C
+                                           {76, 2},    {69, 1},    {72, 1},           // Am
+                                           {77, 1.5f}, {76, 0.5f}, {72, 1}, {69, 1},  // F
+                                           {74, 1.5f}, {76, 0.5f}, {74, 2}};          // G
     Mono kick = Kick(0.7f, 0.09f), shaker = Hat(211, 0.02f, 6000.0f), rim = Snare(223);
     Mono send(size_t(loop.len), 0.0f);
     NoteCache pads, bass, keys, flute;
@@ -1047,8 +1069,9 @@ rt::AudioClipPtr MakeMenuMusic() {
         // Round sub bass: root on 1, fifth on 3.
         for (int h = 0; h < 2; ++h) {
             float m = ch.bass + (h == 1 ? 7.0f : 0.0f);
-            loop.Place(bass.Get(Key(m), [&](Mono& o) { SubBassNote(o, m, beat * 2 - Frames(0.05f)); }),
-                       b0 + h * 2 * beat, 0.5f, 0.5f);
+            loop.Place(
+                bass.Get(Key(m), [&](Mono& o) { SubBassNote(o, m, beat * 2 - Frames(0.05f)); }),
+                b0 + h * 2 * beat, 0.5f, 0.5f);
         }
         for (int e = 0; e < 8; ++e) {
             int at = b0 + e * eighth;

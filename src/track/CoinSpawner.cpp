@@ -13,9 +13,10 @@ const rt::Prefab kNoBlock{"Block", {}};
 }  // namespace
 
 void CoinSpawner::Start() {
-    if (RoadBlockPrefabs.size() < 2)
-        std::fprintf(stderr, "CoinSpawner: %zu block templates; at least two are needed to vary\n",
-                     RoadBlockPrefabs.size());
+    if (RoadBlockPrefabs.empty())
+        std::fprintf(stderr, "CoinSpawner: no block templates; laying empty blocks\n");
+    else if (RoadBlockPrefabs.size() == 1)
+        std::fprintf(stderr, "CoinSpawner: one block template only; every block repeats it\n");
     if (StartBlock) {
         blockZPos = StartBlock->position().z;
         CurrentBlocks.push_back(StartBlock);

@@ -12,9 +12,10 @@ const rt::Prefab kNoBlock{"Block", {}};
 }  // namespace
 
 void Obs::Start() {
-    if (RoadBlockPrefabs.size() < 2)
-        std::fprintf(stderr, "Obs: %zu block templates; at least two are needed to vary\n",
-                     RoadBlockPrefabs.size());
+    if (RoadBlockPrefabs.empty())
+        std::fprintf(stderr, "Obs: no block templates; laying empty blocks\n");
+    else if (RoadBlockPrefabs.size() == 1)
+        std::fprintf(stderr, "Obs: one block template only; every block repeats it\n");
     if (StartBlock) {
         blockZPos = StartBlock->position().z;
         CurrentBlocks.push_back(StartBlock);

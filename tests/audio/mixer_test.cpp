@@ -37,13 +37,15 @@ AudioClipPtr Ramp(int frames, int rate = kRate) {
     return c;
 }
 
-float RampAt(int i, int frames) { return 0.5f * float(i) / float(frames); }
+float RampAt(int i, int frames) {
+    return 0.5f * float(i) / float(frames);
+}
 
 TEST(AudioGain, DecibelsToGain) {
     struct Case {
         float dB, gain, tolerance;
-    } cases[] = {{0.0f, 1.0f, 1e-6f},   {-6.0206f, 0.5f, 1e-4f}, {-80.0f, 0.0f, 0.0f},
-                 {-100.0f, 0.0f, 0.0f}, {6.0f, 1.9953f, 1e-3f},  {-20.0f, 0.1f, 1e-6f},
+    } cases[] = {{0.0f, 1.0f, 1e-6f},         {-6.0206f, 0.5f, 1e-4f}, {-80.0f, 0.0f, 0.0f},
+                 {-100.0f, 0.0f, 0.0f},       {6.0f, 1.9953f, 1e-3f},  {-20.0f, 0.1f, 1e-6f},
                  {-79.9f, 1.0116e-4f, 1e-6f}, {NAN, 0.0f, 0.0f}};
     for (const Case& c : cases)
         EXPECT_NEAR(AudioMixer::DecibelsToGain(c.dB), c.gain, c.tolerance) << "dB " << c.dB;
@@ -51,7 +53,7 @@ TEST(AudioGain, DecibelsToGain) {
 
 // An offline mixer as the runtime's service and one scene object with a source.
 class AudioTest : public ::testing::Test {
-protected:
+  protected:
     AudioTest() : runtime(Options()) {
         mixer = &runtime.SetService(std::make_unique<AudioMixer>(AudioMixer::Mode::Offline));
         runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "Test"));
@@ -112,7 +114,7 @@ TEST_F(AudioTest, OneShotTakesSourceVolumeTimesScale) {
     EXPECT_NEAR(Render(300)[299], 0.2f, 1e-6f);
 }
 
-TEST_F(AudioTest, VolumeIsClampedAndCheap) {
+TEST_F(AudioTest, VolumeIsClampedAndTakesTheFadeSteps) {
     struct Case {
         float set, expect;
     } cases[] = {{0.3f, 0.3f}, {1.5f, 1.0f}, {-0.2f, 0.0f}, {NAN, 0.0f}, {1.0f, 1.0f}};
@@ -224,7 +226,8 @@ TEST_F(AudioTest, GroupsAndExposedParameters) {
 
     struct Case {
         float dB, expect;
-    } cases[] = {{-80.0f, 0.0f}, {6.0206f, 0.5f}, {-6.0206f, 0.125f}, {-100.0f, 0.0f}, {2.0f, 0.3147f}};
+    } cases[] = {
+        {-80.0f, 0.0f}, {6.0206f, 0.5f}, {-6.0206f, 0.125f}, {-100.0f, 0.0f}, {2.0f, 0.3147f}};
     for (const Case& c : cases) {
         ASSERT_TRUE(mixer->SetFloat("GameAudioMaster", c.dB));
         float back = 0.0f;
@@ -351,7 +354,7 @@ TEST(AudioSourceWithoutMixer, CallsDoNothing) {
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, had_ = true;
         setenv(name, value, 1);
@@ -363,7 +366,7 @@ public:
             unsetenv(name_.c_str());
     }
 
-private:
+  private:
     std::string name_, old_;
     bool had_ = false;
 };

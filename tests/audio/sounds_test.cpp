@@ -1,4 +1,6 @@
 // The synthesized game sounds: shape, levels, seamless music loops and a full mix.
+#include "scenes/sounds.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "platform/audio.h"
-#include "scenes/sounds.h"
 
 namespace {
 
@@ -23,15 +24,24 @@ struct Expect {
 };
 
 std::vector<Expect> AllClips(const scenes::GameSounds& s) {
-    return {{"coinAndItem", s.coinAndItem, 1, 0.15, 0.8}, {"hitObs", s.hitObs, 1, 0.15, 0.8},
-            {"jump", s.jump, 1, 0.15, 0.6},               {"slide", s.slide, 1, 0.2, 0.8},
-            {"rockets", s.rockets, 1, 1.2, 2.0},          {"rightLeft", s.rightLeft, 1, 0.08, 0.35},
-            {"auch", s.auch, 1, 0.3, 1.0},                {"chefLaugh", s.chefLaugh, 1, 0.6, 2.0},
-            {"roar1", s.roar[0], 1, 0.3, 1.2},            {"roar2", s.roar[1], 1, 0.3, 1.2},
-            {"roar3", s.roar[2], 1, 0.3, 1.2},            {"roar4", s.roar[3], 1, 0.3, 1.2},
-            {"score", s.score, 1, 0.2, 0.8},              {"newRecord", s.newRecord, 1, 0.8, 2.5},
-            {"rewardX2", s.rewardX2, 1, 0.6, 2.0},        {"purchase", s.purchase, 1, 0.3, 1.5},
-            {"click", s.click, 1, 0.01, 0.15},            {"gameMusic", s.gameMusic, 2, 16.0, 32.0},
+    return {{"coinAndItem", s.coinAndItem, 1, 0.15, 0.8},
+            {"hitObs", s.hitObs, 1, 0.15, 0.8},
+            {"jump", s.jump, 1, 0.15, 0.6},
+            {"slide", s.slide, 1, 0.2, 0.8},
+            {"rockets", s.rockets, 1, 1.2, 2.0},
+            {"rightLeft", s.rightLeft, 1, 0.08, 0.35},
+            {"auch", s.auch, 1, 0.3, 1.0},
+            {"chefLaugh", s.chefLaugh, 1, 0.6, 2.0},
+            {"roar1", s.roar[0], 1, 0.3, 1.2},
+            {"roar2", s.roar[1], 1, 0.3, 1.2},
+            {"roar3", s.roar[2], 1, 0.3, 1.2},
+            {"roar4", s.roar[3], 1, 0.3, 1.2},
+            {"score", s.score, 1, 0.2, 0.8},
+            {"newRecord", s.newRecord, 1, 0.8, 2.5},
+            {"rewardX2", s.rewardX2, 1, 0.6, 2.0},
+            {"purchase", s.purchase, 1, 0.3, 1.5},
+            {"click", s.click, 1, 0.01, 0.15},
+            {"gameMusic", s.gameMusic, 2, 16.0, 32.0},
             {"menuMusic", s.menuMusic, 2, 16.0, 32.0}};
 }
 
@@ -114,14 +124,16 @@ double CrossingRate(const std::vector<float>& v, double from, double to) {
 
 TEST(GameSounds, JumpRisesAndAuchFalls) {
     const auto& s = scenes::GetGameSounds();
-    EXPECT_GT(CrossingRate(s.jump->samples, 0.15, 0.2), 1.5 * CrossingRate(s.jump->samples, 0.0, 0.05));
+    EXPECT_GT(CrossingRate(s.jump->samples, 0.15, 0.2),
+              1.5 * CrossingRate(s.jump->samples, 0.0, 0.05));
     EXPECT_LT(CrossingRate(s.auch->samples, 0.3, 0.4), CrossingRate(s.auch->samples, 0.03, 0.13));
 }
 
 TEST(GameSounds, MadeOnceForAllThreads) {
     const scenes::GameSounds* seen[4] = {};
     std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i) threads.emplace_back([&seen, i] { seen[i] = &scenes::GetGameSounds(); });
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&seen, i] { seen[i] = &scenes::GetGameSounds(); });
     for (auto& t : threads) t.join();
     for (int i = 1; i < 4; ++i) EXPECT_EQ(seen[i], seen[0]);
     EXPECT_EQ(seen[0]->coinAndItem, scenes::GetGameSounds().coinAndItem);
@@ -172,7 +184,8 @@ TEST(GameMixer, MusicWithAnyCueStaysBelowTheLimiter) {
         mixer.Start(s.gameMusic, music);
         mixer.Start(e.clip, cue);
         std::vector<float> out = RenderAll(mixer, e.clip->length());
-        size_t bent = std::count_if(out.begin(), out.end(), [](float x) { return std::fabs(x) > 0.8f; });
+        size_t bent =
+            std::count_if(out.begin(), out.end(), [](float x) { return std::fabs(x) > 0.8f; });
         EXPECT_LE(bent, out.size() / 1000);
         EXPECT_LT(Peak(out), 0.95f);
     }

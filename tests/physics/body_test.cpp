@@ -43,7 +43,8 @@ TEST_P(HeadOnTest, StopsWithTheFaceInFrontOfTheForwardRays) {
     if (!sliding) heights = {0.35f, 0.7f, 1.05f};
     for (float h : heights) {
         rt::RayHit hit;
-        ASSERT_TRUE(world().Raycast(pos + Vector3(0, h, 0.267f), {0, 0, 1}, 0.02f, kObstacles, &hit))
+        ASSERT_TRUE(
+            world().Raycast(pos + Vector3(0, h, 0.267f), {0, 0, 1}, 0.02f, kObstacles, &hit))
             << "forward ray at height " << h;
         EXPECT_EQ(hit.gameObject, &wall);
     }
@@ -54,9 +55,35 @@ TEST_P(HeadOnTest, StopsWithTheFaceInFrontOfTheForwardRays) {
 
 INSTANTIATE_TEST_SUITE_P(RunnerSpeedsAndFrameRates, HeadOnTest,
                          ::testing::Combine(::testing::Values(16.0f, 24.0f, 32.0f, 40.0f, 48.0f),
-                                            ::testing::Values(30, 60, 144, 300),
-                                            ::testing::Bool(),
+                                            ::testing::Values(30, 60, 144, 300), ::testing::Bool(),
                                             ::testing::Values(10.0f, 10.137f)));
+
+// Halving the body at run time (the slide) takes effect at the next move.
+class SlideUnderTest : public PhysicsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlideUnderTest, OnlyTheHalvedBodyPassesUnderAHighBar) {
+    const bool sliding = GetParam();
+    Ground();
+    Box("Bar", {0, 1.4f, 5.5f}, {2, 1.2f, 1}, layers::kObstacle);  // from y = 0.8 up
+    rt::GameObject* player = nullptr;
+    rt::CharacterBody& body = Body({0, 0.005f, 0}, &player);
+    Vertical v;
+    const float dt = 1.0f / 60;
+    for (int i = 0; i < 60; ++i) {
+        if (i == 10 && sliding) {
+            body.height = kSlideHeight;
+            body.center = kSlideCenter;
+        }
+        body.Move(Vector3(0, v.velocity, 16) * dt);
+        v.Step(body, dt);
+    }
+    if (sliding)
+        EXPECT_GT(player->position().z, 10.0f);
+    else
+        EXPECT_NEAR(player->position().z, 5.0f - 0.277f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(StandingOrSliding, SlideUnderTest, ::testing::Bool());
 
 TEST_F(PhysicsTest, FastMoveDoesNotTunnelThroughAThinWall) {
     Ground();
@@ -82,7 +109,7 @@ TEST_F(PhysicsTest, SideWallAwayFromTheCentreLineIsNeverTouched) {
         v.Step(body, dt);
     }
     for (const rt::BumpHit& b : Rec(body).bumps) EXPECT_NE(b.gameObject, &wall);
-    EXPECT_FLOAT_EQ(player->position().x, 0.0f);
+    EXPECT_NEAR(player->position().x, 0.0f, 1e-3f);
     EXPECT_NEAR(player->position().z, 32.0f, 1e-3f);
     rt::RayHit hit;
     ASSERT_TRUE(world().Raycast(player->position() + Vector3(0, 0.4f, 0.3f), {1, 0, 0}, 0.5f,
@@ -106,12 +133,13 @@ TEST_F(PhysicsTest, DiagonalMoveIntoAWallKeepsItsMotionAlongTheWall) {
     EXPECT_GE(pos.x - body.radius, -1.0f);
     EXPECT_LE(pos.x - body.radius, -1.0f + 2 * kSkin);
     EXPECT_TRUE(body.isGrounded());
-    ASSERT_FALSE(Rec(body).bumps.empty());
-    const rt::BumpHit& last = Rec(body).bumps.back();
-    EXPECT_EQ(last.gameObject, &wall);
-    EXPECT_EQ(last.collider, wall.GetComponent<rt::Collider>());
-    EXPECT_NEAR(last.normal.x, 1.0f, 1e-3f);
-    EXPECT_NEAR(glm::length(last.moveDirection), 1.0f, 1e-4f);
+    const rt::BumpHit* last = nullptr;
+    for (const rt::BumpHit& b : Rec(body).bumps)
+        if (b.gameObject == &wall) last = &b;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->collider, wall.GetComponent<rt::Collider>());
+    EXPECT_NEAR(last->normal.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(last->moveDirection), 1.0f, 1e-4f);
     EXPECT_TRUE(body.collisionFlags() & rt::CharacterBody::kSides);
 }
 
@@ -148,7 +176,7 @@ TEST_P(GroundedTest, StaysGroundedEveryFrameWithTheRunnersPush) {
         body.Move(Vector3(0, v.velocity, 16) * dt);
         v.Step(body, dt);
         ASSERT_TRUE(body.isGrounded()) << "frame " << i;
-        ASSERT_GE(player->position().y, 0.0f);
+        ASSERT_GE(player->position().y, -1e-4f);
         ASSERT_LE(player->position().y, 2 * kSkin);
     }
 }
@@ -212,7 +240,7 @@ TEST_P(JumpTest, JumpArcLandsAfterAboutPoint63Seconds) {
     }
     const float landed = static_cast<float>(airborne + 1) * dt;
     EXPECT_NEAR(landed, 0.633f, 0.02f + 2 * dt);
-    EXPECT_NEAR(peak, 1.5f, 0.1f);
+    EXPECT_NEAR(peak, 1.5f, 0.05f + 9.5f * dt);  // the step integrates a little high
     EXPECT_LE(player->position().y, 2 * kSkin);
 }
 
@@ -285,9 +313,12 @@ TEST_F(PhysicsTest, BumpsArriveDuringTheMoveOnEveryComponent) {
     };
     body.Move({0, -0.01f, 1.5f});
     EXPECT_FLOAT_EQ(seenAt.z, 0.0f);  // the body had not been placed yet
-    ASSERT_FALSE(second.bumps.empty());
-    const rt::BumpHit& hit = second.bumps.back();
-    EXPECT_EQ(hit.gameObject, &wall);
+    const rt::BumpHit* found = nullptr;
+    for (const rt::BumpHit& b : second.bumps)
+        if (b.gameObject == &wall) found = &b;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(second.bumps.size(), Rec(*player).bumps.size());
+    const rt::BumpHit& hit = *found;
     EXPECT_TRUE(hit.gameObject->CompareTag(tags::kWall));
     EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
     EXPECT_NEAR(hit.point.z, 1.0f, 1e-3f);

@@ -57,9 +57,12 @@ class RayGapTest : public PhysicsTest, public ::testing::WithParamInterface<GapC
 TEST_P(RayGapTest, ShortRayNearAFace) {
     Box("Obstacle", {0, 1, 5.5f}, {2, 2, 1}, layers::kObstacle);
     rt::RayHit hit;
-    const bool got = RayForward(world(), {0, 0.35f, 5.0f - GetParam().gap}, 0.02f, kObstacles, &hit);
+    const bool got =
+        RayForward(world(), {0, 0.35f, 5.0f - GetParam().gap}, 0.02f, kObstacles, &hit);
     ASSERT_EQ(got, GetParam().hits);
-    if (got) EXPECT_NEAR(hit.distance, GetParam().gap, 1e-5f);
+    if (got) {
+        EXPECT_NEAR(hit.distance, GetParam().gap, 1e-5f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, RayGapTest,
@@ -194,15 +197,16 @@ TEST_F(PhysicsTest, DestroyedCollidersLeaveAtTheEndOfTheFrame) {
 TEST_F(PhysicsTest, TrackBlocksComeAndGoWithoutLeftovers) {
     Ground();
     const size_t base = world().colliderCount();
-    rt::Prefab block{"Block", [](rt::GameObject& root) {
-                         for (int i = 0; i < 50; ++i) {
-                             rt::GameObject& o = root.CreateChild("Part");
-                             o.setLayer(layers::kObstacle);
-                             o.setLocalPosition({static_cast<float>(i % 3 - 1) * 2, 0.75f, i * 2.0f});
-                             o.AddComponent<rt::Collider>(
-                                 rt::ColliderShape::Box({0, 0, 0}, {1.6f, 1.5f, 1}), i % 5 == 0);
-                         }
-                     }};
+    rt::Prefab block{
+        "Block", [](rt::GameObject& root) {
+            for (int i = 0; i < 50; ++i) {
+                rt::GameObject& o = root.CreateChild("Part");
+                o.setLayer(layers::kObstacle);
+                o.setLocalPosition({static_cast<float>(i % 3 - 1) * 2, 0.75f, i * 2.0f});
+                o.AddComponent<rt::Collider>(rt::ColliderShape::Box({0, 0, 0}, {1.6f, 1.5f, 1}),
+                                             i % 5 == 0);
+            }
+        }};
     std::vector<rt::GameObject*> live;
     for (int round = 0; round < 12; ++round) {
         rt::GameObject& b = scene().Instantiate(block);
@@ -216,7 +220,8 @@ TEST_F(PhysicsTest, TrackBlocksComeAndGoWithoutLeftovers) {
         EXPECT_EQ(world().colliderCount(), base + 50 * live.size());
         // The newest block is in place: a part in the middle lane at z = 2.
         rt::RayHit hit;
-        ASSERT_TRUE(world().Raycast({0, 0.75f, 100.0f * round - 1}, {0, 0, 1}, 10, kObstacles, &hit));
+        ASSERT_TRUE(
+            world().Raycast({0, 0.75f, 100.0f * round - 1}, {0, 0, 1}, 10, kObstacles, &hit));
         EXPECT_NEAR(hit.point.z, 100.0f * round + 2 - 0.5f, 1e-3f);
     }
     for (rt::GameObject* b : live) scene().Destroy(*b);

@@ -10,7 +10,7 @@ using namespace physics_test;
 
 // Moves its body each frame by a fixed velocity; logs its steps and trigger events.
 class Mover : public rt::Component {
-public:
+  public:
     Mover(Vector3 v, std::vector<std::string>* log) : velocity(v), log_(log) {}
     void Update() override {
         log_->push_back("update");
@@ -21,19 +21,17 @@ public:
     }
     Vector3 velocity;
 
-private:
+  private:
     std::vector<std::string>* log_;
 };
 
-rt::GameObject& Coin(PhysicsTest& t, rt::Scene& s, const std::string& name, const Vector3& p,
-                     float size = 0.5f) {
+rt::GameObject& Coin(rt::Scene& s, const std::string& name, const Vector3& p, float size = 0.5f) {
     rt::GameObject& o = s.CreateObject(name);
     o.setTag(tags::kCoin);
     o.setLayer(layers::kPickup);
     o.setPosition(p);
     o.AddComponent<rt::Collider>(rt::ColliderShape::Box({0, 0, 0}, Vector3(size)), true);
     o.AddComponent<Recorder>();
-    (void)t;
     return o;
 }
 
@@ -43,9 +41,9 @@ TEST_F(PhysicsTest, EnterArrivesAtTheStartOfTheNextFrameBeforeTheSteps) {
     rt::GameObject* player = nullptr;
     Body({0, 0.005f, 0}, &player);
     player->AddComponent<Mover>(Vector3(0, 0, 60), &log);  // one unit per frame
-    Coin(*this, scene(), "Coin", {0, 0.5f, 2.5f});
+    Coin(scene(), "Coin", {0, 0.5f, 2.6f});
     for (int i = 0; i < 4; ++i) Frame();
-    // Frame 1 only starts the mover; frame 3's move reaches the coin; frame 4 tells.
+    // Frame 3's move passes through the coin; frame 4 tells, before its steps.
     const std::vector<std::string> want = {"update", "update", "update", "enter Coin", "update"};
     EXPECT_EQ(log, want);
 }
@@ -54,7 +52,7 @@ TEST_F(PhysicsTest, OneEnterPerOverlapOnBothSides) {
     Ground();
     rt::GameObject* player = nullptr;
     rt::CharacterBody& body = Body({0, 0.005f, 0}, &player);
-    rt::GameObject& coin = Coin(*this, scene(), "Coin", {0, 0.5f, 2});
+    rt::GameObject& coin = Coin(scene(), "Coin", {0, 0.5f, 2});
     const float dt = 1.0f / 60;
     for (int i = 0; i < 30; ++i) {  // through the coin and beyond, 3 units
         body.Move({0, -0.01f, 6 * dt});
@@ -76,7 +74,7 @@ TEST_F(PhysicsTest, OneEnterPerOverlapOnBothSides) {
 TEST_F(PhysicsTest, StandingInsideATriggerGivesOneEvent) {
     rt::GameObject* player = nullptr;
     rt::CharacterBody& body = Body({0, 0, 0}, &player);
-    rt::GameObject& zone = Coin(*this, scene(), "Zone", {0, 1, 0}, 3);
+    rt::GameObject& zone = Coin(scene(), "Zone", {0, 1, 0}, 3);
     for (int i = 0; i < 20; ++i) {
         body.Move({0, 0, 0});
         Frame();
@@ -89,8 +87,8 @@ TEST_F(PhysicsTest, TwoTriggersInOneFrameGiveTwoEventsEachSide) {
     Ground();
     rt::GameObject* player = nullptr;
     rt::CharacterBody& body = Body({0, 0.005f, 0}, &player);
-    rt::GameObject& a = Coin(*this, scene(), "A", {0, 0.5f, 1});
-    rt::GameObject& b = Coin(*this, scene(), "B", {0, 0.5f, 1.8f});
+    rt::GameObject& a = Coin(scene(), "A", {0, 0.5f, 1});
+    rt::GameObject& b = Coin(scene(), "B", {0, 0.5f, 1.8f});
     body.Move({0, -0.01f, 2});
     Frame();
     ASSERT_EQ(Rec(*player).entered.size(), 2u);
@@ -108,7 +106,8 @@ TEST_P(FastBodyTest, FastMoveCollectsCoinsAlongTheWay) {
     rt::CharacterBody& body = Body({0, 0.005f, GetParam()}, &player);
     std::vector<rt::GameObject*> coins;
     for (int i = 0; i < 10; ++i)
-        coins.push_back(&Coin(*this, scene(), "Coin" + std::to_string(i), {0, 0.5f, 5.0f + 2.0f * i}, 0.3f));
+        coins.push_back(
+            &Coin(scene(), "Coin" + std::to_string(i), {0, 0.5f, 5.0f + 2.0f * i}, 0.3f));
     for (int i = 0; i < 12; ++i) {
         body.Move({0, -0.01f, 3});
         Frame();
@@ -124,7 +123,7 @@ TEST_F(PhysicsTest, TriggerMovingOntoAStandingBodyIsNoticed) {
     rt::GameObject* player = nullptr;
     rt::CharacterBody& body = Body({0, 0.005f, 0}, &player);
     body.Move({0, -0.01f, 0});
-    rt::GameObject& chef = Coin(*this, scene(), "Chef", {2, 0.8f, 0.15f}, 1);
+    rt::GameObject& chef = Coin(scene(), "Chef", {2, 0.8f, 0.15f}, 1);
     Frame();
     EXPECT_TRUE(Rec(*player).entered.empty());
     chef.setPosition({1.2f, 0.8f, 0.15f});  // the leap, a frame at a time
@@ -143,14 +142,14 @@ TEST_F(PhysicsTest, OverlapIsTestedOnTheExactShapes) {
     rt::GameObject& ball = scene().CreateObject("Ball");
     ball.setPosition({0.55f, 0.75f, 0.15f + 0.55f});
     ball.AddComponent<rt::Collider>(rt::ColliderShape::Sphere({0, 0, 0}, 0.5f), true);
-    // A box turned 45 degrees, its corner pointing away: likewise.
+    // A box turned 45 degrees: its bounding box reaches the capsule, its face stays 0.23 away.
     rt::GameObject& diamond = scene().CreateObject("Diamond");
     diamond.setPosition({-0.5f - 0.1f, 0.75f, 0.15f - 0.5f - 0.1f});
     diamond.setRotation(glm::angleAxis(glm::radians(45.0f), Vector3(0, 1, 0)));
     diamond.AddComponent<rt::Collider>(rt::ColliderShape::Box({0, 0, 0}, {1, 1, 1}), true);
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_TRUE(Rec(*player).entered.empty());
-    ball.setPosition({0.4f, 0.75f, 0.15f + 0.4f});  // now 0.566 from the axis: touching
+    ball.setPosition({0.4f, 0.75f, 0.15f + 0.4f});  // 0.566 from the axis: overlapping
     Frame();
     EXPECT_EQ(Rec(*player).entered.size(), 1u);
 }
@@ -158,7 +157,7 @@ TEST_F(PhysicsTest, OverlapIsTestedOnTheExactShapes) {
 TEST_F(PhysicsTest, LeavingTheWorldEndsTheOverlap) {
     rt::GameObject* player = nullptr;
     Body({0, 0, 0}, &player);
-    rt::GameObject& coin = Coin(*this, scene(), "Coin", {0, 0.5f, 0.15f});
+    rt::GameObject& coin = Coin(scene(), "Coin", {0, 0.5f, 0.15f});
     Frame();
     ASSERT_EQ(Rec(*player).entered.size(), 1u);
     coin.SetActive(false);
@@ -187,7 +186,7 @@ TEST_F(PhysicsTest, TriggersDoNotBlockAndIgnoreTheBodysOwnTriggers) {
     player->AddComponent<rt::Collider>(rt::ColliderShape::Box({0, 1, 0}, {2, 2, 2}), true);
     rt::GameObject& chef = scene().CreateObject("GiantChef", player);
     chef.AddComponent<rt::Collider>(rt::ColliderShape::Sphere({0, 1, 0}, 1), true);
-    Coin(*this, scene(), "Gate", {0, 1, 1}, 2);
+    Coin(scene(), "Gate", {0, 1, 1}, 2);
     body.Move({0, -0.01f, 3});
     EXPECT_NEAR(player->position().z, 3.0f, 1e-5f);
     Frame();
@@ -199,9 +198,9 @@ TEST_F(PhysicsTest, HandlersMaySwitchOffOrDestroyWhatTheyMeet) {
     Ground();
     rt::GameObject* player = nullptr;
     rt::CharacterBody& body = Body({0, 0.005f, 0}, &player);
-    rt::GameObject& a = Coin(*this, scene(), "A", {0, 0.5f, 1});
-    rt::GameObject& b = Coin(*this, scene(), "B", {0, 0.5f, 1.8f});
-    rt::GameObject& c = Coin(*this, scene(), "C", {0, 0.5f, 2.6f});
+    rt::GameObject& a = Coin(scene(), "A", {0, 0.5f, 1});
+    rt::GameObject& b = Coin(scene(), "B", {0, 0.5f, 1.8f});
+    rt::GameObject& c = Coin(scene(), "C", {0, 0.5f, 2.6f});
     // The coin's own handler destroys it; the body's handler switches off every coin it meets.
     Rec(a).onEnter = [&](rt::Collider&) { scene().Destroy(a); };
     Rec(*player).onEnter = [&](rt::Collider& other) { other.gameObject().SetActive(false); };
@@ -215,7 +214,7 @@ TEST_F(PhysicsTest, HandlersMaySwitchOffOrDestroyWhatTheyMeet) {
     EXPECT_FALSE(b.activeSelf());
 
     // A coin side that destroys its object and the body: nothing breaks.
-    rt::GameObject& d = Coin(*this, scene(), "D", {0, 0.5f, 3.2f});
+    rt::GameObject& d = Coin(scene(), "D", {0, 0.5f, 3.2f});
     Rec(*player).onEnter = nullptr;
     Rec(d).onEnter = [&](rt::Collider& other) {
         scene().Destroy(d);

@@ -451,7 +451,7 @@ TEST_F(SceneTest, ARunNeverLosesABlockUnderTheRunner) {
 
     struct Watch {
         const std::vector<GameObject*>* window;
-        float minAhead;  // the newest block's far end lies at least this far ahead
+        float minAhead;               // the newest block's far end lies at least this far ahead
         GameObject* front = nullptr;  // compared only: it may be gone by the next look
         std::string frontName;
         float frontZ = 0.0f;

@@ -1,0 +1,390 @@
+// The renderer: what a frame draws and costs, and the pictures it makes.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "render_test_util.h"
+#include "scenes/art.h"
+
+namespace {
+
+using rt::GameObject;
+
+rt::Camera& AddCamera(rt::Scene& s, const Vector3& pos, float pitch) {
+    GameObject& o = s.CreateObject("Camera");
+    o.setLocalPosition(pos);
+    o.setLocalRotation(glm::angleAxis(glm::radians(pitch), Vector3(1, 0, 0)));
+    return o.AddComponent<rt::Camera>();
+}
+
+TEST(ShaderGlobalsTest, SetGetAndTheBend) {
+    rt::ShaderGlobals::SetFloat("_TestValue", 1.5f);
+    EXPECT_FLOAT_EQ(rt::ShaderGlobals::GetFloat("_TestValue"), 1.5f);
+    EXPECT_FLOAT_EQ(rt::ShaderGlobals::GetFloat("_NeverSet"), 0.0f);
+    std::thread t([] { rt::ShaderGlobals::SetFloat("_TestValue", -2.0f); });
+    t.join();
+    EXPECT_FLOAT_EQ(rt::ShaderGlobals::GetFloat("_TestValue"), -2.0f);
+
+    // Flat in front of the camera for trimming * 100 units, then falling away ever faster.
+    EXPECT_FLOAT_EQ(rt::CurvatureDrop(5.0f, 2.0f, 0.06f), 0.0f);
+    EXPECT_FLOAT_EQ(rt::CurvatureDrop(-50.0f, 2.0f, 0.06f), 0.0f);
+    const float d30 = rt::CurvatureDrop(30.0f, 2.0f, 0.06f), d60 = rt::CurvatureDrop(60.0f, 2.0f, 0.06f);
+    EXPECT_GT(d30, 0.2f);
+    EXPECT_GT(d60, 3.0f * d30);
+    EXPECT_FLOAT_EQ(rt::CurvatureDrop(60.0f, 0.0f, 0.06f), 0.0f);
+}
+
+class NullRenderTest : public ::testing::Test {
+protected:
+    std::unique_ptr<rt::Runtime> runtime = rtest::MakeRuntime();
+    rt::NullRenderer null;
+};
+
+// Identical meshes with one material become one draw call however many there are.
+TEST_F(NullRenderTest, RepeatedMeshesAreInstanced) {
+    rt::Scene& s = rtest::Install(*runtime, [](rt::Scene& s) {
+        AddCamera(s, {0, 2, -4}, 10.0f);
+        for (int i = 0; i < 40; ++i) {
+            GameObject& c = s.CreateObject("Coin");
+            c.setLocalPosition({static_cast<float>(i % 3 - 1) * 2.0f, 0.8f, 2.0f + static_cast<float>(i)});
+            art::BuildCoin(c);
+        }
+    });
+    null.Render(s, 540, 960);
+    const rt::RenderStats& st = null.stats();
+    EXPECT_EQ(st.batches, 1);
+    EXPECT_EQ(st.drawCalls, 2);  // the sky and the coins
+    EXPECT_EQ(st.meshItems + st.culled, 40);
+    EXPECT_GT(st.meshItems, 20);
+    const auto coinTris = static_cast<int>(
+        s.Find("Coin")->child(0)->GetComponent<rt::MeshRenderer>()->mesh->triangleCount());
+    EXPECT_EQ(st.triangles, 1 + st.meshItems * coinTris);
+}
+
+TEST_F(NullRenderTest, CullingMaskLayersAndDisabledRenderers) {
+    rt::MeshRenderer* hidden = nullptr;
+    rt::Camera* cam = nullptr;
+    rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+        cam = &AddCamera(s, {0, 2, -4}, 10.0f);
+        GameObject& a = s.CreateObject("A");
+        a.setLocalPosition({0, 0, 5});
+        art::BuildLowObstacle(a);
+        GameObject& b = s.CreateObject("B");
+        b.setLocalPosition({2, 0, 8});
+        b.setLayer(8);
+        art::BuildHighObstacle(b);
+        hidden = b.GetComponent<rt::MeshRenderer>();
+    });
+    null.Render(s, 540, 960);
+    EXPECT_EQ(null.stats().meshItems, 2);
+    cam->cullingMask = ~(1u << 8);
+    null.Render(s, 540, 960);
+    EXPECT_EQ(null.stats().meshItems, 1);
+    cam->cullingMask = 0xffffffffu;
+    hidden->setEnabled(false);
+    null.Render(s, 540, 960);
+    EXPECT_EQ(null.stats().meshItems, 1);
+    hidden->setEnabled(true);
+    hidden->gameObject().SetActive(false);
+    null.Render(s, 540, 960);
+    EXPECT_EQ(null.stats().meshItems, 1);
+    hidden->gameObject().SetActive(true);
+    null.Render(s, 540, 960);
+    EXPECT_EQ(null.stats().meshItems, 2);
+    // Behind the camera: culled, not drawn.
+    hidden->gameObject().setLocalPosition({0, 0, -30});
+    null.Render(s, 540, 960);
+    EXPECT_EQ(null.stats().meshItems, 1);
+    EXPECT_EQ(null.stats().culled, 1);
+}
+
+TEST_F(NullRenderTest, CamerasByDepthAndUiLayers) {
+    rt::Camera* main = nullptr;
+    rt::Camera* ui = nullptr;
+    rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+        main = &AddCamera(s, {0, 2, -4}, 10.0f);
+        ui = &AddCamera(s, {0, 0, -10}, 0.0f);
+        ui->depth = 5;
+        ui->clear = rt::Camera::Clear::DepthOnly;
+        ui->cullingMask = 1u << 5;
+    });
+    auto image = std::make_shared<rt::Bitmap>();
+    image->width = image->height = 1;
+    image->rgba = {255, 255, 255, 255};
+    int calls = 0;
+    null.SetUiSource([&](rt::Scene&, std::vector<rt::UiLayer>& out) {
+        ++calls;
+        rt::UiLayer overlay;
+        overlay.sortOrder = 2;
+        for (int i = 0; i < 6; ++i) {
+            rt::UiQuad q;
+            q.x1 = q.y1 = 10;
+            q.image = (i >= 2 && i < 4) ? image : nullptr;  // plain, image, plain: three runs
+            overlay.quads.push_back(q);
+        }
+        out.push_back(overlay);
+        rt::UiLayer onCamera;
+        onCamera.camera = ui;
+        onCamera.layer = 5;
+        onCamera.quads.resize(4);
+        out.push_back(onCamera);
+        rt::UiLayer notInMask = onCamera;
+        notInMask.layer = 6;
+        out.push_back(notInMask);
+    });
+    null.Render(s, 540, 960);
+    EXPECT_EQ(calls, 1);
+    const rt::RenderStats& st = null.stats();
+    EXPECT_EQ(st.cameras, 2);
+    EXPECT_EQ(st.uiQuads, 6 + 4);
+    // Sky for the main camera, three overlay runs, one run on the UI camera.
+    EXPECT_EQ(st.drawCalls, 1 + 3 + 1);
+    ui->gameObject().SetActive(false);
+    null.Render(s, 540, 960);
+    EXPECT_EQ(null.stats().cameras, 1);
+    EXPECT_EQ(null.stats().uiQuads, 6);
+    main->gameObject().SetActive(false);
+    null.Render(s, 540, 960);
+    EXPECT_EQ(null.stats().cameras, 0);
+    EXPECT_EQ(null.stats().drawCalls, 3) << "overlay UI still draws with no camera";
+}
+
+// A frame as busy as the game's: two road blocks, a dozen obstacles, coins, cars, chefs, the
+// chicken with its effects and a HUD.
+void BuildBusyScene(rt::Scene& s) {
+    art::BuildRenderDemo(s);
+    const float* lane = world::kLaneX;
+    for (int i = 0; i < 8; ++i) {
+        GameObject& o = s.CreateObject("Obstacle");
+        o.setLocalPosition({lane[i % 3], 0, 60.0f + 7.0f * static_cast<float>(i)});
+        switch (i % 4) {
+            case 0: art::BuildLowObstacle(o); break;
+            case 1: art::BuildHighObstacle(o); break;
+            case 2: art::BuildFullObstacle(o, i / 4); break;
+            default: art::BuildWall(o, 6.0f); break;
+        }
+    }
+    for (int i = 0; i < 30; ++i) {
+        GameObject& c = s.CreateObject("Coin");
+        c.setLocalPosition({lane[(i / 10) % 3], 0.75f, 30.0f + 1.7f * static_cast<float>(i)});
+        art::BuildCoin(c);
+    }
+    for (int i = 0; i < 4; ++i) {
+        GameObject& c = s.CreateObject("Car");
+        c.setLocalPosition({lane[i % 3], 0, 90.0f + 9.0f * static_cast<float>(i)});
+        art::BuildCar(c, i);
+        GameObject& chef = s.CreateObject("Cook");
+        chef.setLocalPosition({lane[(i + 1) % 3], 0, 50.0f + 12.0f * static_cast<float>(i)});
+        art::BuildChef(chef);
+    }
+}
+
+void BusyHud(rt::Scene&, std::vector<rt::UiLayer>& out) {
+    static auto font = [] {
+        auto im = std::make_shared<rt::Bitmap>();
+        im->width = im->height = 2;
+        im->rgba.assign(16, 255);
+        return im;
+    }();
+    rt::UiLayer hud;
+    for (int i = 0; i < 40; ++i) {
+        rt::UiQuad q;
+        q.x0 = 10.0f + 12.0f * static_cast<float>(i);
+        q.y0 = 900;
+        q.x1 = q.x0 + 10;
+        q.y1 = 930;
+        q.image = i < 30 ? font : nullptr;
+        hud.quads.push_back(q);
+    }
+    out.push_back(hud);
+}
+
+TEST_F(NullRenderTest, BusyGameFrameStaysUnderTheDrawCallBudget) {
+    rt::Scene& s = rtest::Install(*runtime, BuildBusyScene);
+    for (int i = 0; i < 5; ++i) runtime->Frame(1.0 / 60, {});
+    null.SetUiSource(BusyHud);
+    null.Render(s, 540, 960);
+    EXPECT_LT(null.stats().drawCalls, 150);
+    EXPECT_GT(null.stats().meshItems, 40);
+    EXPECT_GT(null.stats().triangles, 10000);
+}
+
+// ---- With a GL context ----
+
+class GlRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!rtest::Gl::Get().renderer) GTEST_SKIP() << "no GL context can be made: " << rtest::Gl::Get().why;
+        gl = rtest::Gl::Get().renderer.get();
+        gl->SetUiSource({});
+    }
+    std::unique_ptr<rt::Runtime> runtime = rtest::MakeRuntime();
+    rt::GlRenderer* gl = nullptr;
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+
+    glm::u8vec3 At(int x, int y) const {  // y from the top
+        const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+        return {px[i], px[i + 1], px[i + 2]};
+    }
+    // Where a world point lands in the picture (y from the top), outside the bend.
+    glm::ivec2 Project(const rt::Camera& cam, const Vector3& p) const {
+        const glm::vec4 c = cam.ProjectionMatrix(static_cast<float>(w) / h) * cam.ViewMatrix() * glm::vec4(p, 1.0f);
+        const glm::vec2 ndc = glm::vec2(c) / c.w;
+        return {static_cast<int>((ndc.x * 0.5f + 0.5f) * w), static_cast<int>((0.5f - ndc.y * 0.5f) * h)};
+    }
+};
+
+bool Grey(const glm::u8vec3& c) {
+    const int lo = std::min({c.r, c.g, c.b}), hi = std::max({c.r, c.g, c.b});
+    return hi - lo < 40 && lo > 60 && hi < 200;
+}
+
+TEST_F(GlRenderTest, DemoFrameShowsRoadChickenAndSky) {
+    rt::Scene& s = rtest::Install(*runtime, art::BuildRenderDemo);
+    runtime->Frame(1.0 / 60, {});
+    gl->Render(s, 540, 960);
+    ASSERT_TRUE(gl->ReadPixels(px, w, h));
+    ASSERT_EQ(w, 540);
+    ASSERT_EQ(h, 960);
+
+    std::set<uint32_t> colours;
+    for (int y = 0; y < h; y += 7)
+        for (int x = 0; x < w; x += 7) {
+            const auto c = At(x, y);
+            colours.insert((c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3));
+        }
+    EXPECT_GT(colours.size(), 100u) << "the frame is nearly blank";
+
+    // Centre bottom: the road, grey.
+    for (int dx : {-20, 0, 20}) EXPECT_TRUE(Grey(At(w / 2 + dx, h - 30))) << "x offset " << dx;
+    // Top: a blue sky, bluer than it is red.
+    const auto sky = At(w / 2, 10);
+    EXPECT_GT(sky.b, 200);
+    EXPECT_GT(sky.b, sky.r + 40);
+    // The chicken's body: whitish where its centre projects.
+    const rt::Camera& cam = *s.Find("CameraShake")->GetComponent<rt::Camera>();
+    const glm::ivec2 body = Project(cam, {0, 0.5f, -0.1f});
+    ASSERT_TRUE(body.x > 0 && body.x < w && body.y > 0 && body.y < h);
+    const auto c = At(body.x, body.y);
+    EXPECT_GT(std::min({c.r, c.g, c.b}), 170) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    // Grass beside the road, green.
+    const glm::ivec2 verge = Project(cam, {-7.0f, 0.0f, 2.0f});
+    if (verge.x >= 0 && verge.x < w && verge.y < h) {
+        const auto g = At(verge.x, verge.y);
+        EXPECT_GT(g.g, g.r + 30);
+        EXPECT_GT(g.g, g.b + 30);
+    }
+}
+
+// The GL renderer issues exactly the draw calls the headless one counts.
+TEST_F(GlRenderTest, CountsMatchTheHeadlessRenderer) {
+    rt::Scene& s = rtest::Install(*runtime, BuildBusyScene);
+    rt::ShaderGlobals::SetFloat("_Curvature", 2.0f);
+    rt::ShaderGlobals::SetFloat("_Trimming", 0.06f);
+    s.Find("Player")->child(1)->SetActive(true);
+    s.Find("Player")->child(3)->SetActive(true);
+    for (int i = 0; i < 3; ++i) runtime->Frame(1.0 / 60, {});
+    rt::NullRenderer null;
+    null.SetUiSource(BusyHud);
+    gl->SetUiSource(BusyHud);
+    gl->Render(s, 540, 960);
+    null.Render(s, 540, 960);
+    EXPECT_EQ(gl->stats().drawCalls, null.stats().drawCalls);
+    EXPECT_EQ(gl->stats().triangles, null.stats().triangles);
+    EXPECT_LT(gl->stats().drawCalls, 150);
+}
+
+// Lights-on shows: the lamps of a car get brighter with the glowing material.
+TEST_F(GlRenderTest, CarLightsOnMaterialBrightensTheLamps) {
+    art::CarMaterials mats;
+    rt::MeshRenderer* car = nullptr;
+    rt::Camera* cam = nullptr;
+    rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+        art::ApplyEnvironment(s);
+        art::AddSunLight(s.CreateObject("Sun"));
+        cam = &AddCamera(s, {0, 0.9f, -7.0f}, 0.0f);
+        GameObject& c = s.CreateObject("Car");
+        c.setLocalRotation(glm::angleAxis(glm::radians(180.0f), Vector3(0, 1, 0)));
+        mats = art::BuildCar(c, 1);
+        car = c.GetComponent<rt::MeshRenderer>();
+    });
+    auto lampBrightness = [&] {
+        gl->Render(s, 540, 960);
+        EXPECT_TRUE(gl->ReadPixels(px, w, h));
+        int sum = 0;
+        for (float x : {-0.58f, 0.58f}) {
+            // The headlights face the camera here (the car is turned round).
+            const glm::ivec2 p = Project(*cam, {x, 0.68f, -1.9f});
+            const auto c = At(p.x, p.y);
+            sum += c.r + c.g + c.b;
+        }
+        return sum;
+    };
+    const int plain = lampBrightness();
+    gl->SaveScreenshot("/tmp/dbg_car_plain.png");
+    car->setMaterial(mats.lightsOn);
+    const int lit = lampBrightness();
+    gl->SaveScreenshot("/tmp/dbg_car_lit.png");
+    EXPECT_GT(lit, plain + 150);
+}
+
+TEST_F(GlRenderTest, ScreenshotIsAReadablePng) {
+    rt::Scene& s = rtest::Install(*runtime, art::BuildRenderDemo);
+    gl->Render(s, 540, 960);
+    const std::string path = (std::filesystem::temp_directory_path() / "coopdash_render_test.png").string();
+    ASSERT_TRUE(gl->SaveScreenshot(path));
+    int iw = 0, ih = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &iw, &ih, &n, 4);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(iw, 540);
+    EXPECT_EQ(ih, 960);
+    ASSERT_TRUE(gl->ReadPixels(px, w, h));
+    // The first row of the file is the top of the picture.
+    EXPECT_EQ(0, std::memcmp(data, px.data(), static_cast<size_t>(iw) * 4));
+    EXPECT_EQ(0, std::memcmp(data + static_cast<size_t>(ih - 1) * iw * 4, px.data() + static_cast<size_t>(ih - 1) * iw * 4,
+                             static_cast<size_t>(iw) * 4));
+    stbi_image_free(data);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(gl->SaveScreenshot("/nonexistent-dir/x.png"));
+}
+
+TEST_F(GlRenderTest, RenderSceneToPngWritesThePicture) {
+    rtest::Install(*runtime, art::BuildRenderDemo);
+    const std::string path = (std::filesystem::temp_directory_path() / "coopdash_scene.png").string();
+    std::string err;
+    ASSERT_TRUE(rt::RenderSceneToPng(*runtime, path, 270, 480, &err)) << err;
+    int iw = 0, ih = 0, n = 0;
+    ASSERT_EQ(stbi_info(path.c_str(), &iw, &ih, &n), 1);
+    EXPECT_EQ(iw, 270);
+    EXPECT_EQ(ih, 480);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(rt::RenderSceneToPng(*runtime, path, 0, 10, &err));
+    EXPECT_FALSE(err.empty());
+}
+
+// Meshes dropped by every scene give their GPU buffers back; drawing goes on.
+TEST_F(GlRenderTest, SceneChangesKeepDrawing) {
+    for (int round = 0; round < 3; ++round) {
+        rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+            AddCamera(s, {0, 2, -4}, 10.0f);
+            art::MeshBuilder b("Temp");
+            b.SetColor(art::Rgb(255, 0, 0));
+            b.Box({0, 0.5f, 0}, {1, 1, 1});
+            s.CreateObject("Box").AddComponent<rt::MeshRenderer>(b.Build());
+        });
+        for (int i = 0; i < 130; ++i) gl->Render(s, 64, 64);
+        ASSERT_TRUE(gl->ReadPixels(px, w, h));
+        gl->SaveScreenshot("/tmp/dbg_scene" + std::to_string(round) + ".png");
+        const auto c = At(32, 40);
+        EXPECT_GT(c.r, 150);
+        EXPECT_LT(c.g, 80);
+    }
+}
+
+}  // namespace
