@@ -102,8 +102,12 @@ void RenderFrames(benchmark::State& state, void (*build)(rt::Scene&), bool hud) 
     state.counters["triangles"] = g.renderer->stats().triangles;
 }
 
-void BM_RenderDemo(benchmark::State& state) { RenderFrames(state, art::BuildRenderDemo, false); }
-void BM_RenderBusyGameFrame(benchmark::State& state) { RenderFrames(state, BuildBusy, true); }
+void BM_RenderDemo(benchmark::State& state) {
+    RenderFrames(state, art::BuildRenderDemo, false);
+}
+void BM_RenderBusyGameFrame(benchmark::State& state) {
+    RenderFrames(state, BuildBusy, true);
+}
 
 // The CPU side alone: working out a frame (culling, instancing, particles) without drawing.
 void BM_FrameListHeadless(benchmark::State& state) {
@@ -152,9 +156,10 @@ int main(int argc, char** argv) {
     Finish();
     const auto tFrame = Clock::now();
     std::printf("context: %s\n", g.renderer->contextDescription().c_str());
-    std::printf("first frame: %.1f ms from start (window %.1f, GL set-up %.1f, scene and meshes %.1f, "
-                "first draw with uploads %.1f)\n",
-                Ms(t0, tFrame), Ms(t0, tWindow), Ms(tWindow, tGl), Ms(tGl, tScene), Ms(tScene, tFrame));
+    std::printf(
+        "first frame: %.1f ms from start (window %.1f, GL set-up %.1f, scene and meshes %.1f, "
+        "first draw with uploads %.1f)\n",
+        Ms(t0, tFrame), Ms(t0, tWindow), Ms(tWindow, tGl), Ms(tGl, tScene), Ms(tScene, tFrame));
     std::printf("demo frame: %d draw calls, %d triangles\n", g.renderer->stats().drawCalls,
                 g.renderer->stats().triangles);
 

@@ -16,7 +16,9 @@ void RenderComponent::setMaterial(MaterialPtr m) {
         materials[0] = std::move(m);
 }
 
-void RenderComponent::OnActivate() { RenderWorld::Add(scene().system<RenderWorld>().renderers, this); }
+void RenderComponent::OnActivate() {
+    RenderWorld::Add(scene().system<RenderWorld>().renderers, this);
+}
 
 void RenderComponent::OnDeactivate() {
     RenderWorld::Remove(scene().system<RenderWorld>().renderers,
@@ -79,10 +81,18 @@ Vector3 Light::TravelDirection() const {
     return glm::normalize(d);
 }
 
-void Camera::OnActivate() { RenderWorld::Add(scene().system<RenderWorld>().cameras, this); }
-void Camera::OnDeactivate() { RenderWorld::Remove(scene().system<RenderWorld>().cameras, this); }
-void Light::OnActivate() { RenderWorld::Add(scene().system<RenderWorld>().lights, this); }
-void Light::OnDeactivate() { RenderWorld::Remove(scene().system<RenderWorld>().lights, this); }
+void Camera::OnActivate() {
+    RenderWorld::Add(scene().system<RenderWorld>().cameras, this);
+}
+void Camera::OnDeactivate() {
+    RenderWorld::Remove(scene().system<RenderWorld>().cameras, this);
+}
+void Light::OnActivate() {
+    RenderWorld::Add(scene().system<RenderWorld>().lights, this);
+}
+void Light::OnDeactivate() {
+    RenderWorld::Remove(scene().system<RenderWorld>().lights, this);
+}
 
 void RenderWorld::Animate(double dt) {
     const float step = static_cast<float>(dt);
@@ -121,7 +131,9 @@ void ParticleSystem::Clear() {
     particles_.clear();
 }
 
-bool ParticleSystem::isEmitting() const { return emitting_; }
+bool ParticleSystem::isEmitting() const {
+    return emitting_;
+}
 
 float ParticleSystem::Rand() {
     // xorshift32: cheap and the same on every platform.

@@ -347,12 +347,14 @@ void GlRenderer::Impl::MakeAtlas() {
                 } else if (c == 1) {
                     // Five-pointed star: radius limit swings between inner and outer points.
                     const float ang = std::atan2(fx, -fy);
-                    const float k = std::fabs(std::fmod(ang / (6.2831853f / 5.0f) + 10.5f, 1.0f) - 0.5f) * 2.0f;
+                    const float k =
+                        std::fabs(std::fmod(ang / (6.2831853f / 5.0f) + 10.5f, 1.0f) - 0.5f) * 2.0f;
                     const float lim = 0.42f + 0.53f * k * k;
                     a = std::clamp((lim - r) * 14.0f, 0.0f, 1.0f);
                 } else if (c == 2) {
-                    const float cross = std::max(std::clamp(1.0f - std::fabs(fx) * 9.0f, 0.0f, 1.0f),
-                                                 std::clamp(1.0f - std::fabs(fy) * 9.0f, 0.0f, 1.0f));
+                    const float cross =
+                        std::max(std::clamp(1.0f - std::fabs(fx) * 9.0f, 0.0f, 1.0f),
+                                 std::clamp(1.0f - std::fabs(fy) * 9.0f, 0.0f, 1.0f));
                     const float core = std::clamp(1.0f - r * 2.2f, 0.0f, 1.0f);
                     a = std::clamp(cross * std::clamp(1.0f - r, 0.0f, 1.0f) + core, 0.0f, 1.0f);
                 } else {
@@ -373,8 +375,9 @@ void GlRenderer::Impl::MakeAtlas() {
 std::string GlRenderer::Impl::Init() {
     es = !epoxy_is_desktop_gl();
     if (epoxy_gl_version() < (es ? 30 : 33)) return "the GL context is older than ES 3.0 / 3.3";
-    for (auto [p, vs, fs] : {std::tuple{&main, kMainVS, kMainFS}, std::tuple{&quad, kQuadVS, kQuadFS},
-                             std::tuple{&ui, kUiVS, kUiFS}, std::tuple{&sky, kSkyVS, kSkyFS}}) {
+    for (auto [p, vs, fs] :
+         {std::tuple{&main, kMainVS, kMainFS}, std::tuple{&quad, kQuadVS, kQuadFS},
+          std::tuple{&ui, kUiVS, kUiFS}, std::tuple{&sky, kSkyVS, kSkyFS}}) {
         std::string err = Compile(*p, vs, fs);
         if (!err.empty()) return err;
     }
@@ -393,11 +396,14 @@ std::string GlRenderer::Impl::Init() {
     glBindVertexArray(quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QV), reinterpret_cast<void*>(offsetof(QV, pos)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QV),
+                          reinterpret_cast<void*>(offsetof(QV, pos)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QV), reinterpret_cast<void*>(offsetof(QV, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QV),
+                          reinterpret_cast<void*>(offsetof(QV, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QV), reinterpret_cast<void*>(offsetof(QV, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QV),
+                          reinterpret_cast<void*>(offsetof(QV, color)));
 
     glGenVertexArrays(1, &uiVao);
     glGenBuffers(1, &uiVbo);
@@ -557,7 +563,8 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
         if (mat.additive)
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         else
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
     } else {
         glDisable(GL_BLEND);
@@ -566,9 +573,9 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     for (GLuint i = 0; i < 4; ++i)
-        glVertexAttribPointer(7 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
-                              reinterpret_cast<void*>(b.firstInstance * sizeof(glm::mat4) +
-                                                      i * sizeof(glm::vec4)));
+        glVertexAttribPointer(
+            7 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+            reinterpret_cast<void*>(b.firstInstance * sizeof(glm::mat4) + i * sizeof(glm::vec4)));
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.range.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(static_cast<size_t>(b.range.firstIndex) * 4),
                             static_cast<GLsizei>(b.instanceCount));
@@ -627,7 +634,8 @@ void GlRenderer::Impl::DrawUi(const UiLayer& layer) {
     for (size_t i = 1; i <= layer.quads.size(); ++i) {
         if (i < layer.quads.size() && layer.quads[i].image == layer.quads[start].image) continue;
         glBindTexture(GL_TEXTURE_2D, Texture(layer.quads[start].image));
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6), static_cast<GLsizei>((i - start) * 6));
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6),
+                     static_cast<GLsizei>((i - start) * 6));
         ++drawCalls;
         triangles += static_cast<int>((i - start) * 2);
         start = i;
@@ -646,7 +654,8 @@ void GlRenderer::Impl::DrawPass(const detail::Pass& pass) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
         case Camera::Clear::Color:
-            glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b, pass.clearColor.a);
+            glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b,
+                         pass.clearColor.a);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
         case Camera::Clear::DepthOnly:
@@ -736,7 +745,8 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
 
     const auto& inst = d.list.instances;
     glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<size_t>(1, inst.size()) * sizeof(glm::mat4)),
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(std::max<size_t>(1, inst.size()) * sizeof(glm::mat4)),
                  inst.empty() ? nullptr : inst.data(), GL_STREAM_DRAW);
 
     if (d.list.passes.empty()) {
@@ -776,7 +786,8 @@ bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height)
     rgba.resize(raw.size());
     const size_t row = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::memcpy(&rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(height - 1 - y) * row], row);
+        std::memcpy(&rgba[static_cast<size_t>(y) * row],
+                    &raw[static_cast<size_t>(height - 1 - y) * row], row);
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
     return true;
 }

@@ -35,7 +35,7 @@ struct Pass {
     glm::vec4 clearColor{0.0f};
     std::vector<MeshBatch> opaque;
     std::vector<MeshBatch> transparent;
-    std::vector<QuadVertex> shadows;        // 6 per shadow
+    std::vector<QuadVertex> shadows;         // 6 per shadow
     std::vector<QuadVertex> particlesAlpha;  // 6 per particle
     std::vector<QuadVertex> particlesAdd;
     std::vector<const UiLayer*> ui;

@@ -94,7 +94,8 @@ void PushQuad(std::vector<QuadVertex>& out, const glm::vec3& c, const glm::vec3&
 void BuildPass(Scene& scene, RenderWorld& world, const SceneLook& look, Pass& pass,
                FrameList& out) {
     const Camera& cam = *pass.camera;
-    const float aspect = pass.h > 0 ? static_cast<float>(pass.w) / static_cast<float>(pass.h) : 1.0f;
+    const float aspect =
+        pass.h > 0 ? static_cast<float>(pass.w) / static_cast<float>(pass.h) : 1.0f;
     pass.view = cam.ViewMatrix();
     pass.proj = cam.ProjectionMatrix(aspect);
     pass.viewProj = pass.proj * pass.view;
@@ -138,7 +139,8 @@ void BuildPass(Scene& scene, RenderWorld& world, const SceneLook& look, Pass& pa
         for (int s = 0; s < subs; ++s) {
             MaterialPtr mat;
             if (!rc->materials.empty())
-                mat = rc->materials[std::min<size_t>(static_cast<size_t>(s), rc->materials.size() - 1)];
+                mat = rc->materials[std::min<size_t>(static_cast<size_t>(s),
+                                                     rc->materials.size() - 1)];
             if (!mat) mat = DefaultMaterial();
             Item it{rc, mat, s, model, depth};
             (mat->transparent ? transparent : opaque).push_back(it);
@@ -185,7 +187,8 @@ void BuildPass(Scene& scene, RenderWorld& world, const SceneLook& look, Pass& pa
             size_t j = i + 1;
             if (b.skinned) {
                 const Mesh& m = *it.rc->mesh;
-                const size_t n = std::min<size_t>(m.bindPoses.size(), SkinnedMeshRenderer::kMaxBones);
+                const size_t n =
+                    std::min<size_t>(m.bindPoses.size(), SkinnedMeshRenderer::kMaxBones);
                 b.bones.resize(n);
                 for (size_t k = 0; k < n; ++k) {
                     const GameObject* bone = k < skin->bones.size() ? skin->bones[k] : nullptr;
@@ -280,8 +283,10 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
         const glm::vec4 vp = glm::clamp(c->viewport, glm::vec4(0.0f), glm::vec4(1.0f));
         pass.x = static_cast<int>(std::lround(vp.x * static_cast<float>(width)));
         pass.y = static_cast<int>(std::lround(vp.y * static_cast<float>(height)));
-        pass.w = std::min(width - pass.x, static_cast<int>(std::lround(vp.z * static_cast<float>(width))));
-        pass.h = std::min(height - pass.y, static_cast<int>(std::lround(vp.w * static_cast<float>(height))));
+        pass.w = std::min(width - pass.x,
+                          static_cast<int>(std::lround(vp.z * static_cast<float>(width))));
+        pass.h = std::min(height - pass.y,
+                          static_cast<int>(std::lround(vp.w * static_cast<float>(height))));
         if (pass.w <= 0 || pass.h <= 0) continue;
         BuildPass(scene, world, look, pass, out);
         out.passes.push_back(std::move(pass));

@@ -1,6 +1,6 @@
 // Meshes, materials and the global shader values.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <unordered_map>
 

@@ -15,21 +15,35 @@ namespace {
 
 int KeyIndex(SDL_Scancode sc) {
     switch (sc) {
-        case SDL_SCANCODE_LEFT: return static_cast<int>(Key::Left);
-        case SDL_SCANCODE_RIGHT: return static_cast<int>(Key::Right);
-        case SDL_SCANCODE_UP: return static_cast<int>(Key::Up);
-        case SDL_SCANCODE_DOWN: return static_cast<int>(Key::Down);
-        case SDL_SCANCODE_W: return static_cast<int>(Key::W);
-        case SDL_SCANCODE_A: return static_cast<int>(Key::A);
-        case SDL_SCANCODE_S: return static_cast<int>(Key::S);
-        case SDL_SCANCODE_D: return static_cast<int>(Key::D);
-        case SDL_SCANCODE_ESCAPE: return static_cast<int>(Key::Escape);
-        case SDL_SCANCODE_P: return static_cast<int>(Key::P);
-        case SDL_SCANCODE_SPACE: return static_cast<int>(Key::Space);
+        case SDL_SCANCODE_LEFT:
+            return static_cast<int>(Key::Left);
+        case SDL_SCANCODE_RIGHT:
+            return static_cast<int>(Key::Right);
+        case SDL_SCANCODE_UP:
+            return static_cast<int>(Key::Up);
+        case SDL_SCANCODE_DOWN:
+            return static_cast<int>(Key::Down);
+        case SDL_SCANCODE_W:
+            return static_cast<int>(Key::W);
+        case SDL_SCANCODE_A:
+            return static_cast<int>(Key::A);
+        case SDL_SCANCODE_S:
+            return static_cast<int>(Key::S);
+        case SDL_SCANCODE_D:
+            return static_cast<int>(Key::D);
+        case SDL_SCANCODE_ESCAPE:
+            return static_cast<int>(Key::Escape);
+        case SDL_SCANCODE_P:
+            return static_cast<int>(Key::P);
+        case SDL_SCANCODE_SPACE:
+            return static_cast<int>(Key::Space);
         case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return static_cast<int>(Key::Enter);
-        case SDL_SCANCODE_F11: return static_cast<int>(Key::F11);
-        default: return -1;
+        case SDL_SCANCODE_KP_ENTER:
+            return static_cast<int>(Key::Enter);
+        case SDL_SCANCODE_F11:
+            return static_cast<int>(Key::F11);
+        default:
+            return -1;
     }
 }
 
@@ -62,10 +76,12 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* erro
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     std::string lastError;
-    for (bool es : {true, false}) {
+    const bool order[2] = {!o.desktopGL, o.desktopGL};
+    for (bool es : order) {
         SetContextAttributes(es);
-        w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      std::max(1, o.width), std::max(1, o.height), flags);
+        w->window_ =
+            SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(1, o.width), std::max(1, o.height), flags);
         if (w->window_ == nullptr) {
             lastError = SDL_GetError();
             continue;
@@ -121,11 +137,17 @@ Vector2 Window::PointToPixels(float x, float y) const {
     return Vector2(x * sx, static_cast<float>(drawH_) - y * sy);
 }
 
-void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+void Window::SetTitle(const std::string& title) {
+    SDL_SetWindowTitle(window_, title.c_str());
+}
 
-void Window::Swap() { SDL_GL_SwapWindow(window_); }
+void Window::Swap() {
+    SDL_GL_SwapWindow(window_);
+}
 
-void Window::MakeCurrent() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
+void Window::MakeCurrent() {
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+}
 
 void Window::ToggleFullscreen() {
     const bool on = !fullscreen_;
@@ -164,11 +186,13 @@ InputFrame Window::PollEvents() {
                 }
                 break;
             case SDL_MOUSEMOTION:
-                mousePos_ = PointToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                mousePos_ =
+                    PointToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                mousePos_ = PointToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                mousePos_ =
+                    PointToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (e.button.button == SDL_BUTTON_LEFT) {
                     const bool down = e.type == SDL_MOUSEBUTTONDOWN;
                     if (down)
@@ -194,7 +218,8 @@ InputFrame Window::PollEvents() {
                 auto it = fingers_.find(static_cast<int64_t>(e.tfinger.fingerId));
                 if (it == fingers_.end()) break;
                 it->second.pos = fingerPos(e.tfinger.x, e.tfinger.y);
-                if (it->second.phase == TouchPhase::Stationary) it->second.phase = TouchPhase::Moved;
+                if (it->second.phase == TouchPhase::Stationary)
+                    it->second.phase = TouchPhase::Moved;
                 break;
             }
             case SDL_FINGERUP: {
@@ -224,7 +249,8 @@ InputFrame Window::PollEvents() {
     f.mouseHeld = mouseHeld_;
     f.mousePosition = mousePos_;
     f.keysHeld = keysHeld_ | f.keysDown;
-    for (auto& kv : fingers_) f.touches.push_back(Touch{kv.second.id, kv.second.pos, kv.second.phase});
+    for (auto& kv : fingers_)
+        f.touches.push_back(Touch{kv.second.id, kv.second.pos, kv.second.phase});
     std::sort(f.touches.begin(), f.touches.end(),
               [](const Touch& a, const Touch& b) { return a.fingerId < b.fingerId; });
     return f;

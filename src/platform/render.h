@@ -31,17 +31,17 @@ struct SubMesh {
 // Triangle geometry with per-vertex colours. Built on any thread; the renderer uploads it on
 // the frame thread the first time it is drawn, and again after MarkChanged().
 class Mesh {
-public:
+  public:
     Mesh();
     Mesh(const Mesh& other);
     Mesh& operator=(const Mesh&) = delete;
 
     std::string name;
     std::vector<Vector3> positions;
-    std::vector<Vector3> normals;       // unit length, one per vertex
-    std::vector<glm::vec4> colors;      // linear RGBA; empty: white
-    std::vector<Vector2> uvs;           // empty: (0, 0)
-    std::vector<float> glow;            // 0..1 per vertex: how much a glowing material lights it
+    std::vector<Vector3> normals;          // unit length, one per vertex
+    std::vector<glm::vec4> colors;         // linear RGBA; empty: white
+    std::vector<Vector2> uvs;              // empty: (0, 0)
+    std::vector<float> glow;               // 0..1 per vertex: how much a glowing material lights it
     std::vector<glm::u8vec4> boneIndices;  // skinned meshes: four bone slots per vertex
     std::vector<glm::vec4> boneWeights;    // weights of the four slots, summing to 1
     std::vector<uint32_t> indices;         // triangles, counter-clockwise seen from outside
@@ -68,7 +68,7 @@ public:
     // "" when the arrays agree with each other; otherwise what is wrong.
     std::string Validate() const;
 
-private:
+  private:
     uint64_t id_;
     std::atomic<uint64_t> version_{1};
 };
@@ -76,7 +76,7 @@ using MeshPtr = std::shared_ptr<Mesh>;
 
 // How a surface is shaded. Mesh colours are multiplied by `color` and the texture.
 class Material {
-public:
+  public:
     Material();
     Material(const Material& other);
     Material& operator=(const Material&) = delete;
@@ -84,20 +84,20 @@ public:
 
     std::string name;
     glm::vec4 color{1.0f};
-    ImagePtr texture;             // null: none
-    glm::vec3 emissive{0.0f};     // added to every pixel
-    float glow = 0.0f;            // 0..1: vertices with a glow mask shine at full colour
-    bool unlit = false;           // no light, colour as is
-    bool transparent = false;     // alpha-blended, drawn after the opaque surfaces
-    bool additive = false;        // with transparent: adds light instead of blending
+    ImagePtr texture;          // null: none
+    glm::vec3 emissive{0.0f};  // added to every pixel
+    float glow = 0.0f;         // 0..1: vertices with a glow mask shine at full colour
+    bool unlit = false;        // no light, colour as is
+    bool transparent = false;  // alpha-blended, drawn after the opaque surfaces
+    bool additive = false;     // with transparent: adds light instead of blending
     bool doubleSided = false;
-    bool curved = true;           // bent by the world curvature
-    bool fog = true;              // fades into the fog colour with distance
-    int renderQueue = 0;          // within opaque or transparent: lower first
+    bool curved = true;   // bent by the world curvature
+    bool fog = true;      // fades into the fog colour with distance
+    int renderQueue = 0;  // within opaque or transparent: lower first
 
     uint64_t id() const { return id_; }
 
-private:
+  private:
     uint64_t id_;
 };
 using MaterialPtr = std::shared_ptr<Material>;
@@ -106,7 +106,7 @@ using MaterialPtr = std::shared_ptr<Material>;
 
 // Process-wide named floats the shaders read ("_Curvature", "_Trimming"). Thread-safe.
 class ShaderGlobals {
-public:
+  public:
     static void SetFloat(const std::string& name, float v);
     // 0 when never set.
     static float GetFloat(const std::string& name);
@@ -121,7 +121,7 @@ float CurvatureDrop(float forward, float curvature, float trimming);
 
 // Common part of the mesh renderers.
 class RenderComponent : public Component {
-public:
+  public:
     MeshPtr mesh;
     std::vector<MaterialPtr> materials;  // one per submesh; the last one serves the rest
 
@@ -134,12 +134,12 @@ public:
     void OnActivate() override;
     void OnDeactivate() override;
 
-protected:
+  protected:
     RenderComponent() : Component(false) {}
 };
 
 class MeshRenderer : public RenderComponent {
-public:
+  public:
     MeshRenderer() = default;
     explicit MeshRenderer(MeshPtr m, MaterialPtr mat = nullptr);
 };
@@ -147,7 +147,7 @@ public:
 // A mesh deformed by a list of bone objects. Bone i moves the vertices weighted to slot i
 // with bones[i].localToWorld * mesh.bindPoses[i].
 class SkinnedMeshRenderer : public RenderComponent {
-public:
+  public:
     static constexpr int kMaxBones = 32;
     SkinnedMeshRenderer() = default;
     explicit SkinnedMeshRenderer(MeshPtr m, MaterialPtr mat = nullptr);
@@ -161,7 +161,7 @@ public:
 
 // Billboard particles: bursts and continuous emission, simulated in the animation phase.
 class ParticleSystem : public Component {
-public:
+  public:
     enum class Space : uint8_t { Local, World };
     enum class Shape : uint8_t { Point, Sphere, Ring };
     enum class Look : uint8_t { Soft, Star, Spark };
@@ -179,7 +179,7 @@ public:
     float lifetime = 1.0f;
     float lifetimeJitter = 0.0f;  // fraction of lifetime, random +-
     float speed = 1.0f;
-    float speedJitter = 0.0f;     // fraction of speed
+    float speedJitter = 0.0f;             // fraction of speed
     Vector3 direction{0.0f, 1.0f, 0.0f};  // in the object's axes
     float spread = 30.0f;                 // cone half-angle in degrees (180: all round)
     Shape shape = Shape::Point;
@@ -189,8 +189,8 @@ public:
     float sizeJitter = 0.0f;  // fraction of size
     // Colour over life: evenly spaced keys (at least one).
     std::vector<glm::vec4> colorOverLife{glm::vec4(1.0f), glm::vec4(1.0f, 1.0f, 1.0f, 0.0f)};
-    Vector3 gravity{0.0f};  // world units/s^2
-    float drag = 0.0f;      // fraction of speed lost per second
+    Vector3 gravity{0.0f};    // world units/s^2
+    float drag = 0.0f;        // fraction of speed lost per second
     float orbitSpeed = 0.0f;  // degrees per second about the object's y axis (local space)
     float spinSpeed = 0.0f;   // billboard spin, degrees per second
     Space space = Space::Local;
@@ -225,7 +225,7 @@ public:
     void OnActivate() override;
     void OnDeactivate() override;
 
-private:
+  private:
     void Emit(int n);
     float Rand();  // [0, 1)
     std::vector<Particle> particles_;
@@ -237,7 +237,7 @@ private:
 };
 
 class Camera : public Component {
-public:
+  public:
     enum class Clear : uint8_t { Sky, Color, DepthOnly, Nothing };
     Camera() : Component(false) {}
 
@@ -248,8 +248,8 @@ public:
     float orthographicSize = 5.0f;  // half the view height
     Clear clear = Clear::Sky;
     glm::vec4 clearColor{0.55f, 0.78f, 0.95f, 1.0f};
-    uint32_t cullingMask = 0xffffffffu;  // bit per layer
-    int depth = 0;                       // lower draws first
+    uint32_t cullingMask = 0xffffffffu;          // bit per layer
+    int depth = 0;                               // lower draws first
     glm::vec4 viewport{0.0f, 0.0f, 1.0f, 1.0f};  // x, y, w, h as fractions of the target
 
     glm::mat4 ViewMatrix() const;
@@ -261,7 +261,7 @@ public:
 
 // The directional sun and the ambient light. The first active one in a scene is used.
 class Light : public Component {
-public:
+  public:
     Light() : Component(false) {}
     // The way the light travels; zero: along the object's own +z (turn the object to aim it).
     Vector3 direction{0.0f};
@@ -278,7 +278,7 @@ public:
 
 // Scene-wide look: sky gradient and distance fog. `scene.system<RenderSettings>()`.
 class RenderSettings : public SceneSystem {
-public:
+  public:
     explicit RenderSettings(Scene&) {}
     glm::vec3 skyTopColor{0.30f, 0.60f, 0.98f};
     glm::vec3 skyHorizonColor{0.74f, 0.89f, 1.0f};
@@ -290,7 +290,7 @@ public:
 
 // Per-scene lists of the active render components; simulates particles in Animate.
 class RenderWorld : public SceneSystem {
-public:
+  public:
     explicit RenderWorld(Scene& scene) : scene_(scene) {}
     void Animate(double dt) override;
 
@@ -315,7 +315,7 @@ public:
             }
     }
 
-private:
+  private:
     Scene& scene_;
 };
 
@@ -325,9 +325,9 @@ struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
     int cameras = 0;
-    int meshItems = 0;    // renderer-submesh pairs drawn (before instancing)
-    int batches = 0;      // mesh draw calls after instancing
-    int culled = 0;       // items outside every view
+    int meshItems = 0;  // renderer-submesh pairs drawn (before instancing)
+    int batches = 0;    // mesh draw calls after instancing
+    int culled = 0;     // items outside every view
     int particles = 0;
     int uiQuads = 0;
 };
@@ -336,7 +336,7 @@ using UiSource = std::function<void(Scene&, std::vector<UiLayer>&)>;
 
 // Draws a scene: every camera by depth, then the overlay UI. A process-wide service.
 class Renderer : public Service {
-public:
+  public:
     ~Renderer() override;
     // Draws the scene into the current target of width x height pixels.
     virtual void Render(Scene& scene, int width, int height) = 0;
@@ -348,7 +348,7 @@ public:
     const RenderStats& stats() const { return stats_; }
     uint64_t framesDrawn() const { return frames_; }
 
-protected:
+  protected:
     UiSource ui_;
     RenderStats stats_;
     uint64_t frames_ = 0;
@@ -356,7 +356,7 @@ protected:
 
 // Draws nothing; counts what it would draw exactly as the GL renderer does.
 class NullRenderer : public Renderer {
-public:
+  public:
     void Render(Scene& scene, int width, int height) override;
     bool SaveScreenshot(const std::string&) override { return false; }
     bool headless() const override { return true; }
@@ -364,7 +364,7 @@ public:
 
 // The OpenGL ES 3.0 (or desktop 3.3 core) renderer for the current GL context.
 class GlRenderer : public Renderer {
-public:
+  public:
     // Null with a one-line reason when the context cannot serve (no context, shader failure).
     static std::unique_ptr<GlRenderer> Create(std::string* error);
     ~GlRenderer() override;
@@ -378,7 +378,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     GlRenderer();
     std::unique_ptr<Impl> impl_;
 };

@@ -21,10 +21,11 @@ struct WindowOptions {
     bool hidden = false;
     bool fullscreen = false;
     bool vsync = false;
+    bool desktopGL = false;  // ask for 3.3 core first (ES 3.0 is the default first choice)
 };
 
 class Window {
-public:
+  public:
     // Initialises SDL video and opens the window with an OpenGL ES 3.0 context, or a 3.3 core
     // context when ES is refused. Null with a one-line reason when there is no display.
     static std::unique_ptr<Window> Create(const WindowOptions& options, std::string* error);
@@ -52,7 +53,7 @@ public:
     // Event translation, exposed for tests: window points to pixels, bottom-left origin.
     Vector2 PointToPixels(float x, float y) const;
 
-private:
+  private:
     Window() = default;
     void RefreshSize();
 
@@ -78,12 +79,12 @@ private:
 // Sleeps so that frames come no faster than the target rate; returns the real duration of the
 // frame that just ended, in seconds.
 class FrameLimiter {
-public:
+  public:
     explicit FrameLimiter(int targetFps = 60);
     void setTargetFps(int fps) { fps_ = fps; }
     double Wait();
 
-private:
+  private:
     int fps_;
     uint64_t last_;
 };

@@ -54,8 +54,8 @@ void BuildRoadBlock(rt::GameObject& root, int variant);
 // Coins: child 0 "CoinModel" is the upright gold disc (spin it about its own y axis).
 void BuildCoin(rt::GameObject& root);
 // Obstacles one lane wide (about 1.8 units), standing on the root, facing -z (the runner).
-void BuildLowObstacle(rt::GameObject& root);    // a barrier, top at 0.6: jump over it
-void BuildHighObstacle(rt::GameObject& root);   // a bar from 0.85 to 1.6 on posts: slide under
+void BuildLowObstacle(rt::GameObject& root);   // a barrier, top at 0.6: jump over it
+void BuildHighObstacle(rt::GameObject& root);  // a bar from 0.85 to 1.6 on posts: slide under
 void BuildFullObstacle(rt::GameObject& root, int variant = 0);  // 2.2 high: 0 crates, 1 van
 // A hedge on a stone footing along z, `length` long, standing on the root.
 void BuildWall(rt::GameObject& root, float length, float height = 2.0f, float thickness = 0.4f);

@@ -7,12 +7,25 @@ namespace art {
 
 namespace {
 
-enum ChickenBone { kHips, kSpine, kNeck, kHead, kBeak, kComb, kWingL, kWingR, kTail, kLegL, kLegR,
-                   kFootL, kFootR };
+enum ChickenBone {
+    kHips,
+    kSpine,
+    kNeck,
+    kHead,
+    kBeak,
+    kComb,
+    kWingL,
+    kWingR,
+    kTail,
+    kLegL,
+    kLegR,
+    kFootL,
+    kFootR
+};
 
 const std::vector<int>& ChickenParents() {
-    static const std::vector<int> p = {-1,    kHips, kSpine, kNeck, kHead, kHead, kSpine,
-                                       kSpine, kHips, kHips, kHips, kLegL, kLegR};
+    static const std::vector<int> p = {-1,     kHips, kSpine, kNeck, kHead, kHead, kSpine,
+                                       kSpine, kHips, kHips,  kHips, kLegL, kLegR};
     return p;
 }
 
@@ -25,7 +38,7 @@ const std::vector<int>& ChefParents() {
 
 const std::vector<Vector3>& ChefBonePositions() {
     static const std::vector<Vector3> p = {
-        {0, 0.95f, 0}, {0, 1.15f, 0},  {0, 1.5f, 0},  {0, 1.7f, 0},
+        {0, 0.95f, 0},      {0, 1.15f, 0},     {0, 1.5f, 0},       {0, 1.7f, 0},
         {-0.31f, 1.38f, 0}, {0.31f, 1.38f, 0}, {-0.13f, 0.92f, 0}, {0.13f, 0.92f, 0}};
     return p;
 }
@@ -46,7 +59,8 @@ rt::MeshPtr MakeChicken() {
     // Body: white on top, warming to cream and yellow towards the belly.
     b.SetSkin(BodySkin);
     b.SetColorFn([&](const Vector3& c, const Vector3& n) {
-        const float belly = glm::clamp((0.5f - c.y) / 0.25f, 0.0f, 1.0f) * (n.z > -0.2f ? 1.0f : 0.6f);
+        const float belly =
+            glm::clamp((0.5f - c.y) / 0.25f, 0.0f, 1.0f) * (n.z > -0.2f ? 1.0f : 0.6f);
         return glm::mix(white, cream, belly);
     });
     b.Sphere({0, 0.5f, -0.03f}, {0.3f, 0.27f, 0.34f}, 1, 0.04f, 11);
@@ -152,7 +166,9 @@ rt::MeshPtr MakeChef() {
     b.TaperedBox({0, 1.26f, 0.0f}, {0.56f, 0.32f, 0.34f}, 1.05f, 0.95f);
     b.SetColor(Rgb(190, 190, 200));
     for (int r = 0; r < 3; ++r)
-        for (float x : {-0.08f, 0.08f}) b.Box({x, 1.0f + 0.11f * r, 0.245f - 0.02f * std::fabs(r - 1.0f)}, {0.04f, 0.04f, 0.03f});
+        for (float x : {-0.08f, 0.08f})
+            b.Box({x, 1.0f + 0.11f * r, 0.245f - 0.02f * std::fabs(r - 1.0f)},
+                  {0.04f, 0.04f, 0.03f});
     // Neckerchief.
     b.SetColor(red);
     b.Box({0, 1.43f, 0.03f}, {0.3f, 0.07f, 0.28f});
@@ -207,17 +223,17 @@ rt::MeshPtr MakeChef() {
 }  // namespace
 
 const std::vector<std::string>& ChickenBoneNames() {
-    static const std::vector<std::string> n = {"Hips",   "Spine", "Neck",  "Head",   "Beak",
-                                               "Comb",   "Wing_L", "Wing_R", "Tail", "Leg_L",
-                                               "Leg_R",  "Foot_L", "Foot_R"};
+    static const std::vector<std::string> n = {"Hips",  "Spine",  "Neck",   "Head", "Beak",
+                                               "Comb",  "Wing_L", "Wing_R", "Tail", "Leg_L",
+                                               "Leg_R", "Foot_L", "Foot_R"};
     return n;
 }
 
 const std::vector<Vector3>& ChickenBonePositions() {
     static const std::vector<Vector3> p = {
-        {0, 0.42f, -0.02f},   {0, 0.55f, 0.0f},    {0, 0.66f, 0.1f},    {0, 0.78f, 0.15f},
-        {0, 0.8f, 0.3f},      {0, 0.97f, 0.14f},   {-0.28f, 0.6f, -0.03f}, {0.28f, 0.6f, -0.03f},
-        {0, 0.55f, -0.3f},    {-0.11f, 0.32f, 0.0f}, {0.11f, 0.32f, 0.0f}, {-0.11f, 0.05f, 0.01f},
+        {0, 0.42f, -0.02f},   {0, 0.55f, 0.0f},      {0, 0.66f, 0.1f},       {0, 0.78f, 0.15f},
+        {0, 0.8f, 0.3f},      {0, 0.97f, 0.14f},     {-0.28f, 0.6f, -0.03f}, {0.28f, 0.6f, -0.03f},
+        {0, 0.55f, -0.3f},    {-0.11f, 0.32f, 0.0f}, {0.11f, 0.32f, 0.0f},   {-0.11f, 0.05f, 0.01f},
         {0.11f, 0.05f, 0.01f}};
     return p;
 }
@@ -228,8 +244,12 @@ const std::vector<std::string>& ChefBoneNames() {
     return n;
 }
 
-rt::MeshPtr ChickenMesh() { return detail::CachedMesh("Chicken", MakeChicken); }
-rt::MeshPtr ChefMesh() { return detail::CachedMesh("Chef", MakeChef); }
+rt::MeshPtr ChickenMesh() {
+    return detail::CachedMesh("Chicken", MakeChicken);
+}
+rt::MeshPtr ChefMesh() {
+    return detail::CachedMesh("Chef", MakeChef);
+}
 
 rt::SkinnedMeshRenderer& BuildChicken(rt::GameObject& root) {
     std::vector<rt::GameObject*> bones =

@@ -39,7 +39,8 @@ rt::MeshPtr SunShineMesh() {
             const float a1 = a0 + 6.2831853f / rays * 0.5f;
             const float r = k % 2 == 0 ? 1.1f : 0.85f;
             b.SetColor(Rgb(255, 232, 110, 0.75f));
-            b.Tri({0, 0, 0}, {std::cos(a1) * r, std::sin(a1) * r, 0}, {std::cos(a0) * r, std::sin(a0) * r, 0});
+            b.Tri({0, 0, 0}, {std::cos(a1) * r, std::sin(a1) * r, 0},
+                  {std::cos(a0) * r, std::sin(a0) * r, 0});
         }
         b.SetColor(Rgb(255, 250, 200, 0.85f));
         b.Disc({0, 0, -0.01f}, {0, 0, -1}, 0.42f, 14);
@@ -115,7 +116,8 @@ rt::ParticleSystem& AddRocketFlame(rt::GameObject& nozzle) {
     ps.spread = 9.0f;
     ps.startSize = 0.2f;
     ps.endSize = 0.04f;
-    ps.colorOverLife = {{1.0f, 0.9f, 0.45f, 0.75f}, {1.0f, 0.55f, 0.12f, 0.6f}, {0.9f, 0.22f, 0.05f, 0.0f}};
+    ps.colorOverLife = {
+        {1.0f, 0.9f, 0.45f, 0.75f}, {1.0f, 0.55f, 0.12f, 0.6f}, {0.9f, 0.22f, 0.05f, 0.0f}};
     ps.look = rt::ParticleSystem::Look::Soft;
     ps.additive = true;
     ps.space = rt::ParticleSystem::Space::Local;
@@ -151,10 +153,10 @@ void BuildDizzyStars(rt::GameObject& root) {
     ps.shapeRadius = 0.32f;
     ps.orbitSpeed = 220.0f;
     ps.spinSpeed = 120.0f;
-    ps.startSize = 0.17f;
-    ps.endSize = 0.17f;
-    ps.colorOverLife = {{1.0f, 0.9f, 0.2f, 0.0f}, {1.0f, 0.92f, 0.25f, 1.0f}, {1.0f, 0.92f, 0.25f, 1.0f},
-                        {1.0f, 0.9f, 0.2f, 0.0f}};
+    ps.startSize = 0.2f;
+    ps.endSize = 0.2f;
+    const glm::vec4 on(1.0f, 0.95f, 0.3f, 1.0f), off(1.0f, 0.95f, 0.3f, 0.0f);
+    ps.colorOverLife = {off, on, on, on, on, on, off};
     ps.look = rt::ParticleSystem::Look::Star;
     ps.additive = false;
     ps.seed = 5;
@@ -178,7 +180,8 @@ rt::ParticleSystem& BuildCoinFlash(rt::GameObject& root) {
     ps.sizeJitter = 0.3f;
     ps.drag = 3.0f;
     ps.spinSpeed = 180.0f;
-    ps.colorOverLife = {{1.0f, 1.0f, 0.85f, 1.0f}, {1.0f, 0.86f, 0.3f, 0.9f}, {1.0f, 0.7f, 0.2f, 0.0f}};
+    ps.colorOverLife = {
+        {1.0f, 1.0f, 0.85f, 1.0f}, {1.0f, 0.86f, 0.3f, 0.9f}, {1.0f, 0.7f, 0.2f, 0.0f}};
     ps.look = rt::ParticleSystem::Look::Spark;
     ps.additive = true;
     ps.seed = 9;

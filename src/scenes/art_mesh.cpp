@@ -21,18 +21,30 @@ int Rng::Int(int lo, int hi) {
     return lo + std::min(hi - lo, static_cast<int>(Next() * static_cast<float>(hi - lo + 1)));
 }
 
-glm::mat4 Translate(const Vector3& t) { return glm::translate(glm::mat4(1.0f), t); }
-glm::mat4 RotateY(float d) { return glm::rotate(glm::mat4(1.0f), glm::radians(d), Vector3(0, 1, 0)); }
-glm::mat4 RotateX(float d) { return glm::rotate(glm::mat4(1.0f), glm::radians(d), Vector3(1, 0, 0)); }
-glm::mat4 RotateZ(float d) { return glm::rotate(glm::mat4(1.0f), glm::radians(d), Vector3(0, 0, 1)); }
-glm::mat4 Scale(const Vector3& s) { return glm::scale(glm::mat4(1.0f), s); }
+glm::mat4 Translate(const Vector3& t) {
+    return glm::translate(glm::mat4(1.0f), t);
+}
+glm::mat4 RotateY(float d) {
+    return glm::rotate(glm::mat4(1.0f), glm::radians(d), Vector3(0, 1, 0));
+}
+glm::mat4 RotateX(float d) {
+    return glm::rotate(glm::mat4(1.0f), glm::radians(d), Vector3(1, 0, 0));
+}
+glm::mat4 RotateZ(float d) {
+    return glm::rotate(glm::mat4(1.0f), glm::radians(d), Vector3(0, 0, 1));
+}
+glm::mat4 Scale(const Vector3& s) {
+    return glm::scale(glm::mat4(1.0f), s);
+}
 
 MeshBuilder::MeshBuilder(std::string name) : mesh_(std::make_shared<rt::Mesh>()) {
     mesh_->name = std::move(name);
     stack_.push_back(glm::mat4(1.0f));
 }
 
-void MeshBuilder::Push(const glm::mat4& m) { stack_.push_back(stack_.back() * m); }
+void MeshBuilder::Push(const glm::mat4& m) {
+    stack_.push_back(stack_.back() * m);
+}
 
 void MeshBuilder::Pop() {
     if (stack_.size() > 1) stack_.pop_back();
@@ -149,12 +161,12 @@ const Ico& Icosphere(int detail) {
     if (it != cache.end()) return it->second;
     Ico ico;
     const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    ico.v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-             {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    ico.v = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+             {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
     for (auto& p : ico.v) p = glm::normalize(p);
-    ico.f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+    ico.f = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
              {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-             {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+             {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
     for (int d = 0; d < detail; ++d) {
         std::map<std::pair<uint32_t, uint32_t>, uint32_t> mid;
         auto midpoint = [&](uint32_t a, uint32_t b) {
@@ -216,7 +228,8 @@ void MeshBuilder::Disc(const Vector3& c, const Vector3& normal, float r, int seg
     for (int i = 0; i < segs; ++i) {
         const float a0 = 6.2831853f * static_cast<float>(i) / segs;
         const float a1 = 6.2831853f * static_cast<float>(i + 1) / segs;
-        Tri(c, c + (u * std::cos(a0) + v * std::sin(a0)) * r, c + (u * std::cos(a1) + v * std::sin(a1)) * r);
+        Tri(c, c + (u * std::cos(a0) + v * std::sin(a0)) * r,
+            c + (u * std::cos(a1) + v * std::sin(a1)) * r);
     }
 }
 
@@ -231,7 +244,8 @@ void MeshBuilder::Roof(const Vector3& b, float w, float d, float h, float o) {
     Quad(lf, tf, tb, lb);
     Quad(rf, rb, tb, tf);
     // Gable ends sit inside the overhang.
-    const Vector3 gl = b + Vector3(-w * 0.5f, 0, -d * 0.5f), gr = b + Vector3(w * 0.5f, 0, -d * 0.5f);
+    const Vector3 gl = b + Vector3(-w * 0.5f, 0, -d * 0.5f),
+                  gr = b + Vector3(w * 0.5f, 0, -d * 0.5f);
     const float gh = h * (w * 0.5f) / x;
     Tri(gl, b + Vector3(0, gh, -d * 0.5f), gr);
     const Vector3 bl = b + Vector3(-w * 0.5f, 0, d * 0.5f), br = b + Vector3(w * 0.5f, 0, d * 0.5f);

@@ -43,7 +43,7 @@ float Hash2(float x, float z) {
 void Road(MeshBuilder& b) {
     const Color asphalt = Rgb(92, 97, 110), line = Rgb(246, 246, 236);
     const Color kerb = Rgb(226, 226, 226), kerbRed = Rgb(232, 84, 76);
-    const Color pave1 = Rgb(236, 214, 190), pave2 = Rgb(224, 200, 176);
+    const Color pave1 = Rgb(214, 198, 180), pave2 = Rgb(202, 186, 168);
     const int segs = 20;
     const float seg = kRoadBlockLength / segs;
     for (int i = 0; i < segs; ++i) {
@@ -87,17 +87,21 @@ void Road(MeshBuilder& b) {
 }
 
 void Grass(MeshBuilder& b) {
-    const float xs[] = {5.0f, 6.6f, 8.6f, 11.0f, 14.0f, 18.0f, 23.0f, 29.0f, 36.0f, 45.0f, 56.0f, 72.0f};
+    const float xs[] = {5.0f,  6.6f,  8.6f,  11.0f, 14.0f, 18.0f,
+                        23.0f, 29.0f, 36.0f, 45.0f, 56.0f, 72.0f};
     const int nx = static_cast<int>(sizeof(xs) / sizeof(xs[0]));
     const int nz = 20;
-    const Color g0 = Rgb(118, 200, 84), g1 = Rgb(102, 188, 76), g2 = Rgb(140, 210, 92), hill = Rgb(160, 212, 96);
+    const Color g0 = Rgb(118, 200, 84), g1 = Rgb(102, 188, 76), g2 = Rgb(140, 210, 92),
+                hill = Rgb(160, 212, 96);
     for (float s : {-1.0f, 1.0f})
         for (int i = 0; i + 1 < nx; ++i)
             for (int j = 0; j < nz; ++j) {
                 const float xa = s * xs[i], xb = s * xs[i + 1];
                 const float za = -kHalf + kRoadBlockLength * static_cast<float>(j) / nz;
                 const float zb = -kHalf + kRoadBlockLength * static_cast<float>(j + 1) / nz;
-                auto P = [](float x, float z) { return Vector3(x, Terrain(x, z) - (std::fabs(x) < 5.1f ? 0.05f : 0.0f), z); };
+                auto P = [](float x, float z) {
+                    return Vector3(x, Terrain(x, z) - (std::fabs(x) < 5.1f ? 0.05f : 0.0f), z);
+                };
                 const Vector3 a = P(xa, za), c = P(xb, zb), d = P(xa, zb), e = P(xb, za);
                 for (int t = 0; t < 2; ++t) {
                     const float r = Hash2(xa * 1.7f + static_cast<float>(t), za);
@@ -115,14 +119,17 @@ void Grass(MeshBuilder& b) {
 
 void RoundTree(MeshBuilder& b, const Vector3& p, float size, Rng& rng) {
     const Color trunk = Rgb(140, 92, 58);
-    const Color leaves[] = {Rgb(88, 176, 72), Rgb(110, 192, 70), Rgb(74, 160, 80), Rgb(150, 200, 70)};
+    const Color leaves[] = {Rgb(88, 176, 72), Rgb(110, 192, 70), Rgb(74, 160, 80),
+                            Rgb(150, 200, 70)};
     b.SetColor(trunk);
     b.Cylinder(p, 0.2f * size, 0.14f * size, 1.5f * size, 6);
     b.SetColor(leaves[rng.Int(0, 3)]);
-    b.Sphere(p + Vector3(0, 2.2f * size, 0), Vector3(1.2f, 1.1f, 1.2f) * size, 1, 0.16f, rng.Int(1, 9999));
+    b.Sphere(p + Vector3(0, 2.2f * size, 0), Vector3(1.2f, 1.1f, 1.2f) * size, 1, 0.16f,
+             rng.Int(1, 9999));
     if (rng.Next() < 0.5f) {
         b.SetColor(leaves[rng.Int(0, 3)]);
-        b.Sphere(p + Vector3(0.5f, 2.9f, 0.2f) * size, Vector3(0.75f) * size, 1, 0.15f, rng.Int(1, 9999));
+        b.Sphere(p + Vector3(0.5f, 2.9f, 0.2f) * size, Vector3(0.75f) * size, 1, 0.15f,
+                 rng.Int(1, 9999));
     }
 }
 
@@ -141,13 +148,16 @@ void PineTree(MeshBuilder& b, const Vector3& p, float size, Rng& rng) {
 void Bush(MeshBuilder& b, const Vector3& p, float size, Rng& rng) {
     const Color greens[] = {Rgb(96, 180, 70), Rgb(80, 166, 74), Rgb(120, 196, 80)};
     b.SetColor(greens[rng.Int(0, 2)]);
-    b.Sphere(p + Vector3(0, 0.35f * size, 0), Vector3(0.75f, 0.55f, 0.7f) * size, 1, 0.2f, rng.Int(1, 9999));
+    b.Sphere(p + Vector3(0, 0.35f * size, 0), Vector3(0.75f, 0.55f, 0.7f) * size, 1, 0.2f,
+             rng.Int(1, 9999));
     if (rng.Next() < 0.6f) {
-        const Color flowers[] = {Rgb(255, 120, 170), Rgb(255, 228, 80), Rgb(255, 255, 255), Rgb(190, 130, 255)};
+        const Color flowers[] = {Rgb(255, 120, 170), Rgb(255, 228, 80), Rgb(255, 255, 255),
+                                 Rgb(190, 130, 255)};
         b.SetColor(flowers[rng.Int(0, 3)]);
         for (int k = 0; k < 5; ++k) {
             const float a = rng.Range(0.0f, kTwoPi);
-            b.Sphere(p + Vector3(std::cos(a) * 0.55f * size, (0.5f + rng.Range(0.0f, 0.3f)) * size, std::sin(a) * 0.5f * size),
+            b.Sphere(p + Vector3(std::cos(a) * 0.55f * size, (0.5f + rng.Range(0.0f, 0.3f)) * size,
+                                 std::sin(a) * 0.5f * size),
                      Vector3(0.08f), 0);
         }
     }
@@ -163,9 +173,10 @@ void Fence(MeshBuilder& b, float x, float z0, float z1) {
 }
 
 void House(MeshBuilder& b, const Vector3& p, float side, Rng& rng) {
-    const Color walls[] = {Rgb(255, 226, 168), Rgb(250, 170, 150), Rgb(170, 214, 250), Rgb(255, 246, 220),
-                           Rgb(196, 232, 170)};
-    const Color roofs[] = {Rgb(220, 76, 62), Rgb(90, 110, 170), Rgb(160, 96, 64), Rgb(240, 130, 60)};
+    const Color walls[] = {Rgb(255, 226, 168), Rgb(250, 170, 150), Rgb(170, 214, 250),
+                           Rgb(255, 246, 220), Rgb(196, 232, 170)};
+    const Color roofs[] = {Rgb(220, 76, 62), Rgb(90, 110, 170), Rgb(160, 96, 64),
+                           Rgb(240, 130, 60)};
     const float w = rng.Range(4.2f, 5.4f), d = rng.Range(4.6f, 6.4f), h = rng.Range(2.6f, 3.4f);
     const Color wall = walls[rng.Int(0, 4)];
     b.SetColor(wall);
@@ -200,11 +211,14 @@ void Scenery(MeshBuilder& b, int variant, float s, Rng& rng) {
         const float f0 = rng.Range(zMin, -5.0f), f1 = f0 + rng.Range(14.0f, 26.0f);
         Fence(b, s * 5.6f, f0, std::min(f1, zMax));
     }
-    for (int k = 0; k < 7; ++k) Bush(b, {s * rng.Range(5.8f, 7.6f), 0.0f, rng.Range(zMin, zMax)}, rng.Range(0.8f, 1.3f), rng);
+    for (int k = 0; k < 7; ++k)
+        Bush(b, {s * rng.Range(5.8f, 7.6f), 0.0f, rng.Range(zMin, zMax)}, rng.Range(0.8f, 1.3f),
+             rng);
     // Houses on the first row in variant 0, some in 1.
     const int houses = variant == 0 ? 3 : (variant == 1 ? 1 : 0);
     for (int k = 0; k < houses; ++k) {
-        const float z = -kHalf + kRoadBlockLength * (static_cast<float>(k) + 0.5f) / houses + rng.Range(-3.0f, 3.0f);
+        const float z = -kHalf + kRoadBlockLength * (static_cast<float>(k) + 0.5f) / houses +
+                        rng.Range(-3.0f, 3.0f);
         const float x = s * rng.Range(11.5f, 13.5f);
         House(b, {x, Terrain(x, z), std::clamp(z, zMin + 2.0f, zMax - 2.0f)}, s, rng);
     }
@@ -213,7 +227,8 @@ void Scenery(MeshBuilder& b, int variant, float s, Rng& rng) {
     for (int k = 0; k < trees; ++k) {
         const float x = s * rng.Range(variant == 2 ? 8.0f : 8.5f, 40.0f);
         const float z = rng.Range(zMin, zMax);
-        if (variant == 0 && std::fabs(x) > 9.5f && std::fabs(x) < 16.0f) continue;  // the houses' row
+        if (variant == 0 && std::fabs(x) > 9.5f && std::fabs(x) < 16.0f)
+            continue;  // the houses' row
         const Vector3 p(x, Terrain(x, z) - 0.1f, z);
         const float size = rng.Range(0.8f, 1.35f);
         if (variant == 2 || rng.Next() < 0.3f)
@@ -250,7 +265,8 @@ rt::MeshPtr MakeClouds(int variant) {
         const int puffs = rng.Int(3, 5);
         for (int p = 0; p < puffs; ++p) {
             const float r = rng.Range(2.2f, 3.6f);
-            const Vector3 o((static_cast<float>(p) - puffs * 0.5f) * 2.6f, rng.Range(-0.3f, 1.0f), rng.Range(-1.5f, 1.5f));
+            const Vector3 o((static_cast<float>(p) - puffs * 0.5f) * 2.6f, rng.Range(-0.3f, 1.0f),
+                            rng.Range(-1.5f, 1.5f));
             b.Sphere(c + o, Vector3(r, r * 0.72f, r * 0.9f), 1, 0.08f, rng.Int(1, 9999));
         }
     }
@@ -309,11 +325,11 @@ void BuildWindGenerator(rt::GameObject& root) {
 
 void BuildRoadBlock(rt::GameObject& root, int variant) {
     variant = ((variant % kRoadBlockVariants) + kRoadBlockVariants) % kRoadBlockVariants;
-    rt::MeshPtr road =
-        detail::CachedMesh("RoadBlock" + std::to_string(variant), [variant] { return MakeRoadBlock(variant); });
+    rt::MeshPtr road = detail::CachedMesh("RoadBlock" + std::to_string(variant),
+                                          [variant] { return MakeRoadBlock(variant); });
     detail::AddMeshChild(root, "Road", road);
-    rt::MeshPtr clouds =
-        detail::CachedMesh("Clouds" + std::to_string(variant), [variant] { return MakeClouds(variant); });
+    rt::MeshPtr clouds = detail::CachedMesh("Clouds" + std::to_string(variant),
+                                            [variant] { return MakeClouds(variant); });
     rt::GameObject& c = root.CreateChild("Clouds");
     c.AddComponent<rt::MeshRenderer>(clouds, CloudMaterial());
     if (variant != 2) {
@@ -486,18 +502,31 @@ void BuildWall(rt::GameObject& root, float length, float height, float thickness
             b.Box({0, foot * 0.5f, z}, {thickness + 0.12f, foot, length / stones - 0.04f});
         }
         const float top = height - 0.12f;
-        b.SetColor(Rgb(72, 164, 72));
-        b.Box({0, (foot + top) * 0.5f, 0}, {thickness, top - foot, length});
+        // The hedge in slightly uneven clumps, so its sides read as leaves.
+        const int cols = std::max(1, static_cast<int>(std::lround(length / 0.6f)));
+        const int rows = 3;
+        Rng clumps(static_cast<uint32_t>(length * 37.0f + height * 11.0f) + 1);
+        for (int c = 0; c < cols; ++c)
+            for (int r = 0; r < rows; ++r) {
+                const float z = -h + (static_cast<float>(c) + 0.5f) * length / cols;
+                const float y0 = foot + (top - foot) * static_cast<float>(r) / rows;
+                const float y1 = foot + (top - foot) * static_cast<float>(r + 1) / rows;
+                const float t = thickness + clumps.Range(-0.03f, 0.05f);
+                b.SetColor(Color(Vector3(Rgb(72, 164, 72)) * clumps.Range(0.92f, 1.08f), 1.0f));
+                b.Box({0, (y0 + y1) * 0.5f, z}, {t, y1 - y0, length / cols});
+            }
         Rng rng(static_cast<uint32_t>(length * 100.0f + height * 10.0f) + 3);
         const int lumps = std::max(1, static_cast<int>(std::lround(length / 0.7f)));
         for (int k = 0; k < lumps; ++k) {
             const float z = -h + (static_cast<float>(k) + 0.5f) * length / lumps;
             b.SetColor(k % 3 == 0 ? Rgb(96, 182, 78) : Rgb(82, 172, 74));
-            b.Sphere({0, top, z}, {thickness * 0.62f, 0.16f, length / lumps * 0.7f}, 0, 0.15f, rng.Int(1, 999));
+            b.Sphere({0, top, z}, {thickness * 0.62f, 0.16f, length / lumps * 0.7f}, 0, 0.15f,
+                     rng.Int(1, 999));
             if (k % 2 == 1) {
                 b.SetColor(k % 4 == 1 ? Rgb(255, 130, 170) : Rgb(255, 236, 110));
                 for (float s : {-1.0f, 1.0f})
-                    b.Sphere({s * (thickness * 0.5f + 0.01f), rng.Range(foot + 0.3f, top - 0.2f), z + rng.Range(-0.2f, 0.2f)},
+                    b.Sphere({s * (thickness * 0.5f + 0.01f), rng.Range(foot + 0.3f, top - 0.2f),
+                              z + rng.Range(-0.2f, 0.2f)},
                              Vector3(0.06f), 0);
             }
         }

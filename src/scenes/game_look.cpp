@@ -1,5 +1,6 @@
 // Looks of the game scene's characters and world; controllers of its animators.
 #include "platform/render.h"
+#include "scenes/anim_characters.h"
 #include "platform/scene.h"
 #include "scenes/game_parts.h"
 #include "track/CurvedWorld.h"
@@ -7,10 +8,10 @@
 
 namespace scenes {
 
-rt::ControllerPtr ChickenController() { return nullptr; }
-rt::ControllerPtr RocketPackController() { return nullptr; }
-rt::ControllerPtr CameraController() { return nullptr; }
-rt::ControllerPtr ChefController() { return nullptr; }
+rt::ControllerPtr ChickenController() { return anim::ChickenController(); }
+rt::ControllerPtr RocketPackController() { return anim::RocketPackController(); }
+rt::ControllerPtr CameraController() { return anim::CameraController(); }
+rt::ControllerPtr ChefController() { return anim::RoadChefController(); }
 
 void AddChickenLook(rt::GameObject&) {}
 void AddRocketPackLook(rt::GameObject&) {}

@@ -63,13 +63,16 @@ void BuildRenderDemo(rt::Scene& scene) {
     BuildWall(wall, 8.0f);
 
     for (int i = 0; i < 6; ++i) {
-        rt::GameObject& c = Place(scene, "Coin", {lane[1], 0.75f, 3.5f + 1.7f * static_cast<float>(i)});
+        rt::GameObject& c =
+            Place(scene, "Coin", {lane[1], 0.75f, 3.5f + 1.7f * static_cast<float>(i)});
         c.setTag(tags::kCoin);
         BuildCoin(c);
-        c.child(0)->setLocalRotation(glm::angleAxis(glm::radians(25.0f * static_cast<float>(i)), Vector3(0, 1, 0)));
+        c.child(0)->setLocalRotation(
+            glm::angleAxis(glm::radians(25.0f * static_cast<float>(i)), Vector3(0, 1, 0)));
     }
     for (int i = 0; i < 5; ++i) {
-        rt::GameObject& c = Place(scene, "Coin", {lane[2], 0.75f, 15.0f + 1.7f * static_cast<float>(i)});
+        rt::GameObject& c =
+            Place(scene, "Coin", {lane[2], 0.75f, 15.0f + 1.7f * static_cast<float>(i)});
         c.setTag(tags::kCoin);
         BuildCoin(c);
     }

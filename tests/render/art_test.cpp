@@ -1,4 +1,6 @@
 // The procedural art: mesh soundness, rigs, object trees the game logic relies on, sizes.
+#include "scenes/art.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <thread>
 
 #include "render_test_util.h"
-#include "scenes/art.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ const std::vector<Builder>& AllBuilders() {
 }
 
 class ArtTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<rt::Runtime> runtime = rtest::MakeRuntime();
     rt::Scene scene{*runtime, "Art"};  // never live: nothing activates
 
@@ -97,7 +98,8 @@ TEST_F(ArtTest, EveryMeshIsSound) {
         }
         // Builders add render components and children only: no logic, no colliders.
         for (auto* c : All<rt::Component>(root)) {
-            const bool render = dynamic_cast<rt::RenderComponent*>(c) || dynamic_cast<rt::ParticleSystem*>(c);
+            const bool render =
+                dynamic_cast<rt::RenderComponent*>(c) || dynamic_cast<rt::ParticleSystem*>(c);
             EXPECT_TRUE(render) << typeid(*c).name();
         }
     }
@@ -110,17 +112,43 @@ TEST(MeshBuilderTest, ClosedShapesFaceOutwards) {
         Vector3 center;
     };
     const std::vector<Case> cases = {
-        {"box", [](art::MeshBuilder& b) { b.Box({1, 2, 3}, {1, 2, 0.5f}); }, {1, 2, 3}},
-        {"tapered", [](art::MeshBuilder& b) { b.TaperedBox({0, 0, 0}, {1, 1, 1}, 0.5f, 0.7f); }, {0, 0, 0}},
-        {"cylinder", [](art::MeshBuilder& b) { b.Cylinder({0, -1, 0}, 0.5f, 0.3f, 2.0f, 7); }, {0, 0, 0}},
-        {"cone", [](art::MeshBuilder& b) { b.Cylinder({0, -1, 0}, 0.5f, 0.0f, 2.0f, 5); }, {0, -0.5f, 0}},
-        {"sphere", [](art::MeshBuilder& b) { b.Sphere({0, 0, 0}, {1, 0.5f, 2}, 1, 0.1f, 3); }, {0, 0, 0}},
-        {"star", [](art::MeshBuilder& b) { b.Star({0, 0, 0}, 1.0f, 0.5f, 0.2f); }, {0, 0, 0}},
-        {"mirrored box", [](art::MeshBuilder& b) {
+        {"box",
+         [](art::MeshBuilder& b) {
+             b.Box({1, 2, 3}, {1, 2, 0.5f});
+         },
+         {1, 2, 3}},
+        {"tapered",
+         [](art::MeshBuilder& b) {
+             b.TaperedBox({0, 0, 0}, {1, 1, 1}, 0.5f, 0.7f);
+         },
+         {0, 0, 0}},
+        {"cylinder",
+         [](art::MeshBuilder& b) {
+             b.Cylinder({0, -1, 0}, 0.5f, 0.3f, 2.0f, 7);
+         },
+         {0, 0, 0}},
+        {"cone",
+         [](art::MeshBuilder& b) {
+             b.Cylinder({0, -1, 0}, 0.5f, 0.0f, 2.0f, 5);
+         },
+         {0, -0.5f, 0}},
+        {"sphere",
+         [](art::MeshBuilder& b) {
+             b.Sphere({0, 0, 0}, {1, 0.5f, 2}, 1, 0.1f, 3);
+         },
+         {0, 0, 0}},
+        {"star",
+         [](art::MeshBuilder& b) {
+             b.Star({0, 0, 0}, 1.0f, 0.5f, 0.2f);
+         },
+         {0, 0, 0}},
+        {"mirrored box",
+         [](art::MeshBuilder& b) {
              b.Push(art::Scale({-1, 1, 1}));
              b.Box({0, 0, 0}, {1, 1, 1});
              b.Pop();
-         }, {0, 0, 0}},
+         },
+         {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +157,8 @@ TEST(MeshBuilderTest, ClosedShapesFaceOutwards) {
         rt::MeshPtr m = b.Build();
         ASSERT_GT(m->triangleCount(), 0u);
         for (size_t t = 0; t < m->indices.size(); t += 3) {
-            const Vector3 centroid = (m->positions[t] + m->positions[t + 1] + m->positions[t + 2]) / 3.0f;
+            const Vector3 centroid =
+                (m->positions[t] + m->positions[t + 1] + m->positions[t + 2]) / 3.0f;
             EXPECT_GT(glm::dot(m->normals[t], centroid - c.center), -1e-4f) << "triangle " << t / 3;
         }
     }
@@ -143,13 +172,31 @@ TEST_F(ArtTest, RigsFollowTheNamingConvention) {
         std::map<std::string, std::string> parents;  // bone -> parent ("" for under the root)
     };
     const std::vector<Rig> rigs = {
-        {"chicken", [](GameObject& r) -> rt::SkinnedMeshRenderer& { return art::BuildChicken(r); },
-         {{"Hips", ""}, {"Spine", "Hips"}, {"Neck", "Spine"}, {"Head", "Neck"}, {"Beak", "Head"},
-          {"Comb", "Head"}, {"Wing_L", "Spine"}, {"Wing_R", "Spine"}, {"Tail", "Hips"},
-          {"Leg_L", "Hips"}, {"Leg_R", "Hips"}, {"Foot_L", "Leg_L"}, {"Foot_R", "Leg_R"}}},
-        {"chef", [](GameObject& r) -> rt::SkinnedMeshRenderer& { return art::BuildChef(r); },
-         {{"Hips", ""}, {"Spine", "Hips"}, {"Head", "Spine"}, {"Hat", "Head"}, {"Arm_L", "Spine"},
-          {"Arm_R", "Spine"}, {"Leg_L", "Hips"}, {"Leg_R", "Hips"}}},
+        {"chicken",
+         [](GameObject& r) -> rt::SkinnedMeshRenderer& { return art::BuildChicken(r); },
+         {{"Hips", ""},
+          {"Spine", "Hips"},
+          {"Neck", "Spine"},
+          {"Head", "Neck"},
+          {"Beak", "Head"},
+          {"Comb", "Head"},
+          {"Wing_L", "Spine"},
+          {"Wing_R", "Spine"},
+          {"Tail", "Hips"},
+          {"Leg_L", "Hips"},
+          {"Leg_R", "Hips"},
+          {"Foot_L", "Leg_L"},
+          {"Foot_R", "Leg_R"}}},
+        {"chef",
+         [](GameObject& r) -> rt::SkinnedMeshRenderer& { return art::BuildChef(r); },
+         {{"Hips", ""},
+          {"Spine", "Hips"},
+          {"Head", "Spine"},
+          {"Hat", "Head"},
+          {"Arm_L", "Spine"},
+          {"Arm_R", "Spine"},
+          {"Leg_L", "Hips"},
+          {"Leg_R", "Hips"}}},
     };
     for (const Rig& rig : rigs) {
         SCOPED_TRACE(rig.what);
@@ -165,7 +212,8 @@ TEST_F(ArtTest, RigsFollowTheNamingConvention) {
             ASSERT_NE(bone, nullptr);
             EXPECT_EQ(bone->name(), mesh.boneNames[i]);
             const std::string& want = rig.parents.at(bone->name());
-            EXPECT_EQ(bone->parent() == &root ? std::string() : bone->parent()->name(), want) << bone->name();
+            EXPECT_EQ(bone->parent() == &root ? std::string() : bone->parent()->name(), want)
+                << bone->name();
             // In the bind pose a bone's own matrix undoes its bind pose.
             const glm::mat4 m = mesh.bindPoses[i] * glm::inverse(smr.gameObject().localToWorld()) *
                                 bone->localToWorld();

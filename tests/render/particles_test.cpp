@@ -122,7 +122,8 @@ TEST(ParticlesTest, RingOrbitKeepsRadiusAndCapIsRespected) {
     ps.Play();
     const Vector3 start = ps.particles()[0].pos;
     Step(ps, 0.5f);
-    for (const auto& p : ps.particles()) EXPECT_NEAR(glm::length(glm::vec2(p.pos.x, p.pos.z)), 0.4f, 1e-3f);
+    for (const auto& p : ps.particles())
+        EXPECT_NEAR(glm::length(glm::vec2(p.pos.x, p.pos.z)), 0.4f, 1e-3f);
     EXPECT_GT(glm::distance(start, ps.particles()[0].pos), 0.2f) << "it moved round";
 
     rt::ParticleSystem capped;

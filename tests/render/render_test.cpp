@@ -33,14 +33,15 @@ TEST(ShaderGlobalsTest, SetGetAndTheBend) {
     // Flat in front of the camera for trimming * 100 units, then falling away ever faster.
     EXPECT_FLOAT_EQ(rt::CurvatureDrop(5.0f, 2.0f, 0.06f), 0.0f);
     EXPECT_FLOAT_EQ(rt::CurvatureDrop(-50.0f, 2.0f, 0.06f), 0.0f);
-    const float d30 = rt::CurvatureDrop(30.0f, 2.0f, 0.06f), d60 = rt::CurvatureDrop(60.0f, 2.0f, 0.06f);
+    const float d30 = rt::CurvatureDrop(30.0f, 2.0f, 0.06f),
+                d60 = rt::CurvatureDrop(60.0f, 2.0f, 0.06f);
     EXPECT_GT(d30, 0.2f);
     EXPECT_GT(d60, 3.0f * d30);
     EXPECT_FLOAT_EQ(rt::CurvatureDrop(60.0f, 0.0f, 0.06f), 0.0f);
 }
 
 class NullRenderTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<rt::Runtime> runtime = rtest::MakeRuntime();
     rt::NullRenderer null;
 };
@@ -51,7 +52,8 @@ TEST_F(NullRenderTest, RepeatedMeshesAreInstanced) {
         AddCamera(s, {0, 2, -4}, 10.0f);
         for (int i = 0; i < 40; ++i) {
             GameObject& c = s.CreateObject("Coin");
-            c.setLocalPosition({static_cast<float>(i % 3 - 1) * 2.0f, 0.8f, 2.0f + static_cast<float>(i)});
+            c.setLocalPosition(
+                {static_cast<float>(i % 3 - 1) * 2.0f, 0.8f, 2.0f + static_cast<float>(i)});
             art::BuildCoin(c);
         }
     });
@@ -163,10 +165,18 @@ void BuildBusyScene(rt::Scene& s) {
         GameObject& o = s.CreateObject("Obstacle");
         o.setLocalPosition({lane[i % 3], 0, 60.0f + 7.0f * static_cast<float>(i)});
         switch (i % 4) {
-            case 0: art::BuildLowObstacle(o); break;
-            case 1: art::BuildHighObstacle(o); break;
-            case 2: art::BuildFullObstacle(o, i / 4); break;
-            default: art::BuildWall(o, 6.0f); break;
+            case 0:
+                art::BuildLowObstacle(o);
+                break;
+            case 1:
+                art::BuildHighObstacle(o);
+                break;
+            case 2:
+                art::BuildFullObstacle(o, i / 4);
+                break;
+            default:
+                art::BuildWall(o, 6.0f);
+                break;
         }
     }
     for (int i = 0; i < 30; ++i) {
@@ -217,9 +227,10 @@ TEST_F(NullRenderTest, BusyGameFrameStaysUnderTheDrawCallBudget) {
 // ---- With a GL context ----
 
 class GlRenderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        if (!rtest::Gl::Get().renderer) GTEST_SKIP() << "no GL context can be made: " << rtest::Gl::Get().why;
+        if (!rtest::Gl::Get().renderer)
+            GTEST_SKIP() << "no GL context can be made: " << rtest::Gl::Get().why;
         gl = rtest::Gl::Get().renderer.get();
         gl->SetUiSource({});
     }
@@ -234,9 +245,11 @@ protected:
     }
     // Where a world point lands in the picture (y from the top), outside the bend.
     glm::ivec2 Project(const rt::Camera& cam, const Vector3& p) const {
-        const glm::vec4 c = cam.ProjectionMatrix(static_cast<float>(w) / h) * cam.ViewMatrix() * glm::vec4(p, 1.0f);
+        const glm::vec4 c =
+            cam.ProjectionMatrix(static_cast<float>(w) / h) * cam.ViewMatrix() * glm::vec4(p, 1.0f);
         const glm::vec2 ndc = glm::vec2(c) / c.w;
-        return {static_cast<int>((ndc.x * 0.5f + 0.5f) * w), static_cast<int>((0.5f - ndc.y * 0.5f) * h)};
+        return {static_cast<int>((ndc.x * 0.5f + 0.5f) * w),
+                static_cast<int>((0.5f - ndc.y * 0.5f) * h)};
     }
 };
 
@@ -337,7 +350,8 @@ TEST_F(GlRenderTest, CarLightsOnMaterialBrightensTheLamps) {
 TEST_F(GlRenderTest, ScreenshotIsAReadablePng) {
     rt::Scene& s = rtest::Install(*runtime, art::BuildRenderDemo);
     gl->Render(s, 540, 960);
-    const std::string path = (std::filesystem::temp_directory_path() / "coopdash_render_test.png").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "coopdash_render_test.png").string();
     ASSERT_TRUE(gl->SaveScreenshot(path));
     int iw = 0, ih = 0, n = 0;
     unsigned char* data = stbi_load(path.c_str(), &iw, &ih, &n, 4);
@@ -347,7 +361,8 @@ TEST_F(GlRenderTest, ScreenshotIsAReadablePng) {
     ASSERT_TRUE(gl->ReadPixels(px, w, h));
     // The first row of the file is the top of the picture.
     EXPECT_EQ(0, std::memcmp(data, px.data(), static_cast<size_t>(iw) * 4));
-    EXPECT_EQ(0, std::memcmp(data + static_cast<size_t>(ih - 1) * iw * 4, px.data() + static_cast<size_t>(ih - 1) * iw * 4,
+    EXPECT_EQ(0, std::memcmp(data + static_cast<size_t>(ih - 1) * iw * 4,
+                             px.data() + static_cast<size_t>(ih - 1) * iw * 4,
                              static_cast<size_t>(iw) * 4));
     stbi_image_free(data);
     std::filesystem::remove(path);
@@ -356,7 +371,8 @@ TEST_F(GlRenderTest, ScreenshotIsAReadablePng) {
 
 TEST_F(GlRenderTest, RenderSceneToPngWritesThePicture) {
     rtest::Install(*runtime, art::BuildRenderDemo);
-    const std::string path = (std::filesystem::temp_directory_path() / "coopdash_scene.png").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "coopdash_scene.png").string();
     std::string err;
     ASSERT_TRUE(rt::RenderSceneToPng(*runtime, path, 270, 480, &err)) << err;
     int iw = 0, ih = 0, n = 0;
@@ -385,6 +401,42 @@ TEST_F(GlRenderTest, SceneChangesKeepDrawing) {
         EXPECT_GT(c.r, 150);
         EXPECT_LT(c.g, 80);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The same shaders run on a desktop core context (their first line swapped).
+TEST(GlProfileTest, DesktopCoreContextDrawsTheDemo) {
+    REQUIRE_GL();
+    rt::WindowOptions o;
+    o.hidden = true;
+    o.width = 270;
+    o.height = 480;
+    o.desktopGL = true;
+    std::string err;
+    {
+        auto window = rt::Window::Create(o, &err);
+        ASSERT_NE(window, nullptr) << err;
+        EXPECT_FALSE(window->glES());
+        auto gl = rt::GlRenderer::Create(&err);
+        ASSERT_NE(gl, nullptr) << err;
+        EXPECT_NE(gl->contextDescription().find("Core"), std::string::npos)
+            << gl->contextDescription();
+        auto runtime = rtest::MakeRuntime();
+        rt::Scene& s = rtest::Install(*runtime, art::BuildRenderDemo);
+        gl->Render(s, 270, 480);
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(gl->ReadPixels(px, w, h));
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i < px.size(); i += 4 * 37)
+            colours.insert(px[i] << 16 | px[i + 1] << 8 | px[i + 2]);
+        EXPECT_GT(colours.size(), 50u);
+        window->MakeCurrent();  // the renderer goes with its own context
+    }
+    rtest::Gl::Get().window->MakeCurrent();
 }
 
 }  // namespace

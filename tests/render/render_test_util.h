@@ -36,9 +36,9 @@ struct Gl {
     static Gl& Get();
 };
 
-#define REQUIRE_GL()                                                            \
-    do {                                                                        \
-        if (!rtest::Gl::Get().renderer)                                         \
+#define REQUIRE_GL()                                                               \
+    do {                                                                           \
+        if (!rtest::Gl::Get().renderer)                                            \
             GTEST_SKIP() << "no GL context can be made: " << rtest::Gl::Get().why; \
     } while (0)
 

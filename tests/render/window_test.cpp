@@ -2,12 +2,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "render_test_util.h"
 
 namespace {
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         REQUIRE_GL();
         win = rtest::Gl::Get().window.get();
@@ -130,9 +133,18 @@ TEST_F(WindowTest, KeysAndQuit) {
     EXPECT_TRUE(win->PollEvents().quit);
 }
 
+// In a fresh process with no usable video driver: a one-line reason, no window, no crash.
 TEST(WindowErrorsTest, NoDisplayGivesAReasonNotACrash) {
-    if (rtest::Gl::Get().window) GTEST_SKIP() << "a display is there";
-    EXPECT_FALSE(rtest::Gl::Get().why.empty());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            std::string err;
+            auto w = rt::Window::Create(rt::WindowOptions{}, &err);
+            std::fprintf(stderr, "reason: %s\n", err.c_str());
+            std::exit(w == nullptr && !err.empty() && err.find('\n') == std::string::npos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "reason: no display");
 }
 
 }  // namespace
