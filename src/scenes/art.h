@@ -78,7 +78,8 @@ void BuildRocketPickup(rt::GameObject& root);
 // flame particle system below it (stopped until played).
 void BuildRocketPack(rt::GameObject& root);
 // Parts of the pack for a tree made elsewhere: the tanks and straps on a "Body" placed on the
-// chicken's back, and a nozzle with its flame (a child "Flame"; an existing one is restyled).
+// chicken's back, and a nozzle with its flame (a child "Flame"; a flame already on the nozzle
+// or that child is restyled instead).
 void AddRocketPackBody(rt::GameObject& body);
 rt::ParticleSystem& AddRocketFlame(rt::GameObject& nozzle);
 // Stars circling the root (place it over the chicken's head, about 1.1 up); they play while

@@ -80,13 +80,13 @@ void AddRocketPackBody(rt::GameObject& body) {
             b.Cylinder({s * 0.1f, 0.18f, 0}, 0.085f, 0.0f, 0.14f, 8);
         }
         b.SetColor(Rgb(150, 150, 160));
-        b.Box({0, 0, 0.06f}, {0.24f, 0.26f, 0.06f});
+        b.Box({0, 0, 0.1f}, {0.24f, 0.26f, 0.14f});
         return b.Build();
     });
     rt::MeshPtr straps = detail::CachedMesh("RocketPackStraps", [] {
         MeshBuilder b("RocketPackStraps");
         b.SetColor(Rgb(110, 70, 44));
-        b.Cylinder({0, -0.03f, 0.27f}, 0.315f, 0.315f, 0.06f, 12, false);
+        b.Cylinder({0, -0.03f, 0.42f}, 0.315f, 0.315f, 0.06f, 12, false);
         return b.Build();
     });
     body.AddComponent<rt::MeshRenderer>(tanks, VertexColorMaterial());
@@ -101,9 +101,14 @@ rt::ParticleSystem& AddRocketFlame(rt::GameObject& nozzle) {
         return b.Build();
     });
     nozzle.AddComponent<rt::MeshRenderer>(mesh, VertexColorMaterial());
-    rt::GameObject& flame = detail::ChildNamed(nozzle, "Flame", {0, -0.1f, 0});
-    rt::ParticleSystem* found = flame.GetComponent<rt::ParticleSystem>();
-    rt::ParticleSystem& ps = found ? *found : flame.AddComponent<rt::ParticleSystem>();
+    // A flame already on the nozzle (or its "Flame" child) is the one the runner plays: restyle it.
+    rt::ParticleSystem* found = nozzle.GetComponent<rt::ParticleSystem>();
+    if (found == nullptr) {
+        rt::GameObject& flame = detail::ChildNamed(nozzle, "Flame", {0, -0.1f, 0});
+        found = flame.GetComponent<rt::ParticleSystem>();
+        if (found == nullptr) found = &flame.AddComponent<rt::ParticleSystem>();
+    }
+    rt::ParticleSystem& ps = *found;
     ps.looping = true;
     ps.playOnActivate = false;
     ps.rate = 70.0f;
@@ -129,7 +134,7 @@ rt::ParticleSystem& AddRocketFlame(rt::GameObject& nozzle) {
 void BuildRocketPack(rt::GameObject& root) {
     root.setName("RocketPack");
     rt::GameObject& body = root.CreateChild("Body");
-    body.setLocalPosition({0, 0.56f, -0.33f});
+    body.setLocalPosition({0, 0.56f, -0.45f});
     AddRocketPackBody(body);  // child 0: "Straps"
     rt::GameObject& nozzles = body.CreateChild("Nozzles");
     nozzles.setLocalPosition({0, -0.18f, 0});
@@ -156,7 +161,7 @@ void BuildDizzyStars(rt::GameObject& root) {
     ps.startSize = 0.2f;
     ps.endSize = 0.2f;
     const glm::vec4 on(1.0f, 0.95f, 0.3f, 1.0f), off(1.0f, 0.95f, 0.3f, 0.0f);
-    ps.colorOverLife = {off, on, on, on, on, on, off};
+    ps.colorOverLife = {off, on, on, on, on, on, on, on, on, on, off};
     ps.look = rt::ParticleSystem::Look::Star;
     ps.additive = false;
     ps.seed = 5;

@@ -1,6 +1,7 @@
 // Looks of the game scene's characters and world; controllers of its animators.
 #include "platform/render.h"
 #include "scenes/anim_characters.h"
+#include "scenes/art.h"
 #include "platform/scene.h"
 #include "scenes/game_parts.h"
 #include "track/CurvedWorld.h"
@@ -13,13 +14,31 @@ rt::ControllerPtr RocketPackController() { return anim::RocketPackController(); 
 rt::ControllerPtr CameraController() { return anim::CameraController(); }
 rt::ControllerPtr ChefController() { return anim::RoadChefController(); }
 
-void AddChickenLook(rt::GameObject&) {}
-void AddRocketPackLook(rt::GameObject&) {}
-void AddDizzyStarsLook(rt::GameObject&) {}
-void AddShadowLook(rt::GameObject&) {}
-void AddGiantChefLook(rt::GameObject&) {}
-void AddPieceLook(rt::GameObject&, const track::Piece&, const track::BlockData&) {}
-void AddBlockLook(rt::GameObject&, const track::BlockData&) {}
+void AddChickenLook(rt::GameObject& chicken) { art::BuildChicken(chicken); }
+void AddRocketPackLook(rt::GameObject& body) { art::AddRocketPackBody(body); }
+void AddDizzyStarsLook(rt::GameObject& stars) { art::BuildDizzyStars(stars); }
+void AddShadowLook(rt::GameObject&) {}  // the chicken's renderer casts its own blob shadow
+void AddGiantChefLook(rt::GameObject& giant) { art::BuildGiantChef(giant); }
+
+void AddPieceLook(rt::GameObject& obj, const track::Piece& piece, const track::BlockData&) {
+    switch (piece.kind) {
+        case track::PieceKind::Low: art::BuildLowObstacle(obj); break;
+        case track::PieceKind::High: art::BuildHighObstacle(obj); break;
+        case track::PieceKind::Full: art::BuildFullObstacle(obj, piece.lane == 1 ? 1 : 0); break;
+        case track::PieceKind::Car: art::BuildCar(obj, piece.lane + 1); break;
+        case track::PieceKind::Wall: art::BuildWall(obj, piece.shape.size.z, piece.shape.size.y, piece.shape.size.x); break;
+        case track::PieceKind::Coin: art::BuildCoin(obj); break;
+        case track::PieceKind::Rocket: art::BuildRocketPickup(obj); break;
+        case track::PieceKind::Chef:
+            if (rt::GameObject* cook = obj.child(0)) art::BuildChef(*cook);
+            break;
+        default: break;
+    }
+}
+
+void AddBlockLook(rt::GameObject& root, const track::BlockData& block) {
+    if (block.kind == track::BlockKind::Road) art::BuildRoadBlock(root, block.variant % 3);
+}
 
 void AddWorld(rt::Scene& scene, GameSceneRefs&) {
     auto& sun = scene.CreateObject("Sun");

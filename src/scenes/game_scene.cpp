@@ -11,6 +11,7 @@
 #include "run/Item_Rockets.h"
 #include "run/PlayerMovement.h"
 #include "run/SwipeManager.h"
+#include "scenes/art.h"
 #include "scenes/game_parts.h"
 #include "scenes/sounds.h"
 #include "track/Obs.h"
@@ -93,6 +94,10 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
     flameR.setLocalPosition(Vector3(0.16f, -0.25f, -0.05f));
     AddFlame(flameL);
     AddFlame(flameR);
+    if (opt.visuals) {
+        art::AddRocketFlame(flameL);
+        art::AddRocketFlame(flameR);
+    }
     if (opt.visuals) AddRocketPackLook(packBody);
     auto& packAnim = pack.AddComponent<rt::Animator>();
     packAnim.setController(RocketPackController());

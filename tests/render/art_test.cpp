@@ -363,6 +363,10 @@ TEST_F(ArtTest, BuildersDressChildrenThatAreAlreadyThere) {
     EXPECT_EQ(&flame, &own);
     EXPECT_TRUE(flame.additive);
     EXPECT_GT(flame.rate, 0.0f);
+    GameObject& bare = scene.CreateObject("Nozzle_R");
+    auto& onNozzle = bare.AddComponent<rt::ParticleSystem>();
+    EXPECT_EQ(&art::AddRocketFlame(bare), &onNozzle);
+    EXPECT_EQ(bare.childCount(), 0);
 }
 
 TEST_F(ArtTest, WallSizes) {
