@@ -1,22 +1,11 @@
 #include "track/CoinSpawner.h"
 
-#include <cstdio>
-
-#include "common/event_log.h"
 #include "platform/runtime.h"
-#include "platform/scene.h"
 #include "run/PlayerMovement.h"
-
-namespace {
-// Stands in for a missing template so the window keeps its shape.
-const rt::Prefab kNoBlock{"Block", {}};
-}  // namespace
+#include "track/block_window.h"
 
 void CoinSpawner::Start() {
-    if (RoadBlockPrefabs.empty())
-        std::fprintf(stderr, "CoinSpawner: no block templates; laying empty blocks\n");
-    else if (RoadBlockPrefabs.size() == 1)
-        std::fprintf(stderr, "CoinSpawner: one block template only; every block repeats it\n");
+    track::ReportTemplates("CoinSpawner", RoadBlockPrefabs);
     if (StartBlock) {
         blockZPos = StartBlock->position().z;
         CurrentBlocks.push_back(StartBlock);
@@ -24,48 +13,24 @@ void CoinSpawner::Start() {
     for (int32_t i = 0; i < BlocksCount; ++i) SpawnBlock();
 }
 
-void CoinSpawner::Update() {
-    CheckForSpawn();
-}
+void CoinSpawner::Update() { CheckForSpawn(); }
 
 void CoinSpawner::CheckForSpawn() {
     if (!PlayerTransf) return;
-    const float z = PlayerTransf->position().z;
-    if (z - static_cast<float>(SafeZone) >
-        blockZPos - BlockLength * static_cast<float>(BlocksCount)) {
+    if (track::WindowShouldMove(PlayerTransf->position().z, SafeZone, blockZPos, BlockLength,
+                                BlocksCount)) {
         SpawnBlock();
         DestroyBlock();
     }
 }
 
 void CoinSpawner::SpawnBlock() {
-    const rt::Prefab* prefab = &kNoBlock;
-    const int n = static_cast<int>(RoadBlockPrefabs.size());
-    if (!(player && player->isFlight)) {
-        prefab = &emptyBlock;
-    } else if (n >= 2) {
-        rt::Random& random = runtime().services.random();
-        int r = random.Range(0, n - 1);
-        while (r == OldBlock) r = random.Range(0, n - 1);
-        OldBlock = r;
-        prefab = &RoadBlockPrefabs[r];
-    } else if (n == 1) {
-        OldBlock = 0;
-        prefab = &RoadBlockPrefabs[0];
-    }
-    block = &scene().Instantiate(*prefab, &gameObject());
+    const bool flying = player && player->isFlight;
+    const rt::Prefab& prefab = flying ? track::DrawTemplate(runtime().services.random(), RoadBlockPrefabs, OldBlock) : emptyBlock;
     blockZPos += BlockLength;
-    block->setPosition(Vector3(0.0f, 0.0f, blockZPos));
-    CurrentBlocks.push_back(block);
-    if (events::Enabled()) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "coin block %s at %.2f", block->name().c_str(), blockZPos);
-        events::Emit(buf);
-    }
+    rt::GameObject& copy = track::PlaceBlock(*this, prefab, blockZPos, "coin block");
+    CurrentBlocks.push_back(&copy);
+    block = &copy;
 }
 
-void CoinSpawner::DestroyBlock() {
-    if (CurrentBlocks.empty()) return;
-    scene().Destroy(*CurrentBlocks.front());
-    CurrentBlocks.erase(CurrentBlocks.begin());
-}
+void CoinSpawner::DestroyBlock() { track::DropOldest(*this, CurrentBlocks); }

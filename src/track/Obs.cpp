@@ -1,21 +1,10 @@
 #include "track/Obs.h"
 
-#include <cstdio>
-
-#include "common/event_log.h"
 #include "platform/runtime.h"
-#include "platform/scene.h"
-
-namespace {
-// Stands in for a missing template so the window keeps its shape.
-const rt::Prefab kNoBlock{"Block", {}};
-}  // namespace
+#include "track/block_window.h"
 
 void Obs::Start() {
-    if (RoadBlockPrefabs.empty())
-        std::fprintf(stderr, "Obs: no block templates; laying empty blocks\n");
-    else if (RoadBlockPrefabs.size() == 1)
-        std::fprintf(stderr, "Obs: one block template only; every block repeats it\n");
+    track::ReportTemplates("Obs", RoadBlockPrefabs);
     if (StartBlock) {
         blockZPos = StartBlock->position().z;
         CurrentBlocks.push_back(StartBlock);
@@ -23,48 +12,22 @@ void Obs::Start() {
     for (int32_t i = 0; i < BlocksCount; ++i) SpawnBlock();
 }
 
-void Obs::Update() {
-    CheckForSpawn();
-}
+void Obs::Update() { CheckForSpawn(); }
 
 void Obs::CheckForSpawn() {
     if (!PlayerTransf) return;
-    const float z = PlayerTransf->position().z;
-    if (z - static_cast<float>(SafeZone) >
-        blockZPos - BlockLength * static_cast<float>(BlocksCount)) {
+    if (track::WindowShouldMove(PlayerTransf->position().z, SafeZone, blockZPos, BlockLength,
+                                BlocksCount)) {
         SpawnBlock();
         DestroyBlock();
     }
 }
 
 void Obs::SpawnBlock() {
-    const rt::Prefab* prefab = &kNoBlock;
-    const int n = static_cast<int>(RoadBlockPrefabs.size());
-    if (flightMode) {
-        prefab = &FlightBlock;
-    } else if (n >= 2) {
-        rt::Random& random = runtime().services.random();
-        int r = random.Range(0, n - 1);
-        while (r == OldBlock) r = random.Range(0, n - 1);
-        OldBlock = r;
-        prefab = &RoadBlockPrefabs[r];
-    } else if (n == 1) {
-        OldBlock = 0;
-        prefab = &RoadBlockPrefabs[0];
-    }
-    rt::GameObject& copy = scene().Instantiate(*prefab, &gameObject());
+    const rt::Prefab& prefab = flightMode ? FlightBlock : track::DrawTemplate(runtime().services.random(), RoadBlockPrefabs, OldBlock);
     blockZPos += BlockLength;
-    copy.setPosition(Vector3(0.0f, 0.0f, blockZPos));
+    rt::GameObject& copy = track::PlaceBlock(*this, prefab, blockZPos, "obstacle block");
     CurrentBlocks.push_back(&copy);
-    if (events::Enabled()) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "obstacle block %s at %.2f", copy.name().c_str(), blockZPos);
-        events::Emit(buf);
-    }
 }
 
-void Obs::DestroyBlock() {
-    if (CurrentBlocks.empty()) return;
-    scene().Destroy(*CurrentBlocks.front());
-    CurrentBlocks.erase(CurrentBlocks.begin());
-}
+void Obs::DestroyBlock() { track::DropOldest(*this, CurrentBlocks); }
