@@ -22,5 +22,4 @@ private:
     int stage_ = 0;  // 0 idle, 1 pressed, 2 dragged
     int cooldown_ = 0;
     Vector2 press_{0.0f};
-    int targetLane_ = 1;
 };

@@ -46,20 +46,12 @@ void AddCuePlayer(rt::Scene& scene, GameSceneRefs& r) {
     r.sound = &cues;
 }
 
-rt::ParticleSystem& AddFlame(rt::GameObject& o) {
-    auto& ps = o.AddComponent<rt::ParticleSystem>();
-    ps.looping = true;
-    ps.rate = 60.0f;
-    ps.lifetime = 0.35f;
-    ps.speed = 3.0f;
-    ps.spread = 12.0f;
-    ps.startSize = 0.22f;
-    ps.endSize = 0.02f;
-    ps.gravity = Vector3(0, 0, 0);
-    ps.direction = Vector3(0, -1, -0.3f);
-    ps.colorOverLife = {glm::vec4(1.0f, 0.95f, 0.6f, 1.0f), glm::vec4(1.0f, 0.55f, 0.1f, 0.9f),
-                        glm::vec4(0.6f, 0.2f, 0.05f, 0.0f)};
-    return ps;
+// A particle effect the logic can play; with visuals, the art gives it its look.
+void AddEffect(rt::GameObject& o, bool visuals, rt::ParticleSystem& (*look)(rt::GameObject&)) {
+    if (visuals)
+        look(o);
+    else
+        o.AddComponent<rt::ParticleSystem>();
 }
 
 void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) {
@@ -92,12 +84,8 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
     flameL.setLocalPosition(Vector3(-0.16f, -0.25f, -0.05f));
     auto& flameR = nozzles.CreateChild("Nozzle_R");
     flameR.setLocalPosition(Vector3(0.16f, -0.25f, -0.05f));
-    AddFlame(flameL);
-    AddFlame(flameR);
-    if (opt.visuals) {
-        art::AddRocketFlame(flameL);
-        art::AddRocketFlame(flameR);
-    }
+    AddEffect(flameL, opt.visuals, art::AddRocketFlame);
+    AddEffect(flameR, opt.visuals, art::AddRocketFlame);
     if (opt.visuals) AddRocketPackLook(packBody);
     auto& packAnim = pack.AddComponent<rt::Animator>();
     packAnim.setController(RocketPackController());
@@ -144,18 +132,7 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
     // 6: the coin flash.
     auto& flash = player.CreateChild("CoinFlash");
     flash.setLocalPosition(Vector3(0.0f, 0.6f, 0.4680023f));
-    auto& flashPs = flash.AddComponent<rt::ParticleSystem>();
-    flashPs.looping = false;
-    flashPs.duration = 0.1f;
-    flashPs.burst = 14;
-    flashPs.rate = 0.0f;
-    flashPs.lifetime = 0.35f;
-    flashPs.speed = 2.5f;
-    flashPs.spread = 180.0f;
-    flashPs.startSize = 0.18f;
-    flashPs.endSize = 0.0f;
-    flashPs.look = rt::ParticleSystem::Look::Star;
-    flashPs.colorOverLife = {glm::vec4(1.0f, 0.97f, 0.6f, 1.0f), glm::vec4(1.0f, 0.8f, 0.2f, 0.0f)};
+    AddEffect(flash, opt.visuals, art::BuildCoinFlash);
 
     auto& runner = player.AddComponent<PlayerMovement>();
     runner.whatIsWall = layers::Bit(layers::kObstacle);

@@ -145,7 +145,7 @@ TEST_F(RunnerTest, EdgeSwipesAndSecondChangesAreIgnored) {
 
 TEST_F(RunnerTest, SideBoxesMoveOnlyForChangesIntoAnOuterLane) {
     Steps(5);
-    const float l0 = refs.leftBox->position().x, r0 = refs.rightBox->position().x;
+    EXPECT_FLOAT_EQ(refs.leftBox->position().x, -2.68f);  // where the scene puts them
     Swipe({80, 0});  // into lane 2
     EXPECT_FLOAT_EQ(refs.leftBox->position().x, -0.68f);
     EXPECT_FLOAT_EQ(refs.rightBox->position().x, 2.68f);
@@ -156,8 +156,6 @@ TEST_F(RunnerTest, SideBoxesMoveOnlyForChangesIntoAnOuterLane) {
     Swipe({-80, 0});  // into lane 0
     EXPECT_FLOAT_EQ(refs.leftBox->position().x, -2.68f);
     EXPECT_FLOAT_EQ(refs.rightBox->position().x, 0.68f);
-    EXPECT_NE(l0, -0.68f);
-    (void)r0;
     // The carrier follows the runner along z.
     EXPECT_NEAR(refs.leftBox->parent()->position().z, player().position().z, 1e-4f);
 }
