@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/windowed.h"
 #include "platform/driver.h"
 #include "platform/runtime.h"
 #include "run/PlayerMovement.h"
@@ -158,7 +159,16 @@ int RunHeadlessMode(const Args& a) {
 int main(int argc, char** argv) {
     Args a;
     if (!Parse(argc, argv, a)) return 2;
+    rt::RuntimeOptions opt;
+    opt.seed = a.seed;
+    opt.storePath = a.store;
+    // The menu is not built yet: the game opens straight into a run.
+    const std::string first = a.scene.empty() ? scenes::kGame : a.scene;
+    if (!a.screenshot.empty()) {
+        opt.synchronousLoads = true;
+        return app::RunScreenshot(opt, first, a.frames, a.fixedDt > 0 ? a.fixedDt : 1.0 / 60,
+                                  a.screenshot, a.replay);
+    }
     if (a.headless) return RunHeadlessMode(a);
-    std::fprintf(stderr, "coopdash: the windowed game is not built yet; use --headless\n");
-    return 1;
+    return app::RunWindowed(opt, first);
 }

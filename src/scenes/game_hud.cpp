@@ -107,7 +107,7 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
                              colors::kGreen);
     x2.gameObject().SetActive(false);
     m.x2Text = &x2.gameObject();
-    auto& badge = rt::ui::Panel(s, "NewRecord", At(Anchor::Top, {0, -140}, {560, 96}), colors::kRed, 48.0f);
+    auto& badge = rt::ui::Panel(s, "NewRecord", At(Anchor::Top, {0, 40}, {560, 96}), colors::kRed, 48.0f);
     rt::ui::Label(badge.gameObject(), "Text", "NEW RECORD!", Fill(), 60.0f);
     auto& pop = badge.gameObject().AddComponent<UI_ScoreScale>();
     pop.delayScale = 0.3f;

@@ -1,0 +1,20 @@
+#pragma once
+// The windowed driver and the screenshot tool, on the shared frame loop.
+#include <cstdint>
+#include <string>
+
+#include "platform/runtime.h"
+
+namespace app {
+
+// Runs the game in a window with sound until it is closed. Returns the exit code; with no
+// display it prints one line pointing to --headless and returns 1.
+int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene);
+
+// Runs `frames` fixed frames headless (with recorded input from `replay` when given), then
+// writes the last one as a PNG.
+int RunScreenshot(const rt::RuntimeOptions& options, const std::string& firstScene,
+                  uint64_t frames, double fixedDt, const std::string& path,
+                  const std::string& replay);
+
+}  // namespace app
