@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/windowed.h"
+#include "common/event_log.h"
 #include "platform/driver.h"
 #include "platform/runtime.h"
 #include "run/PlayerMovement.h"
@@ -26,6 +27,7 @@ struct Args {
     std::string record;
     std::string replay;
     bool bot = false;
+    bool events = false;
     std::string screenshot;
 };
 
@@ -42,6 +44,7 @@ void Usage() {
         "  --bot                 let the autoplay bot swipe\n"
         "  --record FILE         write the input of every frame to FILE\n"
         "  --replay FILE         play recorded input back\n"
+        "  --events              print the run's events (lane changes, coins, blocks...) to stderr\n"
         "  --screenshot FILE     write frame N (--frames) as a PNG and exit\n");
 }
 
@@ -66,6 +69,8 @@ bool Parse(int argc, char** argv, Args& a) {
         double d = 0;
         if (k == "--headless") {
             a.headless = true;
+        } else if (k == "--events") {
+            a.events = true;
         } else if (k == "--bot") {
             a.bot = true;
         } else if (k == "--help" || k == "-h") {
@@ -126,6 +131,13 @@ int RunHeadlessMode(const Args& a) {
             return 2;
         }
         input = std::move(rec);
+    }
+    if (a.events) {
+        events::SetSink([&runtime](const std::string& e) {
+            std::fprintf(stderr, "%llu %.3f %s\n",
+                         static_cast<unsigned long long>(runtime.time.frameCount()),
+                         runtime.time.time(), e.c_str());
+        });
     }
     rt::HeadlessOptions ho;
     ho.frames = a.frames;

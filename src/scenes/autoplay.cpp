@@ -5,38 +5,11 @@
 #include "common/types.h"
 #include "platform/physics.h"
 #include "platform/runtime.h"
+#include "track/path_search.h"
 
 namespace {
 
-struct LaneView {
-    float low = 1e9f;   // distance to something the low ray would meet
-    float mid = 1e9f;   // ... the middle ray
-    float high = 1e9f;  // ... the high ray
-    float nearest() const { return std::fmin(low, std::fmin(mid, high)); }
-};
-
-LaneView Look(rt::PhysicsWorld& physics, Vector3 from, float range) {
-    LaneView v;
-    const uint32_t mask = layers::Bit(layers::kObstacle);
-    rt::RayHit hit;
-    const Vector3 fwd(0, 0, 1);
-    if (physics.Raycast(from + Vector3(0, 0.35f, 0.3f), fwd, range, mask, &hit)) v.low = hit.distance;
-    if (physics.Raycast(from + Vector3(0, 0.7f, 0.3f), fwd, range, mask, &hit)) v.mid = hit.distance;
-    if (physics.Raycast(from + Vector3(0, 1.05f, 0.3f), fwd, range, mask, &hit)) v.high = hit.distance;
-    return v;
-}
-
-bool LaneBlockedSideways(rt::PhysicsWorld& physics, Vector3 from, float toX) {
-    // A wall between here and the next lane: sweep a few short rays across.
-    const uint32_t mask = layers::Bit(layers::kObstacle);
-    const float dx = toX - from.x;
-    const Vector3 dir(dx > 0 ? 1.0f : -1.0f, 0, 0);
-    for (float z : {0.3f, 1.5f, 3.0f}) {
-        if (physics.Raycast(from + Vector3(0, 0.4f, z), dir, std::fabs(dx), mask)) return true;
-        if (physics.Raycast(from + Vector3(0, 1.2f, z), dir, std::fabs(dx), mask)) return true;
-    }
-    return false;
-}
+using pathsearch::Move;
 
 int LaneOf(float x) {
     if (x < -1.0f) return 0;
@@ -44,7 +17,19 @@ int LaneOf(float x) {
     return 1;
 }
 
+// World-space bounds of a box collider on an unrotated object.
+pathsearch::Box BoundsOf(const rt::Collider& c) {
+    const rt::ColliderShape& s = c.shape();
+    const Vector3 centre = c.gameObject().position() + s.center;
+    const Vector3 half = s.size * 0.5f;
+    return {centre.x - half.x, centre.x + half.x, centre.y - half.y,
+            centre.y + half.y, centre.z - half.z, centre.z + half.z};
+}
+
 }  // namespace
+
+AutoplayBot::AutoplayBot() = default;
+AutoplayBot::~AutoplayBot() = default;
 
 void AutoplayBot::Begin(Swipe s, const rt::Runtime& runtime) {
     pending_ = s;
@@ -52,46 +37,82 @@ void AutoplayBot::Begin(Swipe s, const rt::Runtime& runtime) {
     press_ = Vector2(runtime.screen.width * 0.5f, runtime.screen.height * 0.4f);
 }
 
+void AutoplayBot::Replan(rt::Runtime& runtime, float fromZ, float reaction) {
+    rt::Scene& scene = runtime.scene();
+    course_ = std::make_unique<pathsearch::Course>();
+    course_->zStart = fromZ;
+    course_->zEnd = fromZ + horizon;
+    for (rt::Component* comp : scene.allComponents()) {
+        auto* c = dynamic_cast<rt::Collider*>(comp);
+        if (c == nullptr || c->isTrigger || !c->inWorld()) continue;
+        if (c->gameObject().layer() != layers::kObstacle) continue;
+        if (c->shape().kind != rt::ColliderShape::Kind::Box) continue;
+        const pathsearch::Box b = BoundsOf(*c);
+        if (b.z1 < fromZ - 1.0f || b.z0 > course_->zEnd) continue;
+        course_->solids.push_back(b);
+    }
+    // Sampled more coarsely than the template checks: the margin in the body covers it.
+    search_ = std::make_unique<pathsearch::Search>(*course_, 1.0f / 160.0f, reaction);
+    search_->Solve();
+    planScene_ = &scene;
+    planZ_ = fromZ;
+    planReaction_ = reaction;
+}
+
 AutoplayBot::Swipe AutoplayBot::Decide(rt::Runtime& runtime) {
     rt::Scene& scene = runtime.scene();
     rt::GameObject* player = scene.Find(names::kPlayer);
-    rt::PhysicsWorld* physics = scene.findSystem<rt::PhysicsWorld>();
-    if (player == nullptr || physics == nullptr) return Swipe::None;
+    if (player == nullptr) return Swipe::None;
+    auto* body = player->GetComponent<rt::CharacterBody>();
+    if (body == nullptr || runtime.time.timeScale() <= 0.0f) return Swipe::None;
     const Vector3 p = player->position();
     const int lane = LaneOf(p.x);
-    // Only look once the runner has settled near a lane centre.
-    if (std::fabs(p.x - world::kLaneX[lane]) > 0.3f) return Swipe::None;
-    if (p.y > 2.5f) return Swipe::None;  // flying: nothing to dodge
+    // Moves start from a settled, standing runner on the ground; anything else plays out.
+    if (std::fabs(p.x - world::kLaneX[lane]) > 0.02f) return Swipe::None;
+    if (p.y > 0.5f || !body->isGrounded() || body->height < 1.0f) return Swipe::None;
 
-    const float speedScale = std::fmax(1.0f, runtime.time.timeScale());
-    const float range = lookAhead * speedScale;
-    LaneView here = Look(*physics, p, range);
-    if (here.nearest() > range) return Swipe::None;
+    // A swipe pressed now moves the runner two frames later.
+    const float step = pathsearch::kForwardSpeed * runtime.time.unscaledDeltaTime() *
+                       runtime.time.timeScale();
+    const float z = p.z + 2.0f * step;
+    // After a move the bot sees it end, then its next swipe takes two more frames.
+    const float reaction = 4.0f * step / pathsearch::kForwardSpeed;
+    if (search_ == nullptr || planScene_ != &scene || z < planZ_ || z > planZ_ + replanEvery ||
+        std::fabs(reaction - planReaction_) > 1e-4f)
+        Replan(runtime, z - pathsearch::kStep, reaction);
+    const pathsearch::Search& plan = *search_;
 
-    const bool lowOnly = here.low < range && here.mid > here.low + 1.0f && here.high > here.low + 1.0f;
-    const bool highOnly = here.low > here.high + 2.0f && here.mid > here.high + 2.0f;
-    const float reactJump = 3.5f * speedScale;
-    if (lowOnly) return here.low < reactJump ? Swipe::Up : Swipe::None;
-    if (highOnly) return here.high < 4.0f * speedScale ? Swipe::Down : Swipe::None;
+    // The start falls between two slices: a move must be safe from both.
+    const int s = plan.SliceAt(z) - 1;
+    auto safe = [&](Move m) { return plan.Safe(m, s, lane) && plan.Safe(m, s + 1, lane); };
+    const int comfort = 40;  // ten units of open road
+    const int frameSlices = static_cast<int>(std::ceil(step / pathsearch::kStep));
+    const int runway = plan.Runway(s, lane, comfort);
+    if (runway >= comfort) return Swipe::None;
 
-    // Something to go round: pick the free neighbouring lane with the longest clear view.
-    float best = here.nearest();
-    Swipe choice = Swipe::None;
-    for (int d : {-1, 1}) {
-        const int next = lane + d;
-        if (next < 0 || next > 2) continue;
-        const Vector3 from(world::kLaneX[next], p.y, p.z);
-        if (LaneBlockedSideways(*physics, p, world::kLaneX[next])) continue;
-        LaneView there = Look(*physics, from, range);
-        if (there.nearest() > best + 0.5f) {
-            best = there.nearest();
-            choice = d < 0 ? Swipe::Left : Swipe::Right;
+    Move best = Move::Run;
+    int bestValue = -1;
+    for (Move m : {Move::Left, Move::Right, Move::Jump, Move::Slide}) {
+        if (!safe(m)) continue;
+        const int to = pathsearch::Search::TargetLane(m, lane);
+        const int value = plan.Runway(plan.EndSlice(m, s + 1), to, comfort);
+        if (value > bestValue) {
+            best = m;
+            bestValue = value;
         }
     }
-    if (choice != Swipe::None) return choice;
-    // Nowhere better: try a jump if it is low enough, else slide.
-    if (here.low < reactJump && here.high > here.low + 1.0f) return Swipe::Up;
-    if (here.high < reactJump && here.low > here.high) return Swipe::Down;
+    const bool mustMove = runway <= frameSlices + 2;
+    const bool sideways = best == Move::Left || best == Move::Right;
+    // Change lanes early when the next lane is clearly more open; jump and slide at the last
+    // safe moment, so that what follows the obstacle is in view.
+    if (!mustMove && !(sideways && bestValue > runway + 8)) return Swipe::None;
+    switch (best) {
+        case Move::Left: return Swipe::Left;
+        case Move::Right: return Swipe::Right;
+        case Move::Jump: return Swipe::Up;
+        case Move::Slide: return Swipe::Down;
+        case Move::Run: break;
+    }
     return Swipe::None;
 }
 
@@ -129,8 +150,8 @@ rt::InputFrame AutoplayBot::Next(rt::Runtime& runtime) {
         f.mousePosition = press_ + delta;
         stage_ = 0;
         pending_ = Swipe::None;
-        // Let the move play out before looking again (lane changes take ~0.13 s).
-        cooldown_ = 3;
+        // The move is under way by now; let it show before looking again.
+        cooldown_ = 1;
     }
     return f;
 }

@@ -1,23 +1,39 @@
 #pragma once
-// The autoplay bot: looks down the road with rays and plays by synthesized pointer drags,
-// exactly as a finger would; it never touches the runner's state.
+// The autoplay bot: reads the obstacles ahead, plans a way through them with the runner's
+// moves and plays it by synthesized pointer drags, exactly as a finger would; it never
+// touches the runner's state.
 #include <cstdint>
-#include <string>
+#include <memory>
 
 #include "platform/driver.h"
 
+namespace pathsearch {
+struct Course;
+class Search;
+}  // namespace pathsearch
+
 class AutoplayBot : public rt::InputSource {
 public:
+    AutoplayBot();
+    ~AutoplayBot() override;
     rt::InputFrame Next(rt::Runtime& runtime) override;
 
-    // How far ahead (units) the bot reacts; larger is safer at high speed.
-    float lookAhead = 14.0f;
+    // Units of road ahead the plan covers.
+    float horizon = 56.0f;
+    // The plan is remade after the runner has gone this far.
+    float replanEvery = 8.0f;
 
 private:
     enum class Swipe { None, Left, Right, Up, Down };
     Swipe Decide(rt::Runtime& runtime);
+    void Replan(rt::Runtime& runtime, float fromZ, float reaction);
     void Begin(Swipe s, const rt::Runtime& runtime);
 
+    std::unique_ptr<pathsearch::Course> course_;
+    std::unique_ptr<pathsearch::Search> search_;
+    const void* planScene_ = nullptr;  // the scene the plan was made in
+    float planZ_ = 0.0f;
+    float planReaction_ = 0.0f;
     Swipe pending_ = Swipe::None;
     int stage_ = 0;  // 0 idle, 1 pressed, 2 dragged
     int cooldown_ = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "path_search.h"
+#include "track/path_search.h"
 #include "track/blocks.h"
 
 namespace {

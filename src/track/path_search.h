@@ -1,7 +1,8 @@
 #pragma once
 // A path search over lanes and z slices: can a runner with the game's moves pass a stretch of
-// track? The runner's body is a box a little larger than the real one, so a pass here has
-// some margin in the game.
+// track, and which move keeps it on a way through? The runner's body is a box a little larger
+// than the real one, so a pass here has some margin in the game.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -67,46 +68,61 @@ inline Course Join(const std::vector<const track::BlockData*>& blocks) {
 }
 
 enum class Move { Run, Left, Right, Jump, Slide };
+inline constexpr Move kMoves[] = {Move::Run, Move::Left, Move::Right, Move::Jump, Move::Slide};
 
 class Search {
   public:
-    explicit Search(const Course& course) : course_(course) {
+    // `sampleDt` is the time step at which a move's body is tested against the solids;
+    // `reaction` is the time after a move before the next one can start.
+    explicit Search(const Course& course, float sampleDt = 1.0f / 480.0f, float reaction = 0.0f)
+        : course_(course), sampleDt_(sampleDt), reaction_(reaction) {
         slices_ = static_cast<int>(std::ceil((course.zEnd - course.zStart) / kStep)) + 1;
     }
 
     // For each lane at the start of the course: a way through to its end exists.
     std::array<bool, 3> FromEachLane() {
+        Solve();
+        return {Good(0, 0), Good(0, 1), Good(0, 2)};
+    }
+
+    // Marks every slice and lane from which a way through exists. Past the end counts as good.
+    void Solve() {
         // Every move goes forward, so the answer for a slice depends only on later slices.
         good_.assign(static_cast<size_t>(slices_) * 3, 0);
         for (int s = slices_ - 1; s >= 0; --s)
-            for (int lane = 0; lane < 3; ++lane) good_[Index(s, lane)] = Solve(s, lane);
-        return {good_[Index(0, 0)] != 0, good_[Index(0, 1)] != 0, good_[Index(0, 2)] != 0};
+            for (int lane = 0; lane < 3; ++lane) good_[Index(s, lane)] = SolveAt(s, lane);
     }
 
-  private:
-    size_t Index(int slice, int lane) const { return static_cast<size_t>(slice) * 3 + lane; }
-    float Z(int slice) const { return course_.zStart + kStep * static_cast<float>(slice); }
-
+    int slices() const { return slices_; }
+    // The first slice at or after z.
+    int SliceAt(float z) const {
+        return std::max(0, static_cast<int>(std::ceil((z - course_.zStart) / kStep - 1e-4f)));
+    }
     bool Good(int slice, int lane) const {
         return slice >= slices_ - 1 || good_[Index(slice, lane)] != 0;
     }
-
-    bool Solve(int s, int lane) const {
-        if (s >= slices_ - 1) return true;
-        const Move moves[] = {Move::Run, Move::Left, Move::Right, Move::Jump, Move::Slide};
-        for (Move m : moves) {
-            int toLane = lane;
-            if (m == Move::Left) toLane = lane - 1;
-            if (m == Move::Right) toLane = lane + 1;
-            if (toLane < 0 || toLane > 2) continue;
-            const float duration = Duration(m);
-            // Ends on the first slice at or after the move's end.
-            const int end =
-                s + static_cast<int>(std::ceil(duration * kForwardSpeed / kStep - 1e-4f));
-            if (!Good(end, toLane)) continue;
-            if (Clear(m, s, lane, end)) return true;
-        }
-        return false;
+    // Lane a move ends in, or -1 when it would leave the road.
+    static int TargetLane(Move m, int lane) {
+        const int to = m == Move::Left ? lane - 1 : m == Move::Right ? lane + 1 : lane;
+        return to < 0 || to > 2 ? -1 : to;
+    }
+    // The slice a move started at slice s ends on.
+    int EndSlice(Move m, int s) const {
+        const float t = Duration(m) + (m == Move::Run ? 0.0f : reaction_);
+        return s + static_cast<int>(std::ceil(t * kForwardSpeed / kStep - 1e-4f));
+    }
+    // The move is clear of every solid and ends where a way through goes on.
+    bool Safe(Move m, int s, int lane) const {
+        const int to = TargetLane(m, lane);
+        if (to < 0) return false;
+        const int end = EndSlice(m, s);
+        return Good(end, to) && Clear(m, s, lane, end);
+    }
+    // Slices the runner can keep running straight from s while a way through stays open.
+    int Runway(int s, int lane, int limit) const {
+        int n = 0;
+        while (n < limit && Good(s + n, lane) && Clear(Move::Run, s + n, lane, s + n + 1)) ++n;
+        return n;
     }
 
     static float Duration(Move m) {
@@ -130,21 +146,23 @@ class Search {
         const float total = static_cast<float>(end - s) * kStep / kForwardSpeed;
         const float x0 = world::kLaneX[lane];
         const float side = m == Move::Left ? -1.0f : m == Move::Right ? 1.0f : 0.0f;
+        const float zMin = z0 + kBodyCentreZ - kBodyRadius;
         const float zMax = z0 + total * kForwardSpeed + kBodyCentreZ + kBodyRadius;
-        std::vector<const Box*> near;
+        const float xMin = std::min(x0, x0 + 2.0f * side) - kBodyRadius;
+        const float xMax = std::max(x0, x0 + 2.0f * side) + kBodyRadius;
+        near_.clear();
         for (const Box& b : course_.solids)
-            if (b.z1 > z0 + kBodyCentreZ - kBodyRadius && b.z0 < zMax) near.push_back(&b);
-        if (near.empty()) return true;
-        constexpr float kDt = 1.0f / 480.0f;
-        const int samples = static_cast<int>(std::ceil(total / kDt));
+            if (b.z1 > zMin && b.z0 < zMax && b.x1 > xMin && b.x0 < xMax) near_.push_back(&b);
+        if (near_.empty()) return true;
+        const int samples = static_cast<int>(std::ceil(total / sampleDt_));
         for (int i = 0; i <= samples; ++i) {
-            const float t = std::min(total, kDt * static_cast<float>(i));
+            const float t = std::min(total, sampleDt_ * static_cast<float>(i));
             float x = x0, y = 0.0f, h = kStandHeight;
             if (side != 0.0f) x = x0 + side * std::min(2.0f, kLaneSpeed * t);
             if (m == Move::Jump) y = std::max(0.0f, kJumpSpeed * t + 0.5f * kGravity * t * t);
             if (m == Move::Slide && t < kSlideTime) h = kSlideHeight;
             const float z = z0 + kForwardSpeed * t + kBodyCentreZ;
-            for (const Box* b : near) {
+            for (const Box* b : near_) {
                 if (x + kBodyRadius > b->x0 && x - kBodyRadius < b->x1 && y + h > b->y0 &&
                     y + 0.01f < b->y1 && z + kBodyRadius > b->z0 && z - kBodyRadius < b->z1)
                     return false;
@@ -153,9 +171,23 @@ class Search {
         return true;
     }
 
+  private:
+    size_t Index(int slice, int lane) const { return static_cast<size_t>(slice) * 3 + lane; }
+    float Z(int slice) const { return course_.zStart + kStep * static_cast<float>(slice); }
+
+    bool SolveAt(int s, int lane) const {
+        if (s >= slices_ - 1) return true;
+        for (Move m : kMoves)
+            if (Safe(m, s, lane)) return true;
+        return false;
+    }
+
     const Course& course_;
+    float sampleDt_;
+    float reaction_;
     int slices_ = 0;
     std::vector<char> good_;
+    mutable std::vector<const Box*> near_;
 };
 
 inline std::array<bool, 3> PassableFromEachLane(const std::vector<const track::BlockData*>& b) {
