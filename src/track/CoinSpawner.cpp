@@ -33,4 +33,4 @@ void CoinSpawner::SpawnBlock() {
     block = &copy;
 }
 
-void CoinSpawner::DestroyBlock() { track::DropOldest(*this, CurrentBlocks); }
+void CoinSpawner::DestroyBlock() { track::DropOldest(*this, CurrentBlocks, "coin block"); }

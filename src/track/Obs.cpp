@@ -30,4 +30,4 @@ void Obs::SpawnBlock() {
     CurrentBlocks.push_back(&copy);
 }
 
-void Obs::DestroyBlock() { track::DropOldest(*this, CurrentBlocks); }
+void Obs::DestroyBlock() { track::DropOldest(*this, CurrentBlocks, "obstacle block"); }

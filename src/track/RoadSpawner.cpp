@@ -30,4 +30,4 @@ void RoadSpawner::SpawnBlock() {
     CurrentBlocks.push_back(&copy);
 }
 
-void RoadSpawner::DestroyBlock() { track::DropOldest(*this, CurrentBlocks); }
+void RoadSpawner::DestroyBlock() { track::DropOldest(*this, CurrentBlocks, "road block"); }

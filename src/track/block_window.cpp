@@ -50,8 +50,14 @@ rt::GameObject& PlaceBlock(rt::Component& spawner, const rt::Prefab& prefab, flo
     return copy;
 }
 
-void DropOldest(rt::Component& spawner, std::vector<rt::GameObject*>& window) {
+void DropOldest(rt::Component& spawner, std::vector<rt::GameObject*>& window, const char* what) {
     if (window.empty()) return;
+    if (events::Enabled()) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%s %s dropped at %.2f", what, window.front()->name().c_str(),
+                      window.front()->position().z);
+        events::Emit(buf);
+    }
     spawner.scene().Destroy(*window.front());
     window.erase(window.begin());
 }
