@@ -52,7 +52,9 @@ void AutoplayBot::Replan(rt::Runtime& runtime, float fromZ, float reaction) {
         course_->solids.push_back(b);
     }
     // Sampled more coarsely than the template checks: the margin in the body covers it.
-    search_ = std::make_unique<pathsearch::Search>(*course_, 1.0f / 160.0f, reaction);
+    // A long frame also lands a jump up to two frames late.
+    search_ = std::make_unique<pathsearch::Search>(*course_, 1.0f / 160.0f, reaction,
+                                                   reaction * 2.0f / 3.0f);
     search_->Solve();
     planScene_ = &scene;
     planZ_ = fromZ;
@@ -76,7 +78,7 @@ AutoplayBot::Swipe AutoplayBot::Decide(rt::Runtime& runtime) {
                        runtime.time.timeScale();
     const float z = p.z + 2.0f * step;
     // After a move the bot sees it end, then its next swipe takes two more frames.
-    const float reaction = 4.0f * step / pathsearch::kForwardSpeed;
+    const float reaction = 3.0f * step / pathsearch::kForwardSpeed;
     if (search_ == nullptr || planScene_ != &scene || z < planZ_ || z > planZ_ + replanEvery ||
         std::fabs(reaction - planReaction_) > 1e-4f)
         Replan(runtime, z - pathsearch::kStep, reaction);
@@ -101,11 +103,29 @@ AutoplayBot::Swipe AutoplayBot::Decide(rt::Runtime& runtime) {
             bestValue = value;
         }
     }
-    const bool mustMove = runway <= frameSlices + 2;
-    const bool sideways = best == Move::Left || best == Move::Right;
     // Change lanes early when the next lane is clearly more open; jump and slide at the last
     // safe moment, so that what follows the obstacle is in view.
-    if (!mustMove && !(sideways && bestValue > runway + 8)) return Swipe::None;
+    const bool mustMove = runway <= frameSlices + 2;
+    const bool sideways = best == Move::Left || best == Move::Right;
+    if (bestValue < 0) {
+        // Running on is the only way, or there is no way the plan trusts: then keep going
+        // straight until something is in the way and take the move that stays clear longest.
+        if (runway > 0 || plan.Runway(s, lane, comfort, false) > frameSlices + 2)
+            return Swipe::None;
+        for (Move m : {Move::Left, Move::Right, Move::Jump, Move::Slide}) {
+            const int to = pathsearch::Search::TargetLane(m, lane);
+            if (to < 0) continue;
+            const int end = plan.EndSlice(m, s + 1);
+            if (!plan.Clear(m, s, lane, end) || !plan.Clear(m, s + 1, lane, end)) continue;
+            const int value = plan.Runway(end, to, comfort, false);
+            if (value > bestValue) {
+                best = m;
+                bestValue = value;
+            }
+        }
+    } else if (!mustMove && !(sideways && bestValue > runway + 8)) {
+        return Swipe::None;
+    }
     switch (best) {
         case Move::Left: return Swipe::Left;
         case Move::Right: return Swipe::Right;

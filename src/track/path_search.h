@@ -73,9 +73,11 @@ inline constexpr Move kMoves[] = {Move::Run, Move::Left, Move::Right, Move::Jump
 class Search {
   public:
     // `sampleDt` is the time step at which a move's body is tested against the solids;
-    // `reaction` is the time after a move before the next one can start.
-    explicit Search(const Course& course, float sampleDt = 1.0f / 480.0f, float reaction = 0.0f)
-        : course_(course), sampleDt_(sampleDt), reaction_(reaction) {
+    // `reaction` is the time after a move before the next one can start, `landing` the extra
+    // time a jump may take to land.
+    explicit Search(const Course& course, float sampleDt = 1.0f / 480.0f, float reaction = 0.0f,
+                    float landing = 0.0f)
+        : course_(course), sampleDt_(sampleDt), reaction_(reaction), landing_(landing) {
         slices_ = static_cast<int>(std::ceil((course.zEnd - course.zStart) / kStep)) + 1;
     }
 
@@ -108,7 +110,9 @@ class Search {
     }
     // The slice a move started at slice s ends on.
     int EndSlice(Move m, int s) const {
-        const float t = Duration(m) + (m == Move::Run ? 0.0f : reaction_);
+        float t = Duration(m);
+        if (m != Move::Run) t += reaction_;
+        if (m == Move::Jump) t += landing_;
         return s + static_cast<int>(std::ceil(t * kForwardSpeed / kStep - 1e-4f));
     }
     // The move is clear of every solid and ends where a way through goes on.
@@ -118,10 +122,13 @@ class Search {
         const int end = EndSlice(m, s);
         return Good(end, to) && Clear(m, s, lane, end);
     }
-    // Slices the runner can keep running straight from s while a way through stays open.
-    int Runway(int s, int lane, int limit) const {
+    // Slices the runner can keep running straight from s while a way through stays open (or,
+    // with `needWay` false, before it runs into something).
+    int Runway(int s, int lane, int limit, bool needWay = true) const {
         int n = 0;
-        while (n < limit && Good(s + n, lane) && Clear(Move::Run, s + n, lane, s + n + 1)) ++n;
+        while (n < limit && (!needWay || Good(s + n, lane)) &&
+               Clear(Move::Run, s + n, lane, s + n + 1))
+            ++n;
         return n;
     }
 
@@ -185,6 +192,7 @@ class Search {
     const Course& course_;
     float sampleDt_;
     float reaction_;
+    float landing_;
     int slices_ = 0;
     std::vector<char> good_;
     mutable std::vector<const Box*> near_;
