@@ -45,7 +45,7 @@ using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ..
 using AlsaSetHandler = int (*)(AlsaHandler);
 
 class QuietAlsa {
-  public:
+public:
     QuietAlsa() {
         lib_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
         if (lib_ == nullptr) return;
@@ -57,7 +57,7 @@ class QuietAlsa {
         if (lib_ != nullptr) dlclose(lib_);
     }
 
-  private:
+private:
     void* lib_ = nullptr;
     AlsaSetHandler set_ = nullptr;
 };

@@ -38,7 +38,7 @@ float EaseValue(Ease ease, float t) {
 namespace {
 // Tells the tween system when a tweened object is deleted (its subtree included).
 class TweenWatch : public Component {
-  public:
+public:
     TweenWatch() : Component(false) {}
     void OnDestroy() override {
         if (auto* sys = scene().findSystem<TweenSystem>()) sys->ObjectGone(&gameObject());

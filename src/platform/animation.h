@@ -46,7 +46,7 @@ struct BonePose {
 };
 
 class AnimationClip {
-  public:
+public:
     AnimationClip(std::string name, float length, bool loop);
 
     std::string name;
@@ -116,7 +116,7 @@ struct AnimState {
 // A state machine asset shared by any number of animators. Build it fully, then share it;
 // animators only read it.
 class AnimatorController {
-  public:
+public:
     static constexpr int kAnyState = AnimTransition::kAnyState;
 
     explicit AnimatorController(std::string name) : name_(std::move(name)) {}
@@ -165,7 +165,7 @@ class AnimatorController {
     const std::vector<AnimParam>& params() const { return params_; }
     const std::vector<AnimTransition>& transitions() const { return transitions_; }
 
-  private:
+private:
     int AddParam(const std::string& name, AnimParamType type, float value);
     std::string name_;
     std::vector<AnimState> states_;
@@ -178,7 +178,7 @@ using ControllerPtr = std::shared_ptr<AnimatorController>;
 
 // Runs a state machine on the bones under its object.
 class Animator : public Component {
-  public:
+public:
     explicit Animator(ControllerPtr controller = nullptr);
     ~Animator() override;
 
@@ -220,7 +220,7 @@ class Animator : public Component {
     void OnDeactivate() override;
     void OnDestroy() override;
 
-  private:
+private:
     struct Bone {
         GameObject* object;
         BonePose rest;
@@ -282,7 +282,7 @@ enum class PlayState : uint8_t { Stopped, Playing, Paused };
 // Plays a timeline. Targets are looked up by name (inactive ones included) in the player's
 // own subtree first, then in the whole scene, when Play starts from Stopped.
 class TimelinePlayer : public Component {
-  public:
+public:
     explicit TimelinePlayer(TimelinePtr asset = nullptr);
     ~TimelinePlayer() override;
 
@@ -310,7 +310,7 @@ class TimelinePlayer : public Component {
     void OnDeactivate() override;
     void OnDestroy() override;
 
-  private:
+private:
     struct BoundClip {
         const TimelineClipTrack* track;
         std::vector<std::pair<GameObject*, BonePose>> bones;  // per clip track: bone, rest
@@ -329,7 +329,7 @@ class TimelinePlayer : public Component {
 
 // Steps the scene's animators and timelines in the animation phase.
 class AnimationSystem : public SceneSystem {
-  public:
+public:
     explicit AnimationSystem(Scene& scene) : scene_(scene) {}
     void Animate(double dt) override;
 
@@ -339,7 +339,7 @@ class AnimationSystem : public SceneSystem {
     void Remove(TimelinePlayer* t);
     size_t animatorCount() const;
 
-  private:
+private:
     template <class T>
     static void Compact(std::vector<T*>& v);
     Scene& scene_;

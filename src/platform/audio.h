@@ -34,7 +34,7 @@ using AudioClipPtr = std::shared_ptr<const AudioClip>;
 // Mixes every playing voice into float stereo at 48 kHz through a tree of groups.
 // Frame-thread API; the device callback mixes on its own thread.
 class AudioMixer : public Service {
-  public:
+public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kMaxVoices = 64;
     static constexpr int kMaxGroups = 32;
@@ -111,7 +111,7 @@ class AudioMixer : public Service {
     // Releases finished voices' clips; Silent mode also advances by the wall clock.
     void EndFrame() override;
 
-  private:
+private:
     struct Voice {
         const AudioClip* clip = nullptr;
         double pos = 0.0;   // in clip frames
@@ -159,7 +159,7 @@ class AudioMixer : public Service {
 // Plays clips through the scene's mixer service (a no-op when none is registered).
 // Deactivating the object stops it; activating it with playOnAwake plays the clip.
 class AudioSource : public Component {
-  public:
+public:
     AudioSource() : Component(false) {}
 
     AudioClipPtr clip;
@@ -192,7 +192,7 @@ class AudioSource : public Component {
     void OnDeactivate() override;
     void OnDestroy() override;
 
-  private:
+private:
     struct Shot {
         AudioMixer::VoiceId id;
         float scale;

@@ -70,7 +70,7 @@ struct ColliderRef {
 // Placement is re-read only after the object moved: at the start of each frame for all
 // colliders, and before each query for those that moved within the last half second.
 class Collider : public Component {
-  public:
+public:
     explicit Collider(const ColliderShape& shape = {}, bool trigger = false);
     ~Collider() override;
 
@@ -86,7 +86,7 @@ class Collider : public Component {
     void OnDeactivate() override;
     void OnDestroy() override;
 
-  private:
+private:
     friend class PhysicsWorld;
     friend class CharacterBody;
     void Detach();
@@ -113,7 +113,7 @@ class Collider : public Component {
 // The body is itself the collider that triggers and rays see. Colliders on the body's own
 // object and below it are ignored by the body.
 class CharacterBody : public Collider {
-  public:
+public:
     enum Flags : uint8_t { kNone = 0, kSides = 1, kAbove = 2, kBelow = 4 };
 
     CharacterBody();
@@ -135,7 +135,7 @@ class CharacterBody : public Collider {
     // What the last move touched (Flags bits).
     uint8_t collisionFlags() const { return flags_; }
 
-  private:
+private:
     friend class PhysicsWorld;
     struct Hit;
     bool SyncShape();
@@ -162,7 +162,7 @@ class CharacterBody : public Collider {
 
 // The scene's collision world.
 class PhysicsWorld : public SceneSystem {
-  public:
+public:
     explicit PhysicsWorld(Scene& scene);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -185,7 +185,7 @@ class PhysicsWorld : public SceneSystem {
     // The collider named by a reference, or null once it has left the world.
     Collider* Resolve(const ColliderRef& ref) const;
 
-  private:
+private:
     friend class Collider;
     friend class CharacterBody;
     struct Impl;

@@ -31,7 +31,7 @@ struct SubMesh {
 // Triangle geometry with per-vertex colours. Built on any thread; the renderer uploads it on
 // the frame thread the first time it is drawn, and again after MarkChanged().
 class Mesh {
-  public:
+public:
     Mesh();
     Mesh(const Mesh& other);
     Mesh& operator=(const Mesh&) = delete;
@@ -68,7 +68,7 @@ class Mesh {
     // "" when the arrays agree with each other; otherwise what is wrong.
     std::string Validate() const;
 
-  private:
+private:
     uint64_t id_;
     std::atomic<uint64_t> version_{1};
 };
@@ -76,7 +76,7 @@ using MeshPtr = std::shared_ptr<Mesh>;
 
 // How a surface is shaded. Mesh colours are multiplied by `color` and the texture.
 class Material {
-  public:
+public:
     Material();
     Material(const Material& other);
     Material& operator=(const Material&) = delete;
@@ -97,7 +97,7 @@ class Material {
 
     uint64_t id() const { return id_; }
 
-  private:
+private:
     uint64_t id_;
 };
 using MaterialPtr = std::shared_ptr<Material>;
@@ -106,7 +106,7 @@ using MaterialPtr = std::shared_ptr<Material>;
 
 // Process-wide named floats the shaders read ("_Curvature", "_Trimming"). Thread-safe.
 class ShaderGlobals {
-  public:
+public:
     static void SetFloat(const std::string& name, float v);
     // 0 when never set.
     static float GetFloat(const std::string& name);
@@ -121,7 +121,7 @@ float CurvatureDrop(float forward, float curvature, float trimming);
 
 // Common part of the mesh renderers.
 class RenderComponent : public Component {
-  public:
+public:
     MeshPtr mesh;
     std::vector<MaterialPtr> materials;  // one per submesh; the last one serves the rest
 
@@ -134,12 +134,12 @@ class RenderComponent : public Component {
     void OnActivate() override;
     void OnDeactivate() override;
 
-  protected:
+protected:
     RenderComponent() : Component(false) {}
 };
 
 class MeshRenderer : public RenderComponent {
-  public:
+public:
     MeshRenderer() = default;
     explicit MeshRenderer(MeshPtr m, MaterialPtr mat = nullptr);
 };
@@ -147,7 +147,7 @@ class MeshRenderer : public RenderComponent {
 // A mesh deformed by a list of bone objects. Bone i moves the vertices weighted to slot i
 // with bones[i].localToWorld * mesh.bindPoses[i].
 class SkinnedMeshRenderer : public RenderComponent {
-  public:
+public:
     static constexpr int kMaxBones = 32;
     SkinnedMeshRenderer() = default;
     explicit SkinnedMeshRenderer(MeshPtr m, MaterialPtr mat = nullptr);
@@ -161,7 +161,7 @@ class SkinnedMeshRenderer : public RenderComponent {
 
 // Billboard particles: bursts and continuous emission, simulated in the animation phase.
 class ParticleSystem : public Component {
-  public:
+public:
     enum class Space : uint8_t { Local, World };
     enum class Shape : uint8_t { Point, Sphere, Ring };
     enum class Look : uint8_t { Soft, Star, Spark };
@@ -225,7 +225,7 @@ class ParticleSystem : public Component {
     void OnActivate() override;
     void OnDeactivate() override;
 
-  private:
+private:
     void Emit(int n);
     float Rand();  // [0, 1)
     std::vector<Particle> particles_;
@@ -237,7 +237,7 @@ class ParticleSystem : public Component {
 };
 
 class Camera : public Component {
-  public:
+public:
     enum class Clear : uint8_t { Sky, Color, DepthOnly, Nothing };
     Camera() : Component(false) {}
 
@@ -261,7 +261,7 @@ class Camera : public Component {
 
 // The directional sun and the ambient light. The first active one in a scene is used.
 class Light : public Component {
-  public:
+public:
     Light() : Component(false) {}
     // The way the light travels; zero: along the object's own +z (turn the object to aim it).
     Vector3 direction{0.0f};
@@ -278,7 +278,7 @@ class Light : public Component {
 
 // Scene-wide look: sky gradient and distance fog. `scene.system<RenderSettings>()`.
 class RenderSettings : public SceneSystem {
-  public:
+public:
     explicit RenderSettings(Scene&) {}
     glm::vec3 skyTopColor{0.30f, 0.60f, 0.98f};
     glm::vec3 skyHorizonColor{0.74f, 0.89f, 1.0f};
@@ -290,7 +290,7 @@ class RenderSettings : public SceneSystem {
 
 // Per-scene lists of the active render components; simulates particles in Animate.
 class RenderWorld : public SceneSystem {
-  public:
+public:
     explicit RenderWorld(Scene& scene) : scene_(scene) {}
     void Animate(double dt) override;
 
@@ -315,7 +315,7 @@ class RenderWorld : public SceneSystem {
             }
     }
 
-  private:
+private:
     Scene& scene_;
 };
 
@@ -336,7 +336,7 @@ using UiSource = std::function<void(Scene&, std::vector<UiLayer>&)>;
 
 // Draws a scene: every camera by depth, then the overlay UI. A process-wide service.
 class Renderer : public Service {
-  public:
+public:
     ~Renderer() override;
     // Draws the scene into the current target of width x height pixels.
     virtual void Render(Scene& scene, int width, int height) = 0;
@@ -348,7 +348,7 @@ class Renderer : public Service {
     const RenderStats& stats() const { return stats_; }
     uint64_t framesDrawn() const { return frames_; }
 
-  protected:
+protected:
     UiSource ui_;
     RenderStats stats_;
     uint64_t frames_ = 0;
@@ -356,7 +356,7 @@ class Renderer : public Service {
 
 // Draws nothing; counts what it would draw exactly as the GL renderer does.
 class NullRenderer : public Renderer {
-  public:
+public:
     void Render(Scene& scene, int width, int height) override;
     bool SaveScreenshot(const std::string&) override { return false; }
     bool headless() const override { return true; }
@@ -364,7 +364,7 @@ class NullRenderer : public Renderer {
 
 // The OpenGL ES 3.0 (or desktop 3.3 core) renderer for the current GL context.
 class GlRenderer : public Renderer {
-  public:
+public:
     // Null with a one-line reason when the context cannot serve (no context, shader failure).
     static std::unique_ptr<GlRenderer> Create(std::string* error);
     ~GlRenderer() override;
@@ -378,7 +378,7 @@ class GlRenderer : public Renderer {
 
     struct Impl;
 
-  private:
+private:
     GlRenderer();
     std::unique_ptr<Impl> impl_;
 };

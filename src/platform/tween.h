@@ -41,7 +41,7 @@ class TweenSystem;
 
 // Options of a started tween; use right away (it points into the scene's tween list).
 class TweenRef {
-  public:
+public:
     TweenRef() = default;
     TweenRef& SetEase(Ease ease);
     // Forever A->B->A; each leg takes the tween's time; never completes.
@@ -55,7 +55,7 @@ class TweenRef {
     void Cancel();
     uint64_t id() const { return id_; }
 
-  private:
+private:
     friend class TweenSystem;
     TweenRef(TweenSystem* s, uint64_t id) : sys_(s), id_(id) {}
     TweenSystem* sys_ = nullptr;
@@ -63,7 +63,7 @@ class TweenRef {
 };
 
 class Tween {
-  public:
+public:
     static TweenRef ScaleTo(GameObject& obj, Vector3 target, float seconds,
                             Ease ease = Ease::Default);
     // Local position.
@@ -81,7 +81,7 @@ class Tween {
 
 // The scene's running tweens.
 class TweenSystem : public SceneSystem {
-  public:
+public:
     enum class Kind : uint8_t { Scale, LocalPosition, WorldPosition, Value };
 
     explicit TweenSystem(Scene& scene) : scene_(scene) {}
@@ -98,7 +98,7 @@ class TweenSystem : public SceneSystem {
     // Called when a tweened object goes away.
     void ObjectGone(GameObject* obj);
 
-  private:
+private:
     friend class TweenRef;
     struct Item {
         uint64_t id;

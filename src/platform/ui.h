@@ -50,7 +50,7 @@ enum class RenderMode : uint8_t { Overlay, Camera };
 enum class ScaleMode : uint8_t { ConstantPixelSize, ScaleWithScreenSize };
 
 class Canvas : public Component {
-  public:
+public:
     Canvas() : Component(false) {}
 
     // Camera mode: drawn after that camera's pass, if the canvas object's layer is in its
@@ -73,7 +73,7 @@ class Canvas : public Component {
     void OnActivate() override;
     void OnDeactivate() override;
 
-  private:
+private:
     friend class UiSystem;
     bool registered_ = false;
     uint64_t order_ = 0;
@@ -81,7 +81,7 @@ class Canvas : public Component {
 
 // Placement of a UI object in its parent's rect.
 class UiRect : public Component {
-  public:
+public:
     UiRect() : Component(false) {}
 
     Vector2 anchorMin{0.5f};
@@ -100,7 +100,7 @@ class UiRect : public Component {
 
 // Fades or locks a whole subtree (alpha multiplies, interactable and blocking are anded).
 class UiGroup : public Component {
-  public:
+public:
     UiGroup() : Component(false) {}
     float alpha = 1.0f;
     bool interactable = true;
@@ -117,19 +117,19 @@ struct UiShadow {
 };
 
 class Graphic : public Component {
-  public:
+public:
     const glm::vec4& color() const { return color_; }
     void setColor(const glm::vec4& c) { color_ = c; }
     // Takes (and shields) the pointer.
     bool raycastTarget = true;
 
-  protected:
+protected:
     explicit Graphic(glm::vec4 color) : Component(false), color_(color) {}
     glm::vec4 color_;
 };
 
 class Image : public Graphic {
-  public:
+public:
     enum class Type : uint8_t { Simple, Sliced };
     explicit Image(ImagePtr sprite = nullptr, glm::vec4 color = glm::vec4(1.0f));
 
@@ -146,7 +146,7 @@ class Image : public Graphic {
     float cornerRadius() const { return radius_; }
     Image& AddShadow(Vector2 offset, float blur, glm::vec4 color, float spread = 0.0f);
 
-  private:
+private:
     float radius_ = 0.0f;
 };
 
@@ -163,7 +163,7 @@ enum class TextAlign : uint8_t {
 };
 
 class Text : public Graphic {
-  public:
+public:
     explicit Text(std::string text = "", float fontSize = 48.0f, glm::vec4 color = glm::vec4(1.0f));
 
     const std::string& text() const { return text_; }
@@ -185,14 +185,14 @@ class Text : public Graphic {
     // font file is available.
     float PreferredWidth() const;
 
-  private:
+private:
     std::string text_;
 };
 
 // Common part of the controls: the interactable flag and the pressed and disabled looks
 // (applied to every graphic of the control's subtree).
 class Selectable : public Component {
-  public:
+public:
     bool interactable() const { return interactable_; }
     void setInteractable(bool on) { interactable_ = on; }
     // Held down with the pointer over it.
@@ -206,7 +206,7 @@ class Selectable : public Component {
     void OnDeactivate() override;
     void OnDestroy() override;
 
-  protected:
+protected:
     Selectable() : Component(false) {}
     friend class UiSystem;
     virtual void PointerDown(Vector2 pixel, const Rect& rect) { (void)pixel, (void)rect; }
@@ -220,34 +220,34 @@ class Selectable : public Component {
 };
 
 class Button : public Selectable {
-  public:
+public:
     Button() = default;
     std::vector<std::function<void()>> onClick;
     void AddListener(std::function<void()> handler) { onClick.push_back(std::move(handler)); }
     // Runs the handlers as a click does, if the button is interactable and active.
     void Click();
 
-  protected:
+protected:
     void Clicked() override { Click(); }
 };
 
 class Toggle : public Selectable {
-  public:
+public:
     bool isOn() const { return on_; }
     void setIsOn(bool on, bool notify = true);
     GameObject* checkmark = nullptr;  // shown while on
     std::vector<std::function<void(bool)>> onValueChanged;
     void OnActivate() override;
 
-  protected:
+protected:
     void Clicked() override { setIsOn(!on_); }
 
-  private:
+private:
     bool on_ = false;
 };
 
 class Slider : public Selectable {
-  public:
+public:
     float value() const { return value_; }
     // Clamped to 0..1; moves the fill and handle.
     void setValue(float v, bool notify = true);
@@ -256,12 +256,12 @@ class Slider : public Selectable {
     bool draggable = true;         // false: a bar that only shows a value
     std::vector<std::function<void(float)>> onValueChanged;
 
-  protected:
+protected:
     void PointerDown(Vector2 pixel, const Rect& rect) override;
     void PointerDrag(Vector2 pixel, const Rect& rect) override;
     bool takesPointer() const override { return draggable; }
 
-  private:
+private:
     float value_ = 0.0f;
 };
 
@@ -270,7 +270,7 @@ class Slider : public Selectable {
 // DejaVu Sans (regular and bold), found in the usual font folders and baked with
 // stb_truetype into atlases of a few pixel sizes on first use. Thread-safe.
 class Font {
-  public:
+public:
     struct Glyph {
         float x0, y0, x1, y1;  // quad about the pen on the baseline, em units, y up
         float u0, v0, u1, v1;  // fill (v0 at the top)
@@ -311,7 +311,7 @@ class Font {
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-  private:
+private:
     Font() = default;
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -326,7 +326,7 @@ uint32_t NextCodepoint(std::string_view s, size_t& i);
 // ---- the system ----
 
 class UiSystem : public SceneSystem {
-  public:
+public:
     explicit UiSystem(Scene& scene);
     ~UiSystem() override;
 
@@ -365,7 +365,7 @@ class UiSystem : public SceneSystem {
         bool groupInteractable;
     };
 
-  private:
+private:
     struct CanvasNodes {
         Canvas* canvas;
         std::vector<Node> nodes;

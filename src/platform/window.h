@@ -25,7 +25,7 @@ struct WindowOptions {
 };
 
 class Window {
-  public:
+public:
     // Initialises SDL video and opens the window with an OpenGL ES 3.0 context, or a 3.3 core
     // context when ES is refused. Null with a one-line reason when there is no display.
     static std::unique_ptr<Window> Create(const WindowOptions& options, std::string* error);
@@ -53,7 +53,7 @@ class Window {
     // Event translation, exposed for tests: window points to pixels, bottom-left origin.
     Vector2 PointToPixels(float x, float y) const;
 
-  private:
+private:
     Window() = default;
     void RefreshSize();
 
@@ -79,12 +79,12 @@ class Window {
 // Sleeps so that frames come no faster than the target rate; returns the real duration of the
 // frame that just ended, in seconds.
 class FrameLimiter {
-  public:
+public:
     explicit FrameLimiter(int targetFps = 60);
     void setTargetFps(int fps) { fps_ = fps; }
     double Wait();
 
-  private:
+private:
     int fps_;
     uint64_t last_;
 };

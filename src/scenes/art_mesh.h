@@ -19,18 +19,18 @@ inline Color Rgb(int r, int g, int b, float a = 1.0f) {
 
 // Small deterministic random numbers for placing scenery.
 class Rng {
-  public:
+public:
     explicit Rng(uint32_t seed) : s_(seed ? seed : 0x1234567u) {}
     float Next();  // [0, 1)
     float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
     int Int(int lo, int hi);  // closed range
-  private:
+private:
     uint32_t s_;
 };
 
 // Collects triangles; every triangle gets its own three vertices and its face normal.
 class MeshBuilder {
-  public:
+public:
     explicit MeshBuilder(std::string name);
 
     // Placement of what is added next (multiplied onto the current one by Push).
@@ -74,7 +74,7 @@ class MeshBuilder {
     rt::MeshPtr Build();
     rt::Mesh& mesh() { return *mesh_; }
 
-  private:
+private:
     void Vertex(const Vector3& p, const Vector3& n, const Color& c);
     rt::MeshPtr mesh_;
     std::vector<glm::mat4> stack_;

@@ -653,7 +653,7 @@ void PlacePan(Loop& loop, const Mono& src, int start, float level, float pan) {
 
 // Renders of a note kept by key: a loop repeats the same few notes many times.
 class NoteCache {
-  public:
+public:
     template <class F>
     const Mono& Get(int64_t key, F&& make) {
         auto it = notes_.find(key);
@@ -665,7 +665,7 @@ class NoteCache {
         return it->second;
     }
 
-  private:
+private:
     std::map<int64_t, Mono> notes_;
 };
 

@@ -8,7 +8,7 @@
 class PlayerMovement;
 
 class CoinSpawner : public rt::Component {
-  public:
+public:
     std::vector<rt::Prefab> RoadBlockPrefabs;    // coin blocks, chosen at random during a flight
     rt::GameObject* StartBlock = nullptr;        // first block of the window, already in the scene
     rt::Prefab emptyBlock;                       // every block made while the runner is not flying
@@ -25,7 +25,7 @@ class CoinSpawner : public rt::Component {
     void Start() override;
     void Update() override;
 
-  private:
+private:
     void CheckForSpawn();
     void SpawnBlock();
     void DestroyBlock();

@@ -6,7 +6,7 @@
 #include "platform/object.h"
 
 class Obs : public rt::Component {
-  public:
+public:
     std::vector<rt::Prefab> RoadBlockPrefabs;    // the random choice never repeats the last one
     rt::GameObject* StartBlock = nullptr;        // first block of the window, already in the scene
     rt::Prefab FlightBlock;                      // every block made while flightMode is set
@@ -22,7 +22,7 @@ class Obs : public rt::Component {
     void Start() override;
     void Update() override;
 
-  private:
+private:
     void CheckForSpawn();
     void SpawnBlock();
     void DestroyBlock();

@@ -6,7 +6,7 @@
 #include "platform/object.h"
 
 class RoadSpawner : public rt::Component {
-  public:
+public:
     std::vector<rt::Prefab> RoadBlockPrefabs;    // the random choice never repeats the last one
     rt::GameObject* StartBlock = nullptr;        // first block of the window, already in the scene
     int32_t BlocksCount = 1;                     // blocks kept besides the oldest
@@ -20,7 +20,7 @@ class RoadSpawner : public rt::Component {
     void Start() override;
     void Update() override;
 
-  private:
+private:
     void CheckForSpawn();
     void SpawnBlock();
     void DestroyBlock();

@@ -71,7 +71,7 @@ enum class Move { Run, Left, Right, Jump, Slide };
 inline constexpr Move kMoves[] = {Move::Run, Move::Left, Move::Right, Move::Jump, Move::Slide};
 
 class Search {
-  public:
+public:
     // `sampleDt` is the time step at which a move's body is tested against the solids;
     // `reaction` is the time after a move before the next one can start, `landing` the extra
     // time a jump may take to land.
@@ -178,7 +178,7 @@ class Search {
         return true;
     }
 
-  private:
+private:
     size_t Index(int slice, int lane) const { return static_cast<size_t>(slice) * 3 + lane; }
     float Z(int slice) const { return course_.zStart + kStep * static_cast<float>(slice); }
 

@@ -53,7 +53,7 @@ TEST(AudioGain, DecibelsToGain) {
 
 // An offline mixer as the runtime's service and one scene object with a source.
 class AudioTest : public ::testing::Test {
-  protected:
+protected:
     AudioTest() : runtime(Options()) {
         mixer = &runtime.SetService(std::make_unique<AudioMixer>(AudioMixer::Mode::Offline));
         runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "Test"));
@@ -354,7 +354,7 @@ TEST(AudioSourceWithoutMixer, CallsDoNothing) {
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, had_ = true;
         setenv(name, value, 1);
@@ -366,7 +366,7 @@ class ScopedEnv {
             unsetenv(name_.c_str());
     }
 
-  private:
+private:
     std::string name_, old_;
     bool had_ = false;
 };

@@ -23,7 +23,7 @@ inline constexpr float kSlideHeight = 0.75f;
 inline const Vector3 kSlideCenter{0.0f, 0.375f, 0.15f};
 
 class Recorder : public rt::Component {
-  public:
+public:
     Recorder() : rt::Component(false) {}
     void OnTriggerEnter(rt::Collider& other) override {
         entered.push_back(&other);
@@ -40,7 +40,7 @@ class Recorder : public rt::Component {
 };
 
 class PhysicsTest : public ::testing::Test {
-  protected:
+protected:
     PhysicsTest() : runtime(Options()) {
         runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "Physics"));
     }

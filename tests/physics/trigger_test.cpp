@@ -10,7 +10,7 @@ using namespace physics_test;
 
 // Moves its body each frame by a fixed velocity; logs its steps and trigger events.
 class Mover : public rt::Component {
-  public:
+public:
     Mover(Vector3 v, std::vector<std::string>* log) : velocity(v), log_(log) {}
     void Update() override {
         log_->push_back("update");
@@ -21,7 +21,7 @@ class Mover : public rt::Component {
     }
     Vector3 velocity;
 
-  private:
+private:
     std::vector<std::string>* log_;
 };
 

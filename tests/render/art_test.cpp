@@ -46,7 +46,7 @@ const std::vector<Builder>& AllBuilders() {
 }
 
 class ArtTest : public ::testing::Test {
-  protected:
+protected:
     std::unique_ptr<rt::Runtime> runtime = rtest::MakeRuntime();
     rt::Scene scene{*runtime, "Art"};  // never live: nothing activates
 

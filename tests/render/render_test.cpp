@@ -41,7 +41,7 @@ TEST(ShaderGlobalsTest, SetGetAndTheBend) {
 }
 
 class NullRenderTest : public ::testing::Test {
-  protected:
+protected:
     std::unique_ptr<rt::Runtime> runtime = rtest::MakeRuntime();
     rt::NullRenderer null;
 };
@@ -227,7 +227,7 @@ TEST_F(NullRenderTest, BusyGameFrameStaysUnderTheDrawCallBudget) {
 // ---- With a GL context ----
 
 class GlRenderTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!rtest::Gl::Get().renderer)
             GTEST_SKIP() << "no GL context can be made: " << rtest::Gl::Get().why;

@@ -10,7 +10,7 @@
 namespace {
 
 class WindowTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         REQUIRE_GL();
         win = rtest::Gl::Get().window.get();

@@ -48,7 +48,7 @@ TEST(Ticks, FromCivilMatchesKnownDates) {
 
 // Sets TZ for one test and restores it.
 class Zone : public ::testing::Test {
-  protected:
+protected:
     Zone() {
         if (const char* tz = std::getenv("TZ")) saved_ = tz;
     }

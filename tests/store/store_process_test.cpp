@@ -262,7 +262,7 @@ TEST(StoreProcesses, TwoGamesAtOnceLoseNoWrite) {
 // Files the player's account may not read or write. Run as root, the child drops to an
 // unprivileged user, so permissions matter again.
 class Permissions : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         path_ = dir_ / "progress.db";
         auto store = Store::Open(path_);

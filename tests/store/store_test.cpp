@@ -28,7 +28,7 @@ using store_test::ScratchDir;
 using store_test::WriteBytes;
 
 class StoreFile : public ::testing::Test {
-  protected:
+protected:
     std::unique_ptr<Store> OpenQuietly() {
         ::testing::internal::CaptureStderr();
         auto store = Store::Open(path_);
@@ -67,7 +67,7 @@ bool OneLine(const std::string& text) {
 
 // Both kinds of store must behave alike.
 class StoreKinds : public StoreFile, public ::testing::WithParamInterface<bool> {
-  protected:
+protected:
     std::unique_ptr<Store> Make() { return GetParam() ? Store::InMemory() : OpenQuietly(); }
 };
 
@@ -225,7 +225,7 @@ TEST_F(StoreFile, CreatesMissingFoldersPrivately) {
 
 // Environment variables set for one test and restored after it.
 class Environment : public ::testing::Test {
-  protected:
+protected:
     void Set(const char* name, const char* value) {
         if (!saved_.count(name)) {
             const char* old = std::getenv(name);

@@ -13,7 +13,7 @@ namespace store_test {
 
 // A fresh folder under the temporary directory, removed with everything in it.
 class ScratchDir {
-  public:
+public:
     ScratchDir() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/coopdash-store-XXXXXX";
@@ -30,7 +30,7 @@ class ScratchDir {
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-  private:
+private:
     std::string path_;
 };
 

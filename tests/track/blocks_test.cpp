@@ -212,7 +212,7 @@ TEST(BlockParse, MistakesAreReportedWithTheirLine) {
 }
 
 class TempDir {
-  public:
+public:
     TempDir() {
         path_ = std::filesystem::temp_directory_path() /
                 ("coopdash_blocks_" +
@@ -230,7 +230,7 @@ class TempDir {
     }
     std::string str() const { return path_.string(); }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
@@ -263,7 +263,7 @@ TEST(BlockLibrary, AMissingFolderGivesAnEmptyLibraryAndOneMessage) {
 // ---- built objects ----
 
 class SceneTest : public ::testing::Test {
-  protected:
+protected:
     SceneTest() : runtime(Options()) {
         runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "Blocks"));
     }

@@ -32,7 +32,7 @@ std::vector<rt::Prefab> Templates(int n) {
 }
 
 class World {
-  public:
+public:
     World() : runtime(Options()) {
         runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "Track"));
         runner = &scene().CreateObject("Player");
@@ -107,7 +107,7 @@ std::vector<float> Origins(const std::vector<GameObject*>& blocks) {
 
 template <class S>
 class SpawnerTest : public ::testing::Test {
-  protected:
+protected:
     World w;
 };
 using Spawners = ::testing::Types<RoadSpawner, Obs, CoinSpawner>;

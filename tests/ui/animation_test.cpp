@@ -28,7 +28,7 @@ rt::ClipPtr Ramp(bool loop = false) {
 }
 
 class AnimatorTest : public uitest::SceneTest {
-  protected:
+protected:
     AnimatorTest() {
         model = &scene().CreateObject("Model");
         arm = &model->CreateChild("Hips").CreateChild("Arm");
@@ -352,7 +352,7 @@ TEST_F(AnimatorTest, DestroyedAnimatorLeavesTheSystemClean) {
 // ---- timelines ----
 
 class TimelineTest : public uitest::SceneTest {
-  protected:
+protected:
     TimelineTest() {
         box = &scene().CreateObject("Box");
         flag = &scene().CreateObject("Flag");

@@ -103,7 +103,7 @@ TEST(CharacterAssetsTest, ControllersAreMadeOnceAcrossThreads) {
 }
 
 class CharacterTest : public uitest::SceneTest {
-  protected:
+protected:
     // A model whose bones hang under the animator's object (some a level deeper).
     rt::Animator& Make(rt::ControllerPtr c, const std::vector<std::string>& bones) {
         auto& root = scene().CreateObject("Model");

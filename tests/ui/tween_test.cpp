@@ -8,7 +8,7 @@
 namespace {
 
 class TweenTest : public uitest::SceneTest {
-  protected:
+protected:
     TweenTest() { obj = &scene().CreateObject("Thing"); }
     rt::GameObject* obj;
 };

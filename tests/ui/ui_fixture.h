@@ -16,7 +16,7 @@ inline rt::RuntimeOptions TestOptions() {
 }
 
 class SceneTest : public ::testing::Test {
-  protected:
+protected:
     SceneTest() : runtime(TestOptions()) {
         runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "t"));
     }

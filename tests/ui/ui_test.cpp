@@ -68,7 +68,7 @@ TEST(UiRectTest, AnchorsPivotAndSizeDelta) {
 }
 
 class UiTest : public uitest::SceneTest {
-  protected:
+protected:
     UiTest() {
         canvas = &rt::ui::MakeCanvas(scene(), "Canvas");
         root = &canvas->gameObject();
@@ -459,7 +459,7 @@ TEST_F(UiTest, HelperWidgetsWork) {
 // ---- text ----
 
 class TextTest : public UiTest {
-  protected:
+protected:
     void SetUp() override {
         if (rt::Font::Get(false) == nullptr) GTEST_SKIP() << "no font file on this machine";
     }
