@@ -1,0 +1,281 @@
+// Every solid obstacle of the shipped block templates ends the run when the runner meets it
+// head-on: at every time scale up to 3 and every frame rate from 30 to 300, it never gets
+// through, and the crash is reported once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/event_log.h"
+#include "game_scene/MenuManager.h"
+#include "platform/physics.h"
+#include "platform/runtime.h"
+#include "run/PlayerMovement.h"
+#include "scenes/game_scene.h"
+#include "track/blocks.h"
+
+struct PlayerMovementProbe {
+    static int32_t& line(PlayerMovement& p) { return p.line; }
+    static int32_t& targetLine(PlayerMovement& p) { return p.targetLine; }
+    static bool isSliding(const PlayerMovement& p) { return p.isSliding; }
+};
+
+struct MenuManagerProbe {
+    static float& timeSpeed(MenuManager& m) { return m.timeSpeed; }
+};
+
+namespace {
+
+using track::PieceKind;
+using P = PlayerMovementProbe;
+
+const track::BlockLibrary& Library() {
+    static const track::BlockLibrary lib = track::LoadBlockLibrary(track::DefaultBlockDir());
+    return lib;
+}
+
+// What the runner runs into head-on. Walls run along the road; chefs are triggers.
+bool IsHeadOnObstacle(const track::Piece& p) {
+    return p.layer == layers::kObstacle && !p.trigger && p.kind != PieceKind::Wall &&
+           p.kind != PieceKind::Chef;
+}
+
+std::string Sanitized(std::string s) {
+    for (char& c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return s;
+}
+
+struct Case {
+    std::string name;
+    std::string block;  // template the piece comes from
+    track::Piece piece;
+    float timeScale = 1.0f;
+    int fps = 60;
+    float runUp = 8.0f;  // free road before the piece's face; 0: starts at rest against it
+    float phase = 0.5f;  // plus this part of one frame's move: where the last step meets the face
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// One piece of each kind and size found in the templates, with the first template holding it.
+std::vector<std::pair<std::string, track::Piece>> DistinctShapes() {
+    std::vector<std::pair<std::string, track::Piece>> out;
+    for (const auto& b : Library().blocks)
+        for (const auto& p : b->pieces) {
+            if (!IsHeadOnObstacle(p)) continue;
+            const bool seen = std::any_of(out.begin(), out.end(), [&](const auto& o) {
+                const track::Piece& q = o.second;
+                return q.kind == p.kind && q.shape.kind == p.shape.kind &&
+                       q.shape.size == p.shape.size && q.shape.center == p.shape.center;
+            });
+            if (!seen) out.emplace_back(b->name, p);
+        }
+    return out;
+}
+
+std::string ShapeName(const std::vector<std::pair<std::string, track::Piece>>& shapes, size_t i) {
+    int same = 0;
+    for (size_t j = 0; j < i; ++j) same += shapes[j].second.kind == shapes[i].second.kind;
+    std::string n = track::PieceName(shapes[i].second.kind);
+    return same ? n + std::to_string(same + 1) : n;
+}
+
+std::string ScaleName(float s) {
+    std::ostringstream os;
+    os << s;
+    return Sanitized(os.str());
+}
+
+// Every distinct shape at every time scale and frame rate, from a full-speed run-up.
+std::vector<Case> ShapeCases() {
+    std::vector<Case> out;
+    const auto shapes = DistinctShapes();
+    for (size_t i = 0; i < shapes.size(); ++i)
+        for (float s : {1.0f, 2.0f, 3.0f})
+            for (int fps : {30, 60, 144, 300})
+                for (float phase : {0.01f, 0.5f, 0.99f}) {
+                    Case c;
+                    c.block = shapes[i].first;
+                    c.piece = shapes[i].second;
+                    c.timeScale = s;
+                    c.fps = fps;
+                    c.phase = phase;
+                    c.name = ShapeName(shapes, i) + "_x" + ScaleName(s) + "_" +
+                             std::to_string(fps) + "fps_phase" +
+                             std::to_string(static_cast<int>(std::lround(phase * 100)));
+                    out.push_back(c);
+                }
+    return out;
+}
+
+// Low obstacles and high bars, which a runner gets past with a move, started at rest pressed
+// against them.
+std::vector<Case> StandingCases() {
+    std::vector<Case> out;
+    for (Case c : ShapeCases()) {
+        if (c.piece.kind != PieceKind::Low && c.piece.kind != PieceKind::High) continue;
+        if (c.phase != 0.5f) continue;
+        c.runUp = 0.0f;
+        c.phase = 0.0f;
+        c.name = c.name.substr(0, c.name.rfind("_phase")) + "_standing";
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Every piece of every template at one middle setting.
+std::vector<Case> TemplateCases() {
+    std::vector<Case> out;
+    for (const auto& b : Library().blocks)
+        for (size_t i = 0; i < b->pieces.size(); ++i) {
+            const track::Piece& p = b->pieces[i];
+            if (!IsHeadOnObstacle(p)) continue;
+            Case c;
+            c.block = b->name;
+            c.piece = p;
+            c.timeScale = 2.0f;
+            c.fps = 60;
+            c.name = Sanitized(b->name) + "_" + std::to_string(i) + "_" + track::PieceName(p.kind) +
+                     "_lane" + std::to_string(p.lane);
+            out.push_back(c);
+        }
+    return out;
+}
+
+// The game scene with no track on a flat ground, holding the one piece at its template place.
+class HeadOnTest : public ::testing::TestWithParam<Case> {
+protected:
+    static constexpr float kBlockZ = 40.0f;     // where the piece's block is laid
+    static constexpr float kRayReach = 0.287f;  // forward rays: 0.267 ahead of the feet + 0.02
+    static constexpr double kAfterLoss = 0.5;   // game seconds watched after the crash
+
+    HeadOnTest() : runtime(Options()) {
+        runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "Game_Scene"));
+        scenes::GameSceneOptions opt;
+        opt.track = false;
+        opt.visuals = false;
+        opt.hud = false;
+        refs = scenes::BuildGameScene(runtime.scene(), opt);
+        auto& g = runtime.scene().CreateObject("Ground");
+        g.setLayer(layers::kDefault);
+        g.setPosition({0, -0.5f, 500});
+        g.AddComponent<rt::Collider>(rt::ColliderShape::Box(Vector3(0), Vector3(20, 1, 1200)));
+        events::SetSink([this](const std::string& e) { log.push_back(e); });
+    }
+    ~HeadOnTest() override { events::SetSink({}); }
+
+    static rt::RuntimeOptions Options() {
+        rt::RuntimeOptions o;
+        o.inMemoryStore = true;
+        o.synchronousLoads = true;
+        o.seed = 7;
+        return o;
+    }
+
+    // Lays a block holding only `piece` with its origin at kBlockZ, as the spawners lay theirs.
+    rt::GameObject& Lay(const std::string& name, const track::Piece& piece) {
+        auto data = std::make_shared<track::BlockData>();
+        data->name = name;
+        data->pieces.push_back(piece);
+        rt::GameObject& holder = runtime.scene().CreateObject("Obs");
+        rt::GameObject& copy =
+            runtime.scene().Instantiate(track::MakePrefab(std::move(data), {}), &holder);
+        copy.setPosition(Vector3(0.0f, 0.0f, kBlockZ));
+        return copy;
+    }
+
+    int Count(const std::string& prefix) const {
+        int n = 0;
+        for (auto& e : log)
+            if (e.rfind(prefix, 0) == 0) ++n;
+        return n;
+    }
+
+    rt::Runtime runtime;
+    scenes::GameSceneRefs refs;
+    std::vector<std::string> log;
+};
+
+TEST_P(HeadOnTest, RunEndsAtTheFaceAndNeverPassesThrough) {
+    const Case& c = GetParam();
+    const track::Piece& piece = c.piece;
+    ASSERT_GE(piece.lane, 0);
+    Lay(c.block, piece);
+    const float face = kBlockZ + piece.MinZ();
+    const float farFace = kBlockZ + piece.MaxZ();
+
+    PlayerMovement& runner = *refs.runner;
+    rt::GameObject& player = *refs.player;
+    rt::CharacterBody& body = *player.GetComponent<rt::CharacterBody>();
+    const float front = body.center.z + body.radius;  // of the feet point
+    const double dt = 1.0 / c.fps;
+    const double gameDt = dt * c.timeScale;
+    // Lands on the resting place exactly after whole frames, unless moved by a phase.
+    const float runUp = c.runUp + c.phase * runner.forwardSpeed * static_cast<float>(gameDt);
+    // At rest against a surface the body keeps its skin from it.
+    const float startZ = face - front - body.skinWidth - runUp;
+    player.setPosition(Vector3(world::kLaneX[piece.lane], 0.0f, startZ));
+    P::line(runner) = P::targetLine(runner) = piece.lane;
+    MenuManagerProbe::timeSpeed(*refs.manager) = c.timeScale;
+    runtime.time.setTimeScale(c.timeScale);
+
+    // The run-up at the runner's speed, a frame to set off and a generous margin.
+    const double limit = runUp / runner.forwardSpeed + gameDt + 0.5;
+    int reached = -1, lost = -1;
+    double lostAt = 0.0;
+    float nearest = 1e9f;  // feet to face
+    for (int frame = 0;; ++frame) {
+        runtime.Frame(dt, rt::InputFrame{});
+        // Until the crash resets it, the scale is the case's.
+        if (!runner.isSmash) {
+            ASSERT_FLOAT_EQ(runtime.time.timeScale(), c.timeScale);
+        }
+        const Vector3 p = player.position();
+        ASSERT_FALSE(P::isSliding(runner));
+        ASSERT_NEAR(p.x, world::kLaneX[piece.lane], 1e-4f) << "frame " << frame;
+        ASSERT_LE(p.z, farFace) << "through the piece at frame " << frame;
+        ASSERT_LE(p.z + front, face + 1e-3f) << "inside the piece at frame " << frame;
+        nearest = std::min(nearest, face - p.z);
+        if (reached < 0 && p.z + kRayReach >= face) reached = frame;
+        if (lost < 0 && runner.isSmash) {
+            lost = frame;
+            lostAt = runtime.time.time();
+            EXPECT_GE(reached, 0) << "lost " << face - p.z << " before the face";
+        }
+        if (lost >= 0 ? runtime.time.time() > lostAt + kAfterLoss : runtime.time.time() > limit)
+            break;
+    }
+    ASSERT_GE(reached, 0) << "never came within the rays' reach; nearest feet to face " << nearest;
+    ASSERT_GE(lost, 0) << "still running " << nearest << " before the face, " << runtime.time.time()
+                       << " s in";
+    EXPECT_LE(lost - reached, 1) << "reached the face at frame " << reached << ", lost at " << lost;
+    EXPECT_EQ(Count("crash"), 1);
+    EXPECT_FALSE(runner.globalCanMove);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryShape, HeadOnTest, ::testing::ValuesIn(ShapeCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(StandingStart, HeadOnTest, ::testing::ValuesIn(StandingCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryTemplatePiece, HeadOnTest, ::testing::ValuesIn(TemplateCases()),
+                         CaseName);
+
+TEST(HeadOnTables, CoverTheShippedShapes) {
+    for (const auto& e : Library().errors) ADD_FAILURE() << e;
+    std::vector<PieceKind> kinds;
+    for (const auto& [block, p] : DistinctShapes()) kinds.push_back(p.kind);
+    for (PieceKind k : {PieceKind::Low, PieceKind::High, PieceKind::Full, PieceKind::Car})
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << track::PieceName(k);
+}
+
+}  // namespace
