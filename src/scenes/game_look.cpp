@@ -40,6 +40,22 @@ void AddBlockLook(rt::GameObject& root, const track::BlockData& block) {
     if (block.kind == track::BlockKind::Road) art::BuildRoadBlock(root, block.variant % 3);
 }
 
+void WarmBlockLooks(rt::Scene& scene, const track::BlockLibrary& library) {
+    rt::GameObject& scratch = scene.CreateObject("LookCache");
+    scratch.SetActive(false);
+    for (const auto& block : library.blocks) {
+        rt::GameObject& root = scratch.CreateChild(block->name);
+        AddBlockLook(root, *block);
+        for (const track::Piece& piece : block->pieces) {
+            // Coins and chefs share one mesh each, built with the start block.
+            if (piece.kind == track::PieceKind::Coin || piece.kind == track::PieceKind::Chef)
+                continue;
+            AddPieceLook(root.CreateChild("Piece"), piece, *block);
+        }
+    }
+    scene.Destroy(scratch);
+}
+
 void AddWorld(rt::Scene& scene, GameSceneRefs&) {
     auto& sun = scene.CreateObject("Sun");
     sun.setLocalRotation(glm::quat(glm::radians(Vector3(50.0f, -30.0f, 0.0f))));

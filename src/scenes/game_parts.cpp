@@ -66,6 +66,7 @@ void AddTrack(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& opt
         if (visuals) AddPieceLook(obj, piece, block);
     };
     if (visuals) hooks.block = [](rt::GameObject& root, const track::BlockData& block) { AddBlockLook(root, block); };
+    if (visuals) WarmBlockLooks(scene, library);
     track::Track t = track::BuildTrack(scene, library, hooks, refs.player, refs.runner);
     refs.road = t.road;
     refs.obs = t.obstacles;

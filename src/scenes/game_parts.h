@@ -13,6 +13,7 @@ class GameObject;
 namespace track {
 struct Piece;
 struct BlockData;
+struct BlockLibrary;
 }  // namespace track
 
 namespace scenes {
@@ -31,6 +32,9 @@ void AddShadowLook(rt::GameObject& shadow);
 void AddGiantChefLook(rt::GameObject& giant);
 void AddPieceLook(rt::GameObject& obj, const track::Piece& piece, const track::BlockData& block);
 void AddBlockLook(rt::GameObject& root, const track::BlockData& block);
+// Builds the meshes of every block's look now, so that no block's first appearance builds
+// them on the frame thread in the middle of a run.
+void WarmBlockLooks(rt::Scene& scene, const track::BlockLibrary& library);
 
 // The three spawners with their start blocks and templates (or an idle obstacle spawner).
 void AddTrack(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& options);
