@@ -22,14 +22,7 @@
 #include "scenes/game_scene.h"
 #include "scenes/scenes.h"
 #include "scenes/sounds.h"
-
-struct MenuManagerProbe {
-    static float timeSpeed(const MenuManager& m) { return m.timeSpeed; }
-    static bool pauseOn(const MenuManager& m) { return m.pauseOn; }
-    static int32_t countScore(const MenuManager& m) { return m.countScoreResult; }
-    static int32_t countCoins(const MenuManager& m) { return m.countCoinsResult; }
-    static rt::AudioSource* music(const MenuManager& m) { return m.music_source; }
-};
+#include "../support/game_support.h"
 
 // What the world looked like while the next scene was being built.
 struct LoadSnapshot {
@@ -72,13 +65,7 @@ protected:
     }
     ~GameSceneFixture() override { events::SetSink({}); }
 
-    static rt::RuntimeOptions Options() {
-        rt::RuntimeOptions o;
-        o.inMemoryStore = true;
-        o.synchronousLoads = true;
-        o.seed = 11;
-        return o;
-    }
+    static rt::RuntimeOptions Options() { return testsupport::RunOptions(11); }
 
     static scenes::GameSceneRefs BuildRun(rt::Scene& s) {
         scenes::GameSceneOptions opt;
@@ -87,10 +74,7 @@ protected:
         opt.hud = true;
         scenes::GameSceneRefs r = scenes::BuildGameScene(s, opt);
         // Long enough for ten minutes of running at the start speed.
-        auto& g = s.CreateObject("Ground");
-        g.setLayer(layers::kDefault);
-        g.setPosition({0, -0.5f, 10000});
-        g.AddComponent<rt::Collider>(rt::ColliderShape::Box(Vector3(0), Vector3(20, 1, 20200)));
+        testsupport::AddGround(s, 10000.0f, 20200.0f);
         return r;
     }
 

@@ -13,25 +13,8 @@
 #include "run/PlayerMovement.h"
 #include "run/SwipeManager.h"
 #include "scenes/game_scene.h"
+#include "../support/game_support.h"
 
-struct PlayerMovementProbe {
-    static int line(const PlayerMovement& p) { return p.line; }
-    static int targetLine(const PlayerMovement& p) { return p.targetLine; }
-    static bool canMove(const PlayerMovement& p) { return p.canMove; }
-    static Vector3 direction(const PlayerMovement& p) { return p.direction; }
-    static float gravity(const PlayerMovement& p) { return p.gravity; }
-    static bool isSliding(const PlayerMovement& p) { return p.isSliding; }
-    static bool isHit(const PlayerMovement& p) { return p.isHit; }
-    static bool isJumpLeft(const PlayerMovement& p) { return p.isJumpLeft; }
-    static bool isWallLeft(const PlayerMovement& p) { return p.isWallLeft; }
-    static rt::GameObject* stars(const PlayerMovement& p) { return p.stars; }
-    static rt::CharacterBody* body(const PlayerMovement& p) { return p.cc; }
-};
-
-struct MenuManagerProbe {
-    static float timeSpeed(const MenuManager& m) { return m.timeSpeed; }
-    static bool pauseOn(const MenuManager& m) { return m.pauseOn; }
-};
 
 class RunFixture : public ::testing::Test {
 protected:
@@ -46,20 +29,9 @@ protected:
     }
     ~RunFixture() override { events::SetSink({}); }
 
-    static rt::RuntimeOptions Options() {
-        rt::RuntimeOptions o;
-        o.inMemoryStore = true;
-        o.synchronousLoads = true;
-        o.seed = 7;
-        return o;
-    }
+    static rt::RuntimeOptions Options() { return testsupport::RunOptions(7); }
 
-    void AddGround() {
-        auto& g = scene().CreateObject("Ground");
-        g.setLayer(layers::kDefault);
-        g.setPosition({0, -0.5f, 500});
-        g.AddComponent<rt::Collider>(rt::ColliderShape::Box(Vector3(0), Vector3(20, 1, 1200)));
-    }
+    void AddGround() { testsupport::AddGround(scene()); }
     // An obstacle box on the obstacle layer, spanning [bottom, top] in y, front face at z.
     rt::GameObject& AddBox(const char* name, float x, float z, float bottom, float top,
                            float depth = 0.5f, float width = 1.6f, const char* tag = nullptr) {

@@ -18,16 +18,7 @@
 #include "run/PlayerMovement.h"
 #include "scenes/game_scene.h"
 #include "track/blocks.h"
-
-struct PlayerMovementProbe {
-    static int32_t& line(PlayerMovement& p) { return p.line; }
-    static int32_t& targetLine(PlayerMovement& p) { return p.targetLine; }
-    static bool isSliding(const PlayerMovement& p) { return p.isSliding; }
-};
-
-struct MenuManagerProbe {
-    static float& timeSpeed(MenuManager& m) { return m.timeSpeed; }
-};
+#include "../support/game_support.h"
 
 namespace {
 
@@ -168,21 +159,12 @@ protected:
         opt.visuals = false;
         opt.hud = false;
         refs = scenes::BuildGameScene(runtime.scene(), opt);
-        auto& g = runtime.scene().CreateObject("Ground");
-        g.setLayer(layers::kDefault);
-        g.setPosition({0, -0.5f, 500});
-        g.AddComponent<rt::Collider>(rt::ColliderShape::Box(Vector3(0), Vector3(20, 1, 1200)));
+        testsupport::AddGround(runtime.scene());
         events::SetSink([this](const std::string& e) { log.push_back(e); });
     }
     ~HeadOnTest() override { events::SetSink({}); }
 
-    static rt::RuntimeOptions Options() {
-        rt::RuntimeOptions o;
-        o.inMemoryStore = true;
-        o.synchronousLoads = true;
-        o.seed = 7;
-        return o;
-    }
+    static rt::RuntimeOptions Options() { return testsupport::RunOptions(7); }
 
     // Lays a block holding only `piece` with its origin at kBlockZ, as the spawners lay theirs.
     rt::GameObject& Lay(const std::string& name, const track::Piece& piece) {

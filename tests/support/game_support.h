@@ -1,0 +1,54 @@
+#pragma once
+// Shared by the test programs that run the game scene: runtime options for reproducible
+// runs, a flat ground, and probes into the runner's and the manager's private state.
+#include <cstdint>
+
+#include "common/types.h"
+#include "game_scene/MenuManager.h"
+#include "platform/audio.h"
+#include "platform/physics.h"
+#include "platform/runtime.h"
+#include "run/PlayerMovement.h"
+
+struct PlayerMovementProbe {
+    static int32_t& line(PlayerMovement& p) { return p.line; }
+    static int32_t& targetLine(PlayerMovement& p) { return p.targetLine; }
+    static bool canMove(const PlayerMovement& p) { return p.canMove; }
+    static Vector3 direction(const PlayerMovement& p) { return p.direction; }
+    static float gravity(const PlayerMovement& p) { return p.gravity; }
+    static bool isSliding(const PlayerMovement& p) { return p.isSliding; }
+    static bool isHit(const PlayerMovement& p) { return p.isHit; }
+    static rt::GameObject* stars(const PlayerMovement& p) { return p.stars; }
+    static rt::CharacterBody* body(const PlayerMovement& p) { return p.cc; }
+};
+
+struct MenuManagerProbe {
+    static float& timeSpeed(MenuManager& m) { return m.timeSpeed; }
+    static bool pauseOn(const MenuManager& m) { return m.pauseOn; }
+    static int32_t countScore(const MenuManager& m) { return m.countScoreResult; }
+    static int32_t countCoins(const MenuManager& m) { return m.countCoinsResult; }
+    static rt::AudioSource* music(const MenuManager& m) { return m.music_source; }
+};
+
+namespace testsupport {
+
+// An in-memory store and loads that finish at once: a run is the same every time.
+inline rt::RuntimeOptions RunOptions(uint64_t seed) {
+    rt::RuntimeOptions o;
+    o.inMemoryStore = true;
+    o.synchronousLoads = true;
+    o.seed = seed;
+    return o;
+}
+
+// A flat ground under the lanes, `length` long and centred on `centreZ`.
+inline rt::GameObject& AddGround(rt::Scene& scene, float centreZ = 500.0f,
+                                 float length = 1200.0f) {
+    auto& g = scene.CreateObject("Ground");
+    g.setLayer(layers::kDefault);
+    g.setPosition({0, -0.5f, centreZ});
+    g.AddComponent<rt::Collider>(rt::ColliderShape::Box(Vector3(0), Vector3(20, 1, length)));
+    return g;
+}
+
+}  // namespace testsupport
