@@ -114,22 +114,10 @@ protected:
         return scene().scheduler().Dump().find(name + " on ") != std::string::npos;
     }
 
-    void Step(double dt = kDt) {
-        rt::InputFrame f;
-        if (!queued.empty()) {
-            f = queued.front();
-            queued.pop_front();
-        }
-        runtime.Frame(dt, f);
-    }
-    void Steps(int n, double dt = kDt) {
-        for (int i = 0; i < n; ++i) Step(dt);
-    }
+    void Step(double dt = kDt) { driver.Step(dt); }
+    void Steps(int n, double dt = kDt) { driver.Steps(n, dt); }
     // Runs until the game clock has advanced by `seconds`.
-    void Run(double seconds, double dt = kDt) {
-        const double end = clock() + seconds;
-        for (int i = 0; i < 1000000 && clock() + 1e-9 < end; ++i) Step(dt);
-    }
+    void Run(double seconds, double dt = kDt) { driver.Run(seconds, dt); }
     // Presses and releases on the button's centre within one frame; false when it is not on
     // screen.
     bool Tap(const rt::GameObject* button, double dt = kDt) {
@@ -168,6 +156,7 @@ protected:
     scenes::GameSceneRefs refs;
     scenes::GameSceneRefs next;
     std::vector<LoadSnapshot> builds;
-    std::deque<rt::InputFrame> queued;
+    testsupport::FrameDriver driver{runtime, {}};
+    std::deque<rt::InputFrame>& queued = driver.queued;
     std::vector<std::string> log;
 };

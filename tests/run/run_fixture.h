@@ -48,22 +48,10 @@ protected:
     PlayerMovement& runner() { return *refs.runner; }
     rt::GameObject& player() { return *refs.player; }
 
-    void Step(double dt = kDt) {
-        rt::InputFrame f;
-        if (!queued.empty()) {
-            f = queued.front();
-            queued.pop_front();
-        }
-        runtime.Frame(dt, f);
-    }
-    void Steps(int n, double dt = kDt) {
-        for (int i = 0; i < n; ++i) Step(dt);
-    }
+    void Step(double dt = kDt) { driver.Step(dt); }
+    void Steps(int n, double dt = kDt) { driver.Steps(n, dt); }
     // Runs until the game clock has advanced by `seconds`.
-    void Run(double seconds, double dt = kDt) {
-        const double end = runtime.time.time() + seconds;
-        for (int i = 0; i < 10000000 && runtime.time.time() + 1e-9 < end; ++i) Step(dt);
-    }
+    void Run(double seconds, double dt = kDt) { driver.Run(seconds, dt); }
     // A drag by `delta` pixels: press, move, release on three frames.
     void QueueDrag(Vector2 delta) {
         rt::InputFrame down;
@@ -93,6 +81,7 @@ protected:
     static constexpr double kDt = 1.0 / 120.0;
     rt::Runtime runtime;
     scenes::GameSceneRefs refs;
-    std::deque<rt::InputFrame> queued;
+    testsupport::FrameDriver driver{runtime, {}};
+    std::deque<rt::InputFrame>& queued = driver.queued;
     std::vector<std::string> log;
 };

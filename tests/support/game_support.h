@@ -2,6 +2,7 @@
 // Shared by the test programs that run the game scene: runtime options for reproducible
 // runs, a flat ground, and probes into the runner's and the manager's private state.
 #include <cstdint>
+#include <deque>
 
 #include "common/types.h"
 #include "game_scene/MenuManager.h"
@@ -50,5 +51,28 @@ inline rt::GameObject& AddGround(rt::Scene& scene, float centreZ = 500.0f,
     g.AddComponent<rt::Collider>(rt::ColliderShape::Box(Vector3(0), Vector3(20, 1, length)));
     return g;
 }
+
+// Steps a runtime one frame at a time, feeding queued input frames first.
+struct FrameDriver {
+    rt::Runtime& runtime;
+    std::deque<rt::InputFrame> queued;
+
+    void Step(double dt) {
+        rt::InputFrame f;
+        if (!queued.empty()) {
+            f = queued.front();
+            queued.pop_front();
+        }
+        runtime.Frame(dt, f);
+    }
+    void Steps(int n, double dt) {
+        for (int i = 0; i < n; ++i) Step(dt);
+    }
+    // Runs until the game clock has advanced by `seconds`.
+    void Run(double seconds, double dt) {
+        const double end = runtime.time.time() + seconds;
+        for (int i = 0; i < 10000000 && runtime.time.time() + 1e-9 < end; ++i) Step(dt);
+    }
+};
 
 }  // namespace testsupport
