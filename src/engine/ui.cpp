@@ -226,7 +226,7 @@ Rect ToPixels(const Rect& r, Vector2 o, Vector2 s) {
 
 void UiSystem::Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, const Rect& parentRect,
                     Tint tint, Selectable* sel, bool groupOk, bool groupBlocks, bool root) {
-    if (!obj.activeInHierarchy()) return;
+    if (!obj.activeInHierarchy() && !walkInactive_) return;
     Rect r = parentRect;
     Selectable* own = nullptr;
     for (auto& c : obj.components())
@@ -271,16 +271,39 @@ void UiSystem::Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, cons
 void UiSystem::Layout() {
     const std::vector<Canvas*> list = SortedCanvases();
     layout_.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i) LayOutCanvas(layout_[i], *list[i]);
+}
+
+void UiSystem::LayOutCanvas(CanvasNodes& cn, Canvas& canvas) {
     const Vector2 screen = screenSize();
-    for (size_t i = 0; i < list.size(); ++i) {
-        CanvasNodes& cn = layout_[i];
-        cn.canvas = list[i];
-        cn.nodes.clear();
-        const float f = list[i]->ScaleFactor(screen.x, screen.y);
-        const Rect full{0.0f, 0.0f, screen.x / f, screen.y / f};
-        Walk(cn, list[i]->gameObject(), Vector2(0.0f), Vector2(f), full, Tint{}, nullptr, true,
-             true, true);
+    cn.canvas = &canvas;
+    cn.nodes.clear();
+    const float f = canvas.ScaleFactor(screen.x, screen.y);
+    const Rect full{0.0f, 0.0f, screen.x / f, screen.y / f};
+    Walk(cn, canvas.gameObject(), Vector2(0.0f), Vector2(f), full, Tint{}, nullptr, true, true,
+         true);
+}
+
+void UiSystem::PrewarmText() {
+    // Canvases register when they go live; a scene being built has none yet, so look at
+    // every canvas component, outermost ones only.
+    walkInactive_ = true;
+    std::vector<UiQuad> scratch;
+    for (Component* c : scene_.allComponents()) {
+        auto* canvas = dynamic_cast<Canvas*>(c);
+        if (canvas == nullptr) continue;
+        bool nested = false;
+        for (GameObject* a = canvas->gameObject().parent(); a != nullptr; a = a->parent())
+            if (a->GetComponent<Canvas>() != nullptr) nested = true;
+        if (nested) continue;
+        CanvasNodes cn{};
+        LayOutCanvas(cn, *canvas);
+        for (const Node& n : cn.nodes) {
+            scratch.clear();
+            EmitNode(n, scratch);
+        }
     }
+    walkInactive_ = false;
 }
 
 const UiSystem::Node* UiSystem::Hit(Vector2 p) const {

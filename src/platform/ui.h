@@ -346,6 +346,10 @@ public:
     bool ScreenRect(const GameObject& obj, Rect& out);
     // The screen size used for layout (the runtime's screen).
     Vector2 screenSize() const;
+    // Bakes the font atlases every text of the scene needs at the current screen size,
+    // hidden panels included, so that a panel's first showing does not. Safe on the thread
+    // that builds the scene.
+    void PrewarmText();
 
     void AddCanvas(Canvas* c);
     void RemoveCanvas(Canvas* c);
@@ -371,6 +375,7 @@ private:
         std::vector<Node> nodes;
     };
     void Layout();
+    void LayOutCanvas(CanvasNodes& cn, Canvas& canvas);
     void EmitNode(const Node& n, std::vector<UiQuad>& out) const;
     void Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, const Rect& parentRect,
               Tint tint, Selectable* sel, bool groupOk, bool groupBlocks, bool root);
@@ -390,6 +395,7 @@ private:
     Selectable* pressed_ = nullptr;
     bool pressActive_ = false;
     bool drawPass_ = false;  // the layout is for drawing (pressed buttons shrink)
+    bool walkInactive_ = false;  // the layout takes in hidden objects too
     bool pointerOverUi_ = false;
     bool pressOverUi_ = false;
 };

@@ -8,6 +8,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 #include "run/Item_Rockets.h"
 #include "run/PlayerMovement.h"
 #include "run/SwipeManager.h"
@@ -184,6 +185,7 @@ GameSceneRefs BuildGameScene(rt::Scene& scene, const GameSceneOptions& options,
     AddTrack(scene, r, options);
     report(0.7f);
     AddHud(scene, r, options);
+    if (options.hud && options.visuals) scene.system<rt::UiSystem>().PrewarmText();
     report(0.85f);
     if (options.visuals) AddWorld(scene, r);
     report(1.0f);
