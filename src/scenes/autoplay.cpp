@@ -31,12 +31,6 @@ pathsearch::Box BoundsOf(const rt::Collider& c) {
 AutoplayBot::AutoplayBot() = default;
 AutoplayBot::~AutoplayBot() = default;
 
-void AutoplayBot::Begin(Swipe s, const rt::Runtime& runtime) {
-    pending_ = s;
-    stage_ = 1;
-    press_ = Vector2(runtime.screen.width * 0.5f, runtime.screen.height * 0.4f);
-}
-
 void AutoplayBot::Replan(rt::Runtime& runtime, float fromZ, float reaction) {
     rt::Scene& scene = runtime.scene();
     course_ = std::make_unique<pathsearch::Course>();
@@ -52,9 +46,7 @@ void AutoplayBot::Replan(rt::Runtime& runtime, float fromZ, float reaction) {
         course_->solids.push_back(b);
     }
     // Sampled more coarsely than the template checks: the margin in the body covers it.
-    // A long frame also lands a jump up to two frames late.
-    search_ = std::make_unique<pathsearch::Search>(*course_, 1.0f / 160.0f, reaction,
-                                                   reaction * 2.0f / 3.0f);
+    search_ = std::make_unique<pathsearch::Search>(*course_, 1.0f / 160.0f, reaction);
     search_->Solve();
     planScene_ = &scene;
     planZ_ = fromZ;
@@ -73,12 +65,12 @@ AutoplayBot::Swipe AutoplayBot::Decide(rt::Runtime& runtime) {
     if (std::fabs(p.x - world::kLaneX[lane]) > 0.02f) return Swipe::None;
     if (p.y > 0.5f || !body->isGrounded() || body->height < 1.0f) return Swipe::None;
 
-    // A swipe pressed now moves the runner two frames later.
+    // A swipe made now moves the runner in the next frame.
     const float step = pathsearch::kForwardSpeed * runtime.time.unscaledDeltaTime() *
                        runtime.time.timeScale();
-    const float z = p.z + 2.0f * step;
-    // After a move the bot sees it end, then its next swipe takes two more frames.
-    const float reaction = 3.0f * step / pathsearch::kForwardSpeed;
+    const float z = p.z + step;
+    // After a move ends the bot sees it a frame late, and its swipe takes effect a frame on.
+    const float reaction = 2.0f * step / pathsearch::kForwardSpeed;
     if (search_ == nullptr || planScene_ != &scene || z < planZ_ || z > planZ_ + replanEvery ||
         std::fabs(reaction - planReaction_) > 1e-4f)
         Replan(runtime, z - pathsearch::kStep, reaction);
@@ -103,9 +95,9 @@ AutoplayBot::Swipe AutoplayBot::Decide(rt::Runtime& runtime) {
             bestValue = value;
         }
     }
-    // Change lanes early when the next lane is clearly more open; jump and slide at the last
-    // safe moment, so that what follows the obstacle is in view.
-    const bool mustMove = runway <= frameSlices + 2;
+    // Change lanes early when the next lane is clearly more open; jump and slide a couple of
+    // frames before the last safe moment, so that what follows the obstacle is in view.
+    const bool mustMove = runway <= 2 * frameSlices + 4;
     const bool sideways = best == Move::Left || best == Move::Right;
     if (bestValue < 0) {
         // Running on is the only way, or there is no way the plan trusts: then keep going
@@ -137,41 +129,34 @@ AutoplayBot::Swipe AutoplayBot::Decide(rt::Runtime& runtime) {
 }
 
 rt::InputFrame AutoplayBot::Next(rt::Runtime& runtime) {
+    // The finger rests on the screen between swipes, so a decision becomes a swipe in the
+    // very next frame: drag, lift, and touch down again while the move plays out.
     rt::InputFrame f;
-    if (stage_ == 0) {
-        if (cooldown_ > 0) {
-            --cooldown_;
+    const Vector2 rest(runtime.screen.width * 0.5f, runtime.screen.height * 0.4f);
+    switch (finger_) {
+        case Finger::Up:
+            f.mouseDown = f.mouseHeld = true;
+            f.mousePosition = rest;
+            finger_ = Finger::Resting;
             return f;
-        }
-        Swipe s = Decide(runtime);
-        if (s == Swipe::None) return f;
-        Begin(s, runtime);
+        case Finger::Lifting:
+            f.mouseUp = true;
+            f.mousePosition = rest;
+            finger_ = Finger::Up;
+            return f;
+        case Finger::Resting:
+            break;
     }
+    f.mouseHeld = true;
+    f.mousePosition = rest;
     const float len = 80.0f;
-    Vector2 delta(0.0f);
-    switch (pending_) {
-        case Swipe::Left: delta = {-len, 0}; break;
-        case Swipe::Right: delta = {len, 0}; break;
-        case Swipe::Up: delta = {0, len}; break;
-        case Swipe::Down: delta = {0, -len}; break;
-        case Swipe::None: break;
+    switch (Decide(runtime)) {
+        case Swipe::Left: f.mousePosition += Vector2(-len, 0); break;
+        case Swipe::Right: f.mousePosition += Vector2(len, 0); break;
+        case Swipe::Up: f.mousePosition += Vector2(0, len); break;
+        case Swipe::Down: f.mousePosition += Vector2(0, -len); break;
+        case Swipe::None: return f;
     }
-    if (stage_ == 1) {
-        f.mouseDown = true;
-        f.mouseHeld = true;
-        f.mousePosition = press_;
-        stage_ = 2;
-    } else if (stage_ == 2) {
-        f.mouseHeld = true;
-        f.mousePosition = press_ + delta;
-        stage_ = 3;
-    } else {
-        f.mouseUp = true;
-        f.mousePosition = press_ + delta;
-        stage_ = 0;
-        pending_ = Swipe::None;
-        // The move is under way by now; let it show before looking again.
-        cooldown_ = 1;
-    }
+    finger_ = Finger::Lifting;
     return f;
 }

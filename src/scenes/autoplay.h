@@ -27,15 +27,12 @@ private:
     enum class Swipe { None, Left, Right, Up, Down };
     Swipe Decide(rt::Runtime& runtime);
     void Replan(rt::Runtime& runtime, float fromZ, float reaction);
-    void Begin(Swipe s, const rt::Runtime& runtime);
 
     std::unique_ptr<pathsearch::Course> course_;
     std::unique_ptr<pathsearch::Search> search_;
     const void* planScene_ = nullptr;  // the scene the plan was made in
     float planZ_ = 0.0f;
     float planReaction_ = 0.0f;
-    Swipe pending_ = Swipe::None;
-    int stage_ = 0;  // 0 idle, 1 pressed, 2 dragged
-    int cooldown_ = 0;
-    Vector2 press_{0.0f};
+    enum class Finger { Up, Resting, Lifting };
+    Finger finger_ = Finger::Up;
 };

@@ -73,11 +73,9 @@ inline constexpr Move kMoves[] = {Move::Run, Move::Left, Move::Right, Move::Jump
 class Search {
 public:
     // `sampleDt` is the time step at which a move's body is tested against the solids;
-    // `reaction` is the time after a move before the next one can start, `landing` the extra
-    // time a jump may take to land.
-    explicit Search(const Course& course, float sampleDt = 1.0f / 480.0f, float reaction = 0.0f,
-                    float landing = 0.0f)
-        : course_(course), sampleDt_(sampleDt), reaction_(reaction), landing_(landing) {
+    // `reaction` is the time after a move before the next one can start.
+    explicit Search(const Course& course, float sampleDt = 1.0f / 480.0f, float reaction = 0.0f)
+        : course_(course), sampleDt_(sampleDt), reaction_(reaction) {
         slices_ = static_cast<int>(std::ceil((course.zEnd - course.zStart) / kStep)) + 1;
     }
 
@@ -110,9 +108,7 @@ public:
     }
     // The slice a move started at slice s ends on.
     int EndSlice(Move m, int s) const {
-        float t = Duration(m);
-        if (m != Move::Run) t += reaction_;
-        if (m == Move::Jump) t += landing_;
+        const float t = Duration(m) + (m == Move::Run ? 0.0f : reaction_);
         return s + static_cast<int>(std::ceil(t * kForwardSpeed / kStep - 1e-4f));
     }
     // The move is clear of every solid and ends where a way through goes on.
@@ -192,7 +188,6 @@ private:
     const Course& course_;
     float sampleDt_;
     float reaction_;
-    float landing_;
     int slices_ = 0;
     std::vector<char> good_;
     mutable std::vector<const Box*> near_;
