@@ -15,6 +15,7 @@
 #include "run/PlayerMovement.h"
 #include "scenes/game_scene.h"
 #include "scenes/scenes.h"
+#include "../support/game_support.h"
 
 namespace scene_run {
 
@@ -43,11 +44,7 @@ inline PlayerMovement* FindRunner(rt::Runtime& runtime) {
 
 // Plays one run in a Runtime of its own; `input` may be null (no input at all).
 inline RunResult PlayRun(const RunConfig& config, rt::InputSource* input) {
-    rt::RuntimeOptions o;
-    o.seed = config.seed;
-    o.inMemoryStore = true;
-    o.synchronousLoads = true;
-    rt::Runtime runtime(o);
+    rt::Runtime runtime(testsupport::RunOptions(config.seed));
     scenes::RegisterAll(runtime.scenes);
     if (!config.visuals) {
         // A restart builds the same kind of scene again.
