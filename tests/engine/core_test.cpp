@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "../support/runtime_support.h"
 
 namespace {
 
@@ -53,12 +54,7 @@ protected:
         runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "Test"));
     }
     ~CoreTest() override { gLog = nullptr; }
-    static rt::RuntimeOptions Options() {
-        rt::RuntimeOptions o;
-        o.inMemoryStore = true;
-        o.synchronousLoads = true;
-        return o;
-    }
+    static rt::RuntimeOptions Options() { return testsupport::RunOptions(); }
     rt::Scene& scene() { return runtime.scene(); }
     void Step(double dt = 1.0 / 60.0) { runtime.Frame(dt, InputFrame{}); }
     bool Logged(const std::string& s) const {

@@ -11,6 +11,7 @@
 
 #include "platform/physics.h"
 #include "platform/runtime.h"
+#include "../support/runtime_support.h"
 
 namespace physics_test {
 
@@ -44,12 +45,7 @@ protected:
     PhysicsTest() : runtime(Options()) {
         runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "Physics"));
     }
-    static rt::RuntimeOptions Options() {
-        rt::RuntimeOptions o;
-        o.inMemoryStore = true;
-        o.synchronousLoads = true;
-        return o;
-    }
+    static rt::RuntimeOptions Options() { return testsupport::RunOptions(); }
     rt::Scene& scene() { return runtime.scene(); }
     rt::PhysicsWorld& world() { return scene().system<rt::PhysicsWorld>(); }
     void Frame(double dt = 1.0 / 60) { runtime.Frame(dt, rt::InputFrame{}); }

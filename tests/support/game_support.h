@@ -10,6 +10,7 @@
 #include "platform/physics.h"
 #include "platform/runtime.h"
 #include "run/PlayerMovement.h"
+#include "runtime_support.h"
 
 struct PlayerMovementProbe {
     static int32_t& line(PlayerMovement& p) { return p.line; }
@@ -32,15 +33,6 @@ struct MenuManagerProbe {
 };
 
 namespace testsupport {
-
-// An in-memory store and loads that finish at once: a run is the same every time.
-inline rt::RuntimeOptions RunOptions(uint64_t seed) {
-    rt::RuntimeOptions o;
-    o.inMemoryStore = true;
-    o.synchronousLoads = true;
-    o.seed = seed;
-    return o;
-}
 
 // A flat ground under the lanes, `length` long and centred on `centreZ`.
 inline rt::GameObject& AddGround(rt::Scene& scene, float centreZ = 500.0f,

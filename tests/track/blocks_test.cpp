@@ -15,6 +15,7 @@
 #include "track/CoinSpawner.h"
 #include "track/Obs.h"
 #include "track/RoadSpawner.h"
+#include "../support/runtime_support.h"
 
 namespace {
 
@@ -267,12 +268,7 @@ protected:
     SceneTest() : runtime(Options()) {
         runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "Blocks"));
     }
-    static rt::RuntimeOptions Options() {
-        rt::RuntimeOptions o;
-        o.inMemoryStore = true;
-        o.synchronousLoads = true;
-        return o;
-    }
+    static rt::RuntimeOptions Options() { return testsupport::RunOptions(); }
     rt::Scene& scene() { return runtime.scene(); }
     void Step() { runtime.Frame(1.0 / 60.0, rt::InputFrame{}); }
     static const track::BlockLibrary& Library() {

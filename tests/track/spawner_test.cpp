@@ -11,6 +11,7 @@
 #include "track/CoinSpawner.h"
 #include "track/Obs.h"
 #include "track/RoadSpawner.h"
+#include "../support/runtime_support.h"
 
 namespace {
 
@@ -41,12 +42,7 @@ public:
         holder.SetActive(false);
         flyer = &holder.AddComponent<PlayerMovement>();
     }
-    static rt::RuntimeOptions Options() {
-        rt::RuntimeOptions o;
-        o.inMemoryStore = true;
-        o.synchronousLoads = true;
-        return o;
-    }
+    static rt::RuntimeOptions Options() { return testsupport::RunOptions(); }
     rt::Scene& scene() { return runtime.scene(); }
     void Step() { runtime.Frame(1.0 / 60.0, rt::InputFrame{}); }
     void RunnerAt(float z) { runner->setPosition(Vector3(0.0f, 0.0f, z)); }
