@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Lets the autoplay bot play one run per seed and prints each run and the median game time.
+# Lets the autoplay bot play one run per seed, each with a fresh saved progress, and prints
+# each run and the median game time.
 # Usage: scripts/bot_survey.sh [SECONDS=3600] [FIXED_DT=0.0166667] [SEEDS=20] [BUILD=build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ jobs=$(nproc)
 for s in $(seq 1 "$seeds"); do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
     "$build/coopdash" --headless --scene Game_Scene --bot --seconds "$seconds" --seed "$s" \
-        --fixed-dt "$dt" | tail -n 1 >"$out/$s" &
+        --fixed-dt "$dt" --store "$out/$s.db" | tail -n 1 >"$out/$s" &
 done
 wait
 for s in $(seq 1 "$seeds"); do echo "seed $s: $(cat "$out/$s")"; done
