@@ -192,17 +192,23 @@ void UiSystem::Forget(Selectable* s) {
             if (n.selectable == s) n.selectable = nullptr;
 }
 
+namespace {
+
+// A canvas inside another draws as part of it.
+bool InsideCanvas(const Canvas& c, bool activeOnly) {
+    for (GameObject* a = c.gameObject().parent(); a != nullptr; a = a->parent())
+        if (auto* outer = a->GetComponent<Canvas>();
+            outer && (!activeOnly || outer->isActiveAndEnabled()))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 std::vector<Canvas*> UiSystem::SortedCanvases() const {
     std::vector<Canvas*> list;
-    for (Canvas* c : canvases_) {
-        if (!c->isActiveAndEnabled()) continue;
-        // A canvas inside another draws as part of it.
-        bool nested = false;
-        for (GameObject* a = c->gameObject().parent(); a != nullptr; a = a->parent())
-            if (auto* outer = a->GetComponent<Canvas>(); outer && outer->isActiveAndEnabled())
-                nested = true;
-        if (!nested) list.push_back(c);
-    }
+    for (Canvas* c : canvases_)
+        if (c->isActiveAndEnabled() && !InsideCanvas(*c, true)) list.push_back(c);
     auto overlay = [](const Canvas* c) {
         return c->renderMode == RenderMode::Overlay || c->camera == nullptr;
     };
@@ -291,11 +297,7 @@ void UiSystem::PrewarmText() {
     std::vector<UiQuad> scratch;
     for (Component* c : scene_.allComponents()) {
         auto* canvas = dynamic_cast<Canvas*>(c);
-        if (canvas == nullptr) continue;
-        bool nested = false;
-        for (GameObject* a = canvas->gameObject().parent(); a != nullptr; a = a->parent())
-            if (a->GetComponent<Canvas>() != nullptr) nested = true;
-        if (nested) continue;
+        if (canvas == nullptr || InsideCanvas(*canvas, false)) continue;
         CanvasNodes cn{};
         LayOutCanvas(cn, *canvas);
         for (const Node& n : cn.nodes) {

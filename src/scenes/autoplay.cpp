@@ -66,8 +66,8 @@ AutoplayBot::Swipe AutoplayBot::Decide(rt::Runtime& runtime) {
     if (p.y > 0.5f || !body->isGrounded() || body->height < 1.0f) return Swipe::None;
 
     // A swipe made now moves the runner in the next frame.
-    const float step = pathsearch::kForwardSpeed * runtime.time.unscaledDeltaTime() *
-                       runtime.time.timeScale();
+    const float step =
+        pathsearch::kForwardSpeed * runtime.time.unscaledDeltaTime() * runtime.time.timeScale();
     const float z = p.z + step;
     // After a move ends the bot sees it a frame late, and its swipe takes effect a frame on.
     const float reaction = 2.0f * step / pathsearch::kForwardSpeed;
@@ -86,15 +86,19 @@ AutoplayBot::Swipe AutoplayBot::Decide(rt::Runtime& runtime) {
 
     Move best = Move::Run;
     int bestValue = -1;
-    for (Move m : {Move::Left, Move::Right, Move::Jump, Move::Slide}) {
-        if (!safe(m)) continue;
-        const int to = pathsearch::Search::TargetLane(m, lane);
-        const int value = plan.Runway(plan.EndSlice(m, s + 1), to, comfort);
-        if (value > bestValue) {
-            best = m;
-            bestValue = value;
+    // Among the moves that pass `ok`, the one with the longest runway after it.
+    auto pick = [&](auto ok, bool needWay) {
+        for (Move m : {Move::Left, Move::Right, Move::Jump, Move::Slide}) {
+            const int to = pathsearch::Search::TargetLane(m, lane);
+            if (to < 0 || !ok(m)) continue;
+            const int value = plan.Runway(plan.EndSlice(m, s + 1), to, comfort, needWay);
+            if (value > bestValue) {
+                best = m;
+                bestValue = value;
+            }
         }
-    }
+    };
+    pick(safe, true);
     // Change lanes early when the next lane is clearly more open; jump and slide a couple of
     // frames before the last safe moment, so that what follows the obstacle is in view.
     const bool mustMove = runway <= 2 * frameSlices + 4;
@@ -104,26 +108,26 @@ AutoplayBot::Swipe AutoplayBot::Decide(rt::Runtime& runtime) {
         // straight until something is in the way and take the move that stays clear longest.
         if (runway > 0 || plan.Runway(s, lane, comfort, false) > frameSlices + 2)
             return Swipe::None;
-        for (Move m : {Move::Left, Move::Right, Move::Jump, Move::Slide}) {
-            const int to = pathsearch::Search::TargetLane(m, lane);
-            if (to < 0) continue;
-            const int end = plan.EndSlice(m, s + 1);
-            if (!plan.Clear(m, s, lane, end) || !plan.Clear(m, s + 1, lane, end)) continue;
-            const int value = plan.Runway(end, to, comfort, false);
-            if (value > bestValue) {
-                best = m;
-                bestValue = value;
-            }
-        }
+        pick(
+            [&](Move m) {
+                const int end = plan.EndSlice(m, s + 1);
+                return plan.Clear(m, s, lane, end) && plan.Clear(m, s + 1, lane, end);
+            },
+            false);
     } else if (!mustMove && !(sideways && bestValue > runway + 8)) {
         return Swipe::None;
     }
     switch (best) {
-        case Move::Left: return Swipe::Left;
-        case Move::Right: return Swipe::Right;
-        case Move::Jump: return Swipe::Up;
-        case Move::Slide: return Swipe::Down;
-        case Move::Run: break;
+        case Move::Left:
+            return Swipe::Left;
+        case Move::Right:
+            return Swipe::Right;
+        case Move::Jump:
+            return Swipe::Up;
+        case Move::Slide:
+            return Swipe::Down;
+        case Move::Run:
+            break;
     }
     return Swipe::None;
 }
@@ -151,11 +155,20 @@ rt::InputFrame AutoplayBot::Next(rt::Runtime& runtime) {
     f.mousePosition = rest;
     const float len = 80.0f;
     switch (Decide(runtime)) {
-        case Swipe::Left: f.mousePosition += Vector2(-len, 0); break;
-        case Swipe::Right: f.mousePosition += Vector2(len, 0); break;
-        case Swipe::Up: f.mousePosition += Vector2(0, len); break;
-        case Swipe::Down: f.mousePosition += Vector2(0, -len); break;
-        case Swipe::None: return f;
+        case Swipe::Left:
+            f.mousePosition += Vector2(-len, 0);
+            break;
+        case Swipe::Right:
+            f.mousePosition += Vector2(len, 0);
+            break;
+        case Swipe::Up:
+            f.mousePosition += Vector2(0, len);
+            break;
+        case Swipe::Down:
+            f.mousePosition += Vector2(0, -len);
+            break;
+        case Swipe::None:
+            return f;
     }
     finger_ = Finger::Lifting;
     return f;
