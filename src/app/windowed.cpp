@@ -77,7 +77,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene
     std::string err;
     auto window = rt::Window::Create(rt::WindowOptions{}, &err);
     if (!window) {
-        std::fprintf(stderr, "coopdash: no display (%s); run with --headless to play without one\n",
+        std::fprintf(stderr, "coopdash: %s; run with --headless to play without one\n",
                      err.c_str());
         return 1;
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/window.h"
@@ -69,6 +70,15 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* erro
     };
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(std::string("no display: ") + SDL_GetError());
+    // With no X11 or Wayland display SDL falls back to a driver that shows nothing: a window
+    // meant to be seen is then no window. Hidden windows, or those drivers asked for by name,
+    // are fine.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !o.hidden &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail("no display: no X11 or Wayland display found");
+    }
     std::unique_ptr<Window> w(new Window());
     ++openWindows_;  // the destructor balances the video subsystem from here on
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;

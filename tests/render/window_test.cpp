@@ -133,18 +133,43 @@ TEST_F(WindowTest, KeysAndQuit) {
     EXPECT_TRUE(win->PollEvents().quit);
 }
 
-// In a fresh process with no usable video driver: a one-line reason, no window, no crash.
-TEST(WindowErrorsTest, NoDisplayGivesAReasonNotACrash) {
+// In a fresh process with no usable display: a one-line reason, no window, no crash. With no
+// driver named and no X11 or Wayland display, SDL's invisible fallback must not count.
+struct NoDisplayCase {
+    const char* name;
+    const char* driver;  // SDL_VIDEODRIVER, or null for unset
+};
+
+class WindowErrorsTest : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(WindowErrorsTest, NoDisplayGivesAReasonNotACrash) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const NoDisplayCase c = GetParam();
     EXPECT_EXIT(
         {
-            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            if (c.driver)
+                setenv("SDL_VIDEODRIVER", c.driver, 1);
+            else
+                unsetenv("SDL_VIDEODRIVER");
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
             std::string err;
             auto w = rt::Window::Create(rt::WindowOptions{}, &err);
+            // A machine with a console display (kms) may really open one: that is fine too.
+            const char* d = SDL_GetCurrentVideoDriver();
+            if (w != nullptr && d != nullptr && std::string(d) == "KMSDRM") {
+                std::fprintf(stderr, "reason: no display (kms window opened)\n");
+                std::exit(0);
+            }
             std::fprintf(stderr, "reason: %s\n", err.c_str());
             std::exit(w == nullptr && !err.empty() && err.find('\n') == std::string::npos ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "reason: no display");
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WindowErrorsTest,
+                         ::testing::Values(NoDisplayCase{"UnknownDriver", "no-such-driver"},
+                                           NoDisplayCase{"NoneNamed", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
