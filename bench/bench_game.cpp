@@ -31,7 +31,7 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "run/PlayerMovement.h"
-#include "scenes/autoplay.h"
+#include "bot/autoplay.h"
 #include "scenes/scenes.h"
 
 namespace {

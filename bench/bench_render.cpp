@@ -10,7 +10,7 @@
 
 #include "platform/render.h"
 #include "platform/window.h"
-#include "scenes/art.h"
+#include "procedural/art.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/driver.h"
 #include "platform/runtime.h"
 #include "run/PlayerMovement.h"
-#include "scenes/autoplay.h"
+#include "bot/autoplay.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/ui.h"
 #include "platform/window.h"
 #include "scenes/scenes.h"
-#include "scenes/sounds.h"
+#include "procedural/sounds.h"
 
 namespace app {
 

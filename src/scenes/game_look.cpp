@@ -1,7 +1,7 @@
 // Looks of the game scene's characters and world; controllers of its animators.
 #include "platform/render.h"
-#include "scenes/anim_characters.h"
-#include "scenes/art.h"
+#include "procedural/anim_characters.h"
+#include "procedural/art.h"
 #include "platform/scene.h"
 #include "scenes/game_parts.h"
 #include "track/CurvedWorld.h"

@@ -12,9 +12,9 @@
 #include "run/Item_Rockets.h"
 #include "run/PlayerMovement.h"
 #include "run/SwipeManager.h"
-#include "scenes/art.h"
+#include "procedural/art.h"
 #include "scenes/game_parts.h"
-#include "scenes/sounds.h"
+#include "procedural/sounds.h"
 #include "track/Obs.h"
 #include "track/Sound_GameScene.h"
 

@@ -1,5 +1,5 @@
 // The synthesized game sounds: shape, levels, seamless music loops and a full mix.
-#include "scenes/sounds.h"
+#include "procedural/sounds.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "run/PlayerMovement.h"
 #include "scenes/game_scene.h"
 #include "scenes/scenes.h"
-#include "scenes/sounds.h"
+#include "procedural/sounds.h"
 #include "../support/game_support.h"
 
 // What the world looked like while the next scene was being built.

@@ -1,5 +1,5 @@
 // The procedural art: mesh soundness, rigs, object trees the game logic relies on, sizes.
-#include "scenes/art.h"
+#include "procedural/art.h"
 
 #include <gtest/gtest.h>
 

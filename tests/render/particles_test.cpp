@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "render_test_util.h"
-#include "scenes/art.h"
+#include "procedural/art.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "render_test_util.h"
-#include "scenes/art.h"
+#include "procedural/art.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "scene_run.h"
-#include "scenes/autoplay.h"
+#include "bot/autoplay.h"
 
 namespace {
 

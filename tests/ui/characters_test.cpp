@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "scenes/anim_characters.h"
+#include "procedural/anim_characters.h"
 #include "ui_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/render.h"
-#include "scenes/art_mesh.h"
+#include "procedural/art_mesh.h"
 
 namespace art {
 

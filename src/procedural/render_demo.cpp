@@ -1,5 +1,5 @@
 // A still scene for looking at the art and the renderer.
-#include "scenes/art.h"
+#include "procedural/art.h"
 
 namespace art {
 

@@ -1,5 +1,5 @@
 // Every sound of the game is made here from oscillators, noise and filters: no sound files.
-#include "scenes/sounds.h"
+#include "procedural/sounds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 //
 // Axes of the rig: +z forward, y up, the chicken's left at -x. A positive x turn pitches a
 // bone forward (legs: backward), z rolls it toward the left side.
-#include "scenes/anim_characters.h"
-#include "scenes/anim_clips.h"
+#include "procedural/anim_characters.h"
+#include "procedural/anim_clips.h"
 
 namespace anim {
 

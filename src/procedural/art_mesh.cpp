@@ -1,5 +1,5 @@
 // Flat-shaded primitive shapes.
-#include "scenes/art_mesh.h"
+#include "procedural/art_mesh.h"
 
 #include <algorithm>
 #include <cmath>

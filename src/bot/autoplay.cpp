@@ -1,4 +1,4 @@
-#include "scenes/autoplay.h"
+#include "bot/autoplay.h"
 
 #include <cmath>
 

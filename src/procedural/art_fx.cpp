@@ -1,7 +1,7 @@
 // The rocket pick-up and pack, the effects and the aircraft.
 #include <cmath>
 
-#include "scenes/art_internal.h"
+#include "procedural/art_internal.h"
 
 namespace art {
 

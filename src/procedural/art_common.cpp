@@ -2,7 +2,7 @@
 #include <map>
 #include <mutex>
 
-#include "scenes/art_internal.h"
+#include "procedural/art_internal.h"
 
 namespace art {
 

@@ -1,7 +1,7 @@
 // The chicken and the chefs: skinned low-poly characters.
 #include <cmath>
 
-#include "scenes/art_internal.h"
+#include "procedural/art_internal.h"
 
 namespace art {
 

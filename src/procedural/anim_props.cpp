@@ -1,6 +1,6 @@
 // The rocket pack's and the camera rig's clips and state machines.
-#include "scenes/anim_characters.h"
-#include "scenes/anim_clips.h"
+#include "procedural/anim_characters.h"
+#include "procedural/anim_clips.h"
 
 namespace anim {
 

@@ -1,7 +1,7 @@
 // The road, its scenery, the obstacles, the coin and the cars.
 #include <cmath>
 
-#include "scenes/art_internal.h"
+#include "procedural/art_internal.h"
 
 namespace art {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "scenes/art.h"
+#include "procedural/art.h"
 
 namespace art::detail {
 

@@ -2,8 +2,8 @@
 //
 // Axes as for the chicken: +z forward, left at -x. Arms hang down from the shoulders, so a
 // negative x turn lifts an arm forward and a roll away from the body lifts it sideways.
-#include "scenes/anim_characters.h"
-#include "scenes/anim_clips.h"
+#include "procedural/anim_characters.h"
+#include "procedural/anim_clips.h"
 
 namespace anim {
 
