@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/options.h"
 #include "app/windowed.h"
 #include "common/event_log.h"
 #include "platform/driver.h"
@@ -15,97 +16,7 @@
 
 namespace {
 
-struct Args {
-    bool headless = false;
-    uint64_t frames = 0;
-    double seconds = 0.0;
-    double fixedDt = 0.0;
-    uint64_t seed = 0x5eed;
-    bool seedGiven = false;
-    std::string store;
-    std::string scene;
-    std::string record;
-    std::string replay;
-    bool bot = false;
-    bool events = false;
-    std::string screenshot;
-};
-
-void Usage() {
-    std::printf(
-        "usage: coopdash [options]\n"
-        "  --headless            run without a window or sound\n"
-        "  --frames N            stop after N frames\n"
-        "  --seconds S           stop after S seconds of game time\n"
-        "  --fixed-dt D          feed every frame a real duration of D seconds\n"
-        "  --seed N              seed the random generator (reproducible runs)\n"
-        "  --store PATH          keep saved progress in PATH (also $COOPDASH_STORE)\n"
-        "  --scene NAME          start in scene NAME instead of the loading scene\n"
-        "  --bot                 let the autoplay bot swipe\n"
-        "  --record FILE         write the input of every frame to FILE\n"
-        "  --replay FILE         play recorded input back\n"
-        "  --events              print the run's events (lane changes, coins, blocks...) to stderr\n"
-        "  --screenshot FILE     write frame N (--frames) as a PNG and exit\n");
-}
-
-bool ParseNumber(const char* s, double& out) {
-    char* end = nullptr;
-    out = std::strtod(s, &end);
-    return end != s && *end == '\0';
-}
-
-bool Parse(int argc, char** argv, Args& a) {
-    for (int i = 1; i < argc; ++i) {
-        std::string k = argv[i];
-        auto value = [&](const char*& v) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "coopdash: %s needs a value\n", k.c_str());
-                return false;
-            }
-            v = argv[++i];
-            return true;
-        };
-        const char* v = nullptr;
-        double d = 0;
-        if (k == "--headless") {
-            a.headless = true;
-        } else if (k == "--events") {
-            a.events = true;
-        } else if (k == "--bot") {
-            a.bot = true;
-        } else if (k == "--help" || k == "-h") {
-            Usage();
-            std::exit(0);
-        } else if (k == "--frames" || k == "--seconds" || k == "--fixed-dt" || k == "--seed") {
-            if (!value(v)) return false;
-            if (!ParseNumber(v, d) || d < 0) {
-                std::fprintf(stderr, "coopdash: %s wants a number >= 0, not \"%s\"\n", k.c_str(), v);
-                return false;
-            }
-            if (k == "--frames") a.frames = static_cast<uint64_t>(d);
-            if (k == "--seconds") a.seconds = d;
-            if (k == "--fixed-dt") a.fixedDt = d;
-            if (k == "--seed") {
-                a.seed = static_cast<uint64_t>(d);
-                a.seedGiven = true;
-            }
-        } else if (k == "--store" || k == "--scene" || k == "--record" || k == "--replay" ||
-                   k == "--screenshot") {
-            if (!value(v)) return false;
-            if (k == "--store") a.store = v;
-            if (k == "--scene") a.scene = v;
-            if (k == "--record") a.record = v;
-            if (k == "--replay") a.replay = v;
-            if (k == "--screenshot") a.screenshot = v;
-        } else {
-            std::fprintf(stderr, "coopdash: unknown option %s (try --help)\n", k.c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
-int RunHeadlessMode(const Args& a) {
+int RunHeadlessMode(const app::Args& a) {
     rt::RuntimeOptions opt;
     opt.seed = a.seed;
     opt.storePath = a.store;
@@ -169,8 +80,8 @@ int RunHeadlessMode(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Args a;
-    if (!Parse(argc, argv, a)) return 2;
+    app::Args a;
+    if (!app::Parse(argc, argv, a)) return 2;
     rt::RuntimeOptions opt;
     opt.seed = a.seed;
     opt.storePath = a.store;

@@ -1,0 +1,30 @@
+#pragma once
+// The executable's command line.
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+struct Args {
+    bool headless = false;
+    uint64_t frames = 0;
+    double seconds = 0.0;
+    double fixedDt = 0.0;
+    uint64_t seed = 0x5eed;
+    bool seedGiven = false;
+    std::string store;
+    std::string scene;
+    std::string record;
+    std::string replay;
+    bool bot = false;
+    bool events = false;
+    std::string screenshot;
+};
+
+// Prints the options to stdout.
+void Usage();
+
+// Fills `a` from argv; prints one line to stderr and returns false on a bad option.
+bool Parse(int argc, char** argv, Args& a);
+
+}  // namespace app
