@@ -187,10 +187,17 @@ bool AudioMixer::SetFloat(std::string_view name, float dB) {
     for (auto& p : params_) {
         if (p.name == name) {
             SetGroupVolume(p.group, dB);
+            if (onParameterSet) onParameterSet(name, dB);
             return true;
         }
     }
     return false;
+}
+
+AudioMixerGroup AudioMixerGroup::Of(Runtime& runtime, std::string_view name) {
+    AudioMixer* m = runtime.service<AudioMixer>();
+    if (m == nullptr) return {};
+    return {m, m->FindGroup(name)};
 }
 
 bool AudioMixer::GetFloat(std::string_view name, float* dB) const {

@@ -7,6 +7,7 @@
 //   source.clip = clip; source.output = "Music"; source.Play();
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,6 +86,8 @@ public:
     bool ExposeParameter(const std::string& name, int group);
     // False (and nothing changes) for a name that is not exposed.
     bool SetFloat(std::string_view name, float dB);
+    // Told of every exposed parameter set, after it is set (tests, tools).
+    std::function<void(std::string_view name, float dB)> onParameterSet;
     bool GetFloat(std::string_view name, float* dB) const;
 
     // Voices. Start returns 0 for an empty clip; when all voices are busy the oldest
@@ -154,6 +157,14 @@ private:
     std::vector<Param> params_;
     uint64_t order_ = 0;
     double lastWall_ = -1.0;
+};
+
+// A group of a mixer, as scene data refers to one: the mixer owns it.
+struct AudioMixerGroup {
+    AudioMixer* mixer = nullptr;
+    int group = -1;
+    // The named group of the runtime's mixer (an empty reference without a mixer).
+    static AudioMixerGroup Of(Runtime& runtime, std::string_view name);
 };
 
 // Plays clips through the scene's mixer service (a no-op when none is registered).

@@ -20,6 +20,10 @@ rt::ControllerPtr ChickenController();
 // "Dance_4" are set (clips loop in 1.0, 0.8 and 0.733 s, so 4, 4 and 2.932 s end a cycle).
 rt::ControllerPtr MenuChickenController();
 
+// The menu chicken's entrance for a timeline on the model's root (bone ""): it drops in
+// spinning, lands with a squash and settles, in 1.2 s.
+rt::ClipPtr MenuChickenEntrance();
+
 // Rocket pack on "RocketPack": bools "isRocketLeft", "isRocketRight", "isRocketFall";
 // states Idle, Left, Right, Fall.
 rt::ControllerPtr RocketPackController();

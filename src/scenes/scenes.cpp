@@ -3,6 +3,7 @@
 #include "platform/scene.h"
 #include "platform/scene_loading.h"
 #include "scenes/game_scene.h"
+#include "scenes/menu_scenes.h"
 
 namespace scenes {
 
@@ -12,13 +13,17 @@ void RegisterAll(rt::SceneManager& manager) {
     };
     manager.Register(kGame, game);
     manager.Register(kFirstLaunchGame, game);
-    // The loading, intro and menu scenes come next; until then each holds a marker object.
-    for (const char* n : {kLoading, kFirstLaunch, kMainMenu}) {
-        manager.Register(n, [n](rt::Scene& s, const std::function<void(float)>& progress) {
-            s.CreateObject(std::string(n) + "_Root");
-            progress(1.0f);
-        });
-    }
+    manager.Register(kLoading, [](rt::Scene& s, const std::function<void(float)>& progress) {
+        BuildLoadingScene(s);
+        progress(1.0f);
+    });
+    manager.Register(kFirstLaunch, [](rt::Scene& s, const std::function<void(float)>& progress) {
+        BuildIntroScene(s);
+        progress(1.0f);
+    });
+    manager.Register(kMainMenu, [](rt::Scene& s, const std::function<void(float)>& progress) {
+        BuildMainMenuScene(s, MainMenuOptions{}, progress);
+    });
 }
 
 }  // namespace scenes

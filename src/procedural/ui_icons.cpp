@@ -1,0 +1,130 @@
+#include "procedural/ui_icons.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/types.h"
+
+namespace icons {
+
+namespace {
+
+constexpr int kSize = 128;
+constexpr int kSamples = 4;  // per axis, per pixel
+
+using Shape = std::function<bool(Vector2)>;
+
+// Coverage of the shape, in a square from -1 to 1 with y up.
+rt::ImagePtr Rasterize(const std::string& name, const Shape& inside) {
+    auto img = std::make_shared<rt::Bitmap>();
+    img->name = name;
+    img->width = img->height = kSize;
+    img->rgba.assign(size_t(kSize * kSize * 4), 255);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < kSamples; ++sy)
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const float u = (x + (sx + 0.5f) / kSamples) / kSize * 2.0f - 1.0f;
+                    const float v = 1.0f - (y + (sy + 0.5f) / kSamples) / kSize * 2.0f;
+                    if (inside(Vector2(u, v))) ++hits;
+                }
+            img->rgba[size_t((y * kSize + x) * 4 + 3)] =
+                static_cast<uint8_t>(hits * 255 / (kSamples * kSamples));
+        }
+    }
+    return img;
+}
+
+bool InBox(Vector2 p, float x0, float y0, float x1, float y1) {
+    return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
+}
+
+// Even-odd rule over the polygon's edges.
+bool InPolygon(Vector2 p, const Vector2* pts, int n) {
+    bool in = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        if ((pts[i].y > p.y) != (pts[j].y > p.y) &&
+            p.x < (pts[j].x - pts[i].x) * (p.y - pts[i].y) / (pts[j].y - pts[i].y) + pts[i].x)
+            in = !in;
+    }
+    return in;
+}
+
+bool InSpeaker(Vector2 p) {
+    if (InBox(p, -0.8f, -0.26f, -0.38f, 0.26f)) return true;
+    const Vector2 cone[] = {{-0.42f, -0.26f}, {0.02f, -0.66f}, {0.02f, 0.66f}, {-0.42f, 0.26f}};
+    return InPolygon(p, cone, 4);
+}
+
+// A ring's arc about the speaker, opening to the right.
+bool InWave(Vector2 p, float radius, float width) {
+    const Vector2 c(-0.05f, 0.0f);
+    const float d = glm::length(p - c);
+    const float angle = std::atan2(std::fabs(p.y - c.y), p.x - c.x);
+    return std::fabs(d - radius) < width * 0.5f && angle < 0.85f;
+}
+
+bool InBar(Vector2 p, Vector2 a, Vector2 b, float width) {
+    const Vector2 ab = b - a;
+    const float t = glm::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+    return glm::length(p - (a + ab * t)) < width * 0.5f;
+}
+
+}  // namespace
+
+rt::ImagePtr SoundOn() {
+    static const rt::ImagePtr img = Rasterize("sound_on", [](Vector2 p) {
+        return InSpeaker(p) || InWave(p, 0.42f, 0.14f) || InWave(p, 0.74f, 0.14f);
+    });
+    return img;
+}
+
+rt::ImagePtr SoundOff() {
+    static const rt::ImagePtr img = Rasterize("sound_off", [](Vector2 p) {
+        return InSpeaker(p) || InBar(p, {0.28f, -0.32f}, {0.86f, 0.32f}, 0.16f) ||
+               InBar(p, {0.28f, 0.32f}, {0.86f, -0.32f}, 0.16f);
+    });
+    return img;
+}
+
+rt::ImagePtr Star() {
+    static const rt::ImagePtr img = Rasterize("star", [](Vector2 p) {
+        Vector2 pts[10];
+        for (int i = 0; i < 10; ++i) {
+            const float a = 1.5707963f + 3.14159265f * static_cast<float>(i) / 5.0f;
+            const float r = i % 2 == 0 ? 0.98f : 0.42f;
+            pts[i] = Vector2(r * std::cos(a), r * std::sin(a) - 0.06f);
+        }
+        return InPolygon(p, pts, 10);
+    });
+    return img;
+}
+
+rt::ImagePtr Gift() {
+    static const rt::ImagePtr img = Rasterize("gift", [](Vector2 p) {
+        const bool ribbonGap = std::fabs(std::fabs(p.x) - 0.13f) < 0.03f;
+        const bool body = InBox(p, -0.68f, -0.86f, 0.68f, 0.06f);
+        const bool lid = InBox(p, -0.8f, 0.14f, 0.8f, 0.42f);
+        const bool bow = InBar(p, {-0.06f, 0.52f}, {-0.46f, 0.8f}, 0.2f) ||
+                         InBar(p, {0.06f, 0.52f}, {0.46f, 0.8f}, 0.2f);
+        return ((body || lid) && !ribbonGap) || bow;
+    });
+    return img;
+}
+
+rt::ImagePtr Shirt() {
+    static const rt::ImagePtr img = Rasterize("shirt", [](Vector2 p) {
+        const Vector2 pts[] = {{-0.45f, -0.85f}, {0.45f, -0.85f}, {0.45f, 0.2f},
+                               {0.62f, 0.05f},   {0.92f, 0.42f},  {0.48f, 0.78f},
+                               {0.2f, 0.78f},    {0.0f, 0.6f},    {-0.2f, 0.78f},
+                               {-0.48f, 0.78f},  {-0.92f, 0.42f}, {-0.62f, 0.05f},
+                               {-0.45f, 0.2f}};
+        return InPolygon(p, pts, 13);
+    });
+    return img;
+}
+
+}  // namespace icons

@@ -1,0 +1,30 @@
+#pragma once
+// Pieces shared by the intro and the main menu: the chicken on its podium and the round
+// icon buttons.
+#include <functional>
+#include <string>
+
+#include "platform/image.h"
+#include "platform/ui.h"
+
+namespace scenes {
+
+// The layout vocabulary of the menu scenes' builders.
+using rt::ui::Anchor;
+using rt::ui::At;
+using rt::ui::Fill;
+namespace colors = rt::ui::colors;
+
+// Sun, sky, flat world, camera, lawn, podium and the chicken: "MenuChicken" whose child 0
+// "Chicken" carries the menu state machine (and, with visuals, the model).
+rt::GameObject& AddMenuStage(rt::Scene& scene, bool visuals);
+
+// A round, chunky button with a white icon on child "Icon" (the image that shows it).
+rt::Button& RoundIconButton(rt::GameObject& parent, const std::string& name, rt::ImagePtr icon,
+                            const rt::ui::Place& place, glm::vec4 color,
+                            std::function<void()> onClick = {});
+
+// A gold coin face.
+void CoinIcon(rt::GameObject& parent, const rt::ui::Place& place);
+
+}  // namespace scenes

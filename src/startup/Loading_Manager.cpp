@@ -1,0 +1,66 @@
+#include "startup/Loading_Manager.h"
+
+#include <algorithm>
+
+#include "platform/runtime.h"
+#include "platform/ui.h"
+#include "scenes/scenes.h"
+#include "startup/settings.h"
+
+void Loading_Manager::Start() {
+    runtime().time.setTargetFrameRate(300);
+    // No advertising service is wired in yet; the flow never waits for its start anyway.
+    runtime().store().SetInt("NumberForADS", 0);
+    if (runtime().store().GetInt("FirstLaunch") != 0)
+        DefaultLoad();
+    else
+        ShowConditions();
+}
+
+void Loading_Manager::DefaultLoad() {
+    StartSequence("ChooseLoading", ChooseLoading());
+    CheckNumberLaunch();
+}
+
+void Loading_Manager::HideConditions() { conditionsPanel->SetActive(false); }
+
+void Loading_Manager::Open_TermsAndConditions() {
+    startup::OpenAddress(runtime().services, startup::SettingsOf(runtime()).termsUrl, "terms_url");
+}
+
+void Loading_Manager::Open_PrivacyPolicy() {
+    startup::OpenAddress(runtime().services, startup::SettingsOf(runtime()).privacyUrl,
+                         "privacy_url");
+}
+
+void Loading_Manager::ShowConditions() { conditionsPanel->SetActive(true); }
+
+void Loading_Manager::CheckNumberLaunch() {
+    rt::Store& store = runtime().store();
+    store.SetInt("NumberLaunch", store.GetInt("NumberLaunch") + 1);
+}
+
+rt::Seq Loading_Manager::ChooseLoading() {
+    co_await rt::WaitSeconds(1.0);
+    rt::Store& store = runtime().store();
+    if (store.GetInt("FirstLaunch") == 0) {
+        store.SetInt("FirstLaunch", 1);
+        StartSequence("LoadFirstLaunch", LoadFirstLaunch());
+    } else {
+        StartSequence("LoadMainMenu", LoadMainMenu());
+    }
+}
+
+rt::Seq Loading_Manager::LoadFirstLaunch() { return LoadWithBar(scenes::kFirstLaunch); }
+
+rt::Seq Loading_Manager::LoadMainMenu() { return LoadWithBar(scenes::kMainMenu); }
+
+rt::Seq Loading_Manager::LoadWithBar(const char* sceneName) {
+    auto op = runtime().scenes.LoadSceneAsync(sceneName);
+    if (!op) co_return;
+    // Progress runs to 0.9 while building: the bar is full once only the switch remains.
+    while (!op->isDone()) {
+        slider->setValue(std::clamp(op->progress() / 0.9f, 0.0f, 1.0f));
+        co_await rt::NextFrame();
+    }
+}

@@ -1,0 +1,149 @@
+#include "startup/settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/services.h"
+
+namespace startup {
+
+namespace {
+
+enum class Kind { Address, AdId };
+
+struct Key {
+    const char* name;
+    std::string Settings::*field;
+    Kind kind;
+};
+
+constexpr Key kKeys[] = {
+    {"terms_url", &Settings::termsUrl, Kind::Address},
+    {"privacy_url", &Settings::privacyUrl, Kind::Address},
+    {"store_page_url", &Settings::storePageUrl, Kind::Address},
+    {"banner_ad_id", &Settings::bannerAdId, Kind::AdId},
+    {"interstitial_ad_id", &Settings::interstitialAdId, Kind::AdId},
+    {"rewarded_ad_id", &Settings::rewardedAdId, Kind::AdId},
+};
+
+// Unit identifiers are short printable words: no spaces, no control characters.
+bool IsAdId(const std::string& s) {
+    if (s.empty() || s.size() > 128) return false;
+    for (unsigned char c : s)
+        if (c <= ' ' || c >= 0x7f) return false;
+    return true;
+}
+
+// What is wrong with a value for this key; "" when it is good.
+std::string Problem(const Key& key, const nlohmann::json& v) {
+    if (!v.is_string()) return "must be text";
+    const std::string s = v.get<std::string>();
+    if (key.kind == Kind::Address) {
+        // An empty address is allowed: the control then opens nothing.
+        if (!s.empty() && !rt::Services::IsWebAddress(s)) return "is not an http or https address";
+    } else if (!IsAdId(s)) {
+        return "is not an ad unit identifier (1 to 128 printable characters, no spaces)";
+    }
+    return "";
+}
+
+void Tell(std::vector<std::string>* problems, const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (problems) problems->push_back(line);
+}
+
+std::string EnvPath(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string();
+}
+
+}  // namespace
+
+Settings ReadSettingsFile(const std::string& path, Settings base, bool mustExist,
+                          std::vector<std::string>* problems) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (mustExist) Tell(problems, "settings: cannot read " + path + "; defaults used");
+        return base;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded()) {
+        Tell(problems, "settings: " + path + " is not valid JSON; its values are ignored");
+        return base;
+    }
+    if (!doc.is_object()) {
+        Tell(problems, "settings: " + path + " must hold one JSON object; its values are ignored");
+        return base;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const Key* key = nullptr;
+        for (const Key& k : kKeys)
+            if (it.key() == k.name) key = &k;
+        if (key == nullptr) {
+            Tell(problems, "settings: " + path + ": unknown key \"" + it.key() + "\"; ignored");
+            continue;
+        }
+        const std::string why = Problem(*key, it.value());
+        if (!why.empty()) {
+            Tell(problems, "settings: " + path + ": \"" + it.key() + "\" " + why +
+                               "; kept \"" + base.*(key->field) + "\"");
+            continue;
+        }
+        base.*(key->field) = it.value().get<std::string>();
+    }
+    return base;
+}
+
+Settings LoadSettings(const std::string& shippedPath, const std::string& userPath,
+                      std::vector<std::string>* problems) {
+    Settings s;
+    if (!shippedPath.empty()) s = ReadSettingsFile(shippedPath, s, true, problems);
+    if (!userPath.empty()) s = ReadSettingsFile(userPath, s, false, problems);
+    return s;
+}
+
+std::string ShippedSettingsPath() {
+#ifdef COOPDASH_ASSET_DIR
+    return std::string(COOPDASH_ASSET_DIR) + "/settings.json";
+#else
+    return "assets/settings.json";
+#endif
+}
+
+std::string UserSettingsPath() {
+    if (std::string p = EnvPath("COOPDASH_SETTINGS"); !p.empty()) return p;
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
+    if (std::string c = EnvPath("XDG_CONFIG_HOME"); !c.empty() && c[0] == '/')
+        return c + "/coopdash/settings.json";
+    if (std::string h = EnvPath("HOME"); !h.empty()) return h + "/.config/coopdash/settings.json";
+    return "";
+}
+
+const Settings& SettingsOf(rt::Runtime& runtime) {
+    if (auto* s = runtime.service<SettingsService>()) return s->settings;
+    return runtime
+        .SetService(std::make_unique<SettingsService>(
+            LoadSettings(ShippedSettingsPath(), UserSettingsPath())))
+        .settings;
+}
+
+void UseSettings(rt::Runtime& runtime, Settings settings) {
+    runtime.SetService(std::make_unique<SettingsService>(std::move(settings)));
+}
+
+bool OpenAddress(rt::Services& services, const std::string& url, const char* setting) {
+    if (url.empty()) return false;
+    if (!rt::Services::IsWebAddress(url)) {
+        std::fprintf(stderr, "settings: %s is not an http or https address; not opened\n",
+                     setting);
+        return false;
+    }
+    return services.OpenURL(url);
+}
+
+}  // namespace startup
