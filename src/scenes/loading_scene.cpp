@@ -10,11 +10,9 @@ namespace scenes {
 namespace {
 
 rt::GameObject& AddConsentPanel(rt::GameObject& root, Loading_Manager& m) {
-    rt::GameObject& panel = rt::ui::Group(root, "ConditionsPanel", Fill());
-    rt::ui::Panel(panel, "Dim", Fill(), colors::kDim, 0.0f, false);
-    auto& card = rt::ui::Panel(panel, "Card", At(Anchor::Center, {0, 0}, {920, 1320}),
-                               glm::vec4(glm::vec3(colors::kPanel), 1.0f), 60.0f);
-    rt::GameObject& c = card.gameObject();
+    Dialog d = AddDialog(root, "ConditionsPanel", {920, 1320});
+    rt::GameObject& panel = d.root;
+    rt::GameObject& c = d.card;
     rt::ui::Label(c, "Title", "WELCOME!", At(Anchor::Top, {0, -60}, {800, 130}), 100.0f,
                   colors::kYellow);
     rt::Text& body = rt::ui::Label(

@@ -78,11 +78,10 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
     // Erasing the progress is two taps apart: the dialog stands in front of the operation.
     auto& clear = rt::ui::TextButton(root, "ClearAll", "RESET", At(Anchor::BottomLeft, {30, 30}, {170, 70}),
                                      rt::ui::Hex(0x7A7F99), {}, 32.0f);
-    rt::GameObject& confirm = rt::ui::Group(root, "ConfirmClear", Fill());
+    Dialog d = AddDialog(root, "ConfirmClear", {860, 620});
+    rt::GameObject& confirm = d.root;
+    rt::GameObject& c = d.card;
     clear.AddListener([&confirm] { confirm.SetActive(true); });
-    rt::ui::Panel(confirm, "Dim", Fill(), colors::kDim, 0.0f, false);
-    auto& card = rt::ui::Panel(confirm, "Card", At(Anchor::Center, {0, 0}, {860, 700}), colors::kPanel, 60.0f);
-    rt::GameObject& c = card.gameObject();
     rt::ui::Label(c, "Title", "ERASE PROGRESS?", At(Anchor::Top, {0, -60}, {780, 120}), 84.0f, colors::kYellow);
     rt::Text& why = rt::ui::Label(c, "Text", "Your best score, coins and outfits will be gone for good.",
                                   At(Anchor::Top, {0, -200}, {740, 180}), 48.0f, colors::kWhite,
@@ -102,10 +101,9 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
 void AddShop(rt::Scene& scene, MainMenuRefs& r) {
     MM_Manager& m = *r.manager;
     rt::Canvas& canvas = rt::ui::MakeCanvas(scene, "ShopCanvas", 1);
-    rt::GameObject& shop = rt::ui::Group(canvas.gameObject(), "Shop", Fill());
-    rt::ui::Panel(shop, "Dim", Fill(), rt::ui::Hex(0x1B2247, 0.6f), 0.0f, false);
-    auto& card = rt::ui::Panel(shop, "Card", At(Anchor::Center, {0, -60}, {940, 1300}), colors::kPanel, 60.0f);
-    rt::GameObject& c = card.gameObject();
+    Dialog d = AddDialog(canvas.gameObject(), "Shop", {940, 1300}, {0, -60});
+    rt::GameObject& shop = d.root;
+    rt::GameObject& c = d.card;
     rt::ui::Label(c, "Title", "WARDROBE", At(Anchor::Top, {0, -50}, {800, 130}), 104.0f, colors::kYellow);
     r.shopCoins = &CoinCounter(c, "ShopCoins", At(Anchor::Top, {0, -200}, {380, 110}));
     rt::Text& soon = rt::ui::Label(c, "Soon", "New outfits are on their way!",
@@ -121,12 +119,11 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r) {
 void AddRatePanel(rt::Scene& scene, MainMenuRefs& r) {
     MM_Manager& m = *r.manager;
     rt::Canvas& canvas = rt::ui::MakeCanvas(scene, "RateCanvas", 2);
-    rt::GameObject& panel = rt::ui::Group(canvas.gameObject(), "RatePanel", Fill());
+    Dialog d = AddDialog(canvas.gameObject(), "RatePanel", {900, 900});
+    rt::GameObject& panel = d.root;
+    rt::GameObject& c = d.card;
     auto& rate = panel.AddComponent<GameRate>();
     rate.mmManager = &m;
-    rt::ui::Panel(panel, "Dim", Fill(), colors::kDim, 0.0f, false);
-    auto& card = rt::ui::Panel(panel, "Card", At(Anchor::Center, {0, 0}, {900, 900}), colors::kPanel, 60.0f);
-    rt::GameObject& c = card.gameObject();
     rt::ui::Label(c, "Title", "ENJOYING IT?", At(Anchor::Top, {0, -60}, {800, 130}), 96.0f, colors::kYellow);
     rt::ui::Label(c, "Text", "Tap the stars to rate Coop Dash", At(Anchor::Top, {0, -200}, {780, 80}), 48.0f,
                   colors::kWhite, rt::TextAlign::Center, false, false);

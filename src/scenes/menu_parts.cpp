@@ -105,6 +105,16 @@ rt::Button& RoundIconButton(rt::GameObject& parent, const std::string& name, rt:
     return b;
 }
 
+Dialog AddDialog(rt::GameObject& parent, const std::string& name, Vector2 cardSize,
+                 Vector2 cardOffset) {
+    rt::GameObject& root = rt::ui::Group(parent, name, rt::ui::Fill());
+    rt::ui::Panel(root, "Dim", rt::ui::Fill(), rt::ui::colors::kDim, 0.0f, false);
+    const glm::vec4 opaque(glm::vec3(rt::ui::colors::kPanel), 1.0f);
+    auto& card = rt::ui::Panel(root, "Card", rt::ui::At(rt::ui::Anchor::Center, cardOffset, cardSize),
+                               opaque, 60.0f);
+    return {root, card.gameObject()};
+}
+
 void CoinIcon(rt::GameObject& parent, const rt::ui::Place& place) {
     const float s = place.size.y;
     auto& coin = rt::ui::Panel(parent, "CoinIcon", place, rt::ui::colors::kYellow, 0.5f * s, false);

@@ -24,6 +24,15 @@ rt::Button& RoundIconButton(rt::GameObject& parent, const std::string& name, rt:
                             const rt::ui::Place& place, glm::vec4 color,
                             std::function<void()> onClick = {});
 
+// A full-screen dialog: a dimmed backdrop that shields what is under it and an opaque,
+// rounded card of this size in the middle (child "Card").
+struct Dialog {
+    rt::GameObject& root;
+    rt::GameObject& card;
+};
+Dialog AddDialog(rt::GameObject& parent, const std::string& name, Vector2 cardSize,
+                 Vector2 cardOffset = {0.0f, 0.0f});
+
 // A gold coin face.
 void CoinIcon(rt::GameObject& parent, const rt::ui::Place& place);
 

@@ -126,10 +126,9 @@ std::string UserSettingsPath() {
 
 const Settings& SettingsOf(rt::Runtime& runtime) {
     if (auto* s = runtime.service<SettingsService>()) return s->settings;
-    return runtime
-        .SetService(std::make_unique<SettingsService>(
-            LoadSettings(ShippedSettingsPath(), UserSettingsPath())))
-        .settings;
+    // Read once per process, from whichever thread asks first.
+    static const Settings files = LoadSettings(ShippedSettingsPath(), UserSettingsPath());
+    return files;
 }
 
 void UseSettings(rt::Runtime& runtime, Settings settings) {

@@ -36,14 +36,15 @@ std::string ShippedSettingsPath();
 // ~/.config/coopdash/settings.json ("" when there is no home).
 std::string UserSettingsPath();
 
-// The runtime's settings, loaded from the usual files on first use.
+// Settings a runtime uses instead of the files (tests, tools).
 class SettingsService : public rt::Service {
 public:
     explicit SettingsService(Settings s) : settings(std::move(s)) {}
     Settings settings;
 };
+// The runtime's own settings if it was given some, else the usual files, read once.
 const Settings& SettingsOf(rt::Runtime& runtime);
-// Gives the runtime these settings instead (tests, tools).
+// Gives the runtime these settings (set before its scenes start loading).
 void UseSettings(rt::Runtime& runtime, Settings settings);
 
 // Opens an http or https address; "" opens nothing; anything else is refused in one line
