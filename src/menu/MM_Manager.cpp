@@ -25,8 +25,8 @@ void MM_Manager::Start() {
 
 void MM_Manager::HighScoreInform() {
     rt::Store& store = runtime().store();
-    highScoreText->setText(store.HasKey("HighScore") ? fmt_label::SixDigits(store.GetInt("HighScore"))
-                                                     : "000000");
+    highScoreText->setText(
+        store.HasKey("HighScore") ? fmt_label::SixDigits(store.GetInt("HighScore")) : "000000");
 }
 
 void MM_Manager::CheckAudio() {
@@ -80,7 +80,9 @@ void MM_Manager::PlayersPrize() {
     }
 }
 
-void MM_Manager::ClearAllKeys() { runtime().store().DeleteAll(); }
+void MM_Manager::ClearAllKeys() {
+    runtime().store().DeleteAll();
+}
 
 void MM_Manager::OpenOrCloseShop() {
     if (shopOpen) {

@@ -4,7 +4,9 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 
-void UpdateCoins_MM::OnActivate() { UpdateCoins(); }
+void UpdateCoins_MM::OnActivate() {
+    UpdateCoins();
+}
 
 void UpdateCoins_MM::UpdateCoins() {
     if (!gameObject().activeInHierarchy() || !runtime().store().HasKey("numberOfCoins")) return;

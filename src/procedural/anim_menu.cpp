@@ -14,7 +14,8 @@ rt::ClipPtr MenuChickenEntrance() {
             .Pos("", 1.2f, Vector3(0));
         // A turn and a quarter, keyed every quarter so the turn keeps its way round.
         for (int i = 0; i <= 5; ++i)
-            c->Euler("", 0.16f * static_cast<float>(i), Vector3(0, -90.0f * static_cast<float>(5 - i), 0));
+            c->Euler("", 0.16f * static_cast<float>(i),
+                     Vector3(0, -90.0f * static_cast<float>(5 - i), 0));
         c->Euler("", 1.2f, Vector3(0));
         c->Scale("", 0.0f, Vector3(0.9f, 1.1f, 0.9f))
             .Scale("", 0.45f, Vector3(1.18f, 0.78f, 1.18f))

@@ -117,10 +117,9 @@ rt::ImagePtr Gift() {
 
 rt::ImagePtr Shirt() {
     static const rt::ImagePtr img = Rasterize("shirt", [](Vector2 p) {
-        const Vector2 pts[] = {{-0.45f, -0.85f}, {0.45f, -0.85f}, {0.45f, 0.2f},
-                               {0.62f, 0.05f},   {0.92f, 0.42f},  {0.48f, 0.78f},
-                               {0.2f, 0.78f},    {0.0f, 0.6f},    {-0.2f, 0.78f},
-                               {-0.48f, 0.78f},  {-0.92f, 0.42f}, {-0.62f, 0.05f},
+        const Vector2 pts[] = {{-0.45f, -0.85f}, {0.45f, -0.85f}, {0.45f, 0.2f},   {0.62f, 0.05f},
+                               {0.92f, 0.42f},   {0.48f, 0.78f},  {0.2f, 0.78f},   {0.0f, 0.6f},
+                               {-0.2f, 0.78f},   {-0.48f, 0.78f}, {-0.92f, 0.42f}, {-0.62f, 0.05f},
                                {-0.45f, 0.2f}};
         return InPolygon(p, pts, 13);
     });

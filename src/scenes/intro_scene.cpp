@@ -32,8 +32,9 @@ IntroSceneRefs BuildIntroScene(rt::Scene& scene, bool visuals) {
         rt::GameObject& c = card.gameObject();
         rt::ui::Label(c, "Title", pages[i][0], At(Anchor::Top, {0, -40}, {860, 120}), 92.0f,
                       colors::kYellow);
-        rt::Text& line = rt::ui::Label(c, "Text", pages[i][1], At(Anchor::Top, {0, -180}, {820, 200}),
-                                       56.0f, colors::kWhite, rt::TextAlign::Top, true, false);
+        rt::Text& line =
+            rt::ui::Label(c, "Text", pages[i][1], At(Anchor::Top, {0, -180}, {820, 200}), 56.0f,
+                          colors::kWhite, rt::TextAlign::Top, true, false);
         line.wrap = true;
         c.SetActive(i == 0);
         story.pages.push_back(&c);

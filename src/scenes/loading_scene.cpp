@@ -15,19 +15,21 @@ rt::GameObject& AddConsentPanel(rt::GameObject& root, Loading_Manager& m) {
     rt::GameObject& c = d.card;
     rt::ui::Label(c, "Title", "WELCOME!", At(Anchor::Top, {0, -60}, {800, 130}), 100.0f,
                   colors::kYellow);
-    rt::Text& body = rt::ui::Label(
-        c, "Text",
-        "Before the first run, please read our Terms of Use and our Privacy Policy. "
-        "They say what the game keeps on this device and which ads it shows.\n\n"
-        "Tap ACCEPT to agree and start playing.",
-        At(Anchor::Top, {0, -210}, {800, 460}), 46.0f, colors::kWhite, rt::TextAlign::Top,
-        false, false);
+    rt::Text& body =
+        rt::ui::Label(c, "Text",
+                      "Before the first run, please read our Terms of Use and our Privacy Policy. "
+                      "They say what the game keeps on this device and which ads it shows.\n\n"
+                      "Tap ACCEPT to agree and start playing.",
+                      At(Anchor::Top, {0, -210}, {800, 460}), 46.0f, colors::kWhite,
+                      rt::TextAlign::Top, false, false);
     body.wrap = true;
     body.lineSpacing = 1.15f;
-    rt::ui::TextButton(c, "Terms", "TERMS OF USE", At(Anchor::Bottom, {0, 420}, {640, 120}),
-                       colors::kBlue, [&m] { m.Open_TermsAndConditions(); }, 46.0f);
-    rt::ui::TextButton(c, "Privacy", "PRIVACY POLICY", At(Anchor::Bottom, {0, 270}, {640, 120}),
-                       colors::kBlue, [&m] { m.Open_PrivacyPolicy(); }, 46.0f);
+    rt::ui::TextButton(
+        c, "Terms", "TERMS OF USE", At(Anchor::Bottom, {0, 420}, {640, 120}), colors::kBlue,
+        [&m] { m.Open_TermsAndConditions(); }, 46.0f);
+    rt::ui::TextButton(
+        c, "Privacy", "PRIVACY POLICY", At(Anchor::Bottom, {0, 270}, {640, 120}), colors::kBlue,
+        [&m] { m.Open_PrivacyPolicy(); }, 46.0f);
     rt::ui::TextButton(c, "Accept", "ACCEPT", At(Anchor::Bottom, {0, 60}, {640, 170}),
                        colors::kGreen, [&m] {
                            m.HideConditions();

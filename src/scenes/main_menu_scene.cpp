@@ -26,11 +26,13 @@ namespace {
 // A coin counter on a dark pill, its label kept up to date from the saved balance.
 UpdateCoins_MM& CoinCounter(rt::GameObject& parent, const std::string& labelName,
                             const rt::ui::Place& place) {
-    auto& pill = rt::ui::Panel(parent, labelName + "Panel", place, colors::kPanel, 0.5f * place.size.y);
+    auto& pill =
+        rt::ui::Panel(parent, labelName + "Panel", place, colors::kPanel, 0.5f * place.size.y);
     rt::GameObject& p = pill.gameObject();
     CoinIcon(p, At(Anchor::Left, {12, 0}, {0.8f * place.size.y, 0.8f * place.size.y}));
-    rt::Text& label = rt::ui::Label(p, labelName, "0", At(Anchor::Right, {-30, 0}, {place.size.x - 130, 90}),
-                                    64.0f, colors::kWhite, rt::TextAlign::Right);
+    rt::Text& label =
+        rt::ui::Label(p, labelName, "0", At(Anchor::Right, {-30, 0}, {place.size.x - 130, 90}),
+                      64.0f, colors::kWhite, rt::TextAlign::Right);
     label.shrinkToFit = true;
     auto& coins = label.gameObject().AddComponent<UpdateCoins_MM>();
     coins.numberOfCoinsText = &label;
@@ -45,8 +47,9 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
 
     auto& best = rt::ui::Panel(root, "BestPanel", At(Anchor::TopLeft, {36, -36}, {400, 150}),
                                colors::kPanel, 44.0f);
-    rt::ui::Label(best.gameObject(), "BestCaption", "BEST", At(Anchor::TopLeft, {30, -14}, {200, 56}),
-                  40.0f, colors::kYellow, rt::TextAlign::Left);
+    rt::ui::Label(best.gameObject(), "BestCaption", "BEST",
+                  At(Anchor::TopLeft, {30, -14}, {200, 56}), 40.0f, colors::kYellow,
+                  rt::TextAlign::Left);
     m.highScoreText = &rt::ui::Label(best.gameObject(), "HighScore", "000000",
                                      At(Anchor::Bottom, {0, 12}, {360, 86}), 72.0f);
     r.coins = &CoinCounter(root, "Coins", At(Anchor::TopRight, {-36, -36}, {380, 120}));
@@ -57,35 +60,41 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
     rt::ui::Label(root, "Tagline", "Run, chicken, run!", At(Anchor::Top, {0, -420}, {900, 80}),
                   58.0f);
 
-    auto& go = rt::ui::TextButton(root, "GO", "PLAY", At(Anchor::Bottom, {0, 330}, {680, 210}),
-                                  colors::kGreen, [&m] { m.StartGame(); }, 110.0f);
+    auto& go = rt::ui::TextButton(
+        root, "GO", "PLAY", At(Anchor::Bottom, {0, 330}, {680, 210}), colors::kGreen,
+        [&m] { m.StartGame(); }, 110.0f);
     m.GO = &go.gameObject();
     const float row = 120.0f, size = 180.0f;
-    m.Store = &RoundIconButton(root, "Store", icons::Shirt(), At(Anchor::Bottom, {-250, row}, {size, size}),
-                               colors::kOrange, [&m] { m.OpenOrCloseShop(); })
+    m.Store = &RoundIconButton(root, "Store", icons::Shirt(),
+                               At(Anchor::Bottom, {-250, row}, {size, size}), colors::kOrange,
+                               [&m] { m.OpenOrCloseShop(); })
                    .gameObject();
-    auto& audio = RoundIconButton(root, "Audio", icons::SoundOn(), At(Anchor::Bottom, {0, row}, {size, size}),
-                                  colors::kBlue, [&m] { m.SoundOnOff(); });
+    auto& audio =
+        RoundIconButton(root, "Audio", icons::SoundOn(), At(Anchor::Bottom, {0, row}, {size, size}),
+                        colors::kBlue, [&m] { m.SoundOnOff(); });
     m.Audio = &audio.gameObject();
     m.button_Sound = rt::FindInTree(audio.gameObject(), "Icon");
     m.imageSoundOn = icons::SoundOn();
     m.imageSoundOff = icons::SoundOff();
     // The reward chest takes this control over; until then it only shows.
-    m.Prize = &RoundIconButton(root, "Prize", icons::Gift(), At(Anchor::Bottom, {250, row}, {size, size}),
-                               colors::kPurple)
+    m.Prize = &RoundIconButton(root, "Prize", icons::Gift(),
+                               At(Anchor::Bottom, {250, row}, {size, size}), colors::kPurple)
                    .gameObject();
 
     // Erasing the progress is two taps apart: the dialog stands in front of the operation.
-    auto& clear = rt::ui::TextButton(root, "ClearAll", "RESET", At(Anchor::BottomLeft, {30, 30}, {170, 70}),
-                                     rt::ui::Hex(0x7A7F99), {}, 32.0f);
+    auto& clear =
+        rt::ui::TextButton(root, "ClearAll", "RESET", At(Anchor::BottomLeft, {30, 30}, {170, 70}),
+                           rt::ui::Hex(0x7A7F99), {}, 32.0f);
     Dialog d = AddDialog(root, "ConfirmClear", {860, 620});
     rt::GameObject& confirm = d.root;
     rt::GameObject& c = d.card;
     clear.AddListener([&confirm] { confirm.SetActive(true); });
-    rt::ui::Label(c, "Title", "ERASE PROGRESS?", At(Anchor::Top, {0, -60}, {780, 120}), 84.0f, colors::kYellow);
-    rt::Text& why = rt::ui::Label(c, "Text", "Your best score, coins and outfits will be gone for good.",
-                                  At(Anchor::Top, {0, -200}, {740, 180}), 48.0f, colors::kWhite,
-                                  rt::TextAlign::Top, false, false);
+    rt::ui::Label(c, "Title", "ERASE PROGRESS?", At(Anchor::Top, {0, -60}, {780, 120}), 84.0f,
+                  colors::kYellow);
+    rt::Text& why =
+        rt::ui::Label(c, "Text", "Your best score, coins and outfits will be gone for good.",
+                      At(Anchor::Top, {0, -200}, {740, 180}), 48.0f, colors::kWhite,
+                      rt::TextAlign::Top, false, false);
     why.wrap = true;
     rt::ui::TextButton(c, "Yes", "ERASE", At(Anchor::Bottom, {-190, 70}, {330, 150}), colors::kRed,
                        [&m, &confirm] {
@@ -104,14 +113,15 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r) {
     Dialog d = AddDialog(canvas.gameObject(), "Shop", {940, 1300}, {0, -60});
     rt::GameObject& shop = d.root;
     rt::GameObject& c = d.card;
-    rt::ui::Label(c, "Title", "WARDROBE", At(Anchor::Top, {0, -50}, {800, 130}), 104.0f, colors::kYellow);
+    rt::ui::Label(c, "Title", "WARDROBE", At(Anchor::Top, {0, -50}, {800, 130}), 104.0f,
+                  colors::kYellow);
     r.shopCoins = &CoinCounter(c, "ShopCoins", At(Anchor::Top, {0, -200}, {380, 110}));
     rt::Text& soon = rt::ui::Label(c, "Soon", "New outfits are on their way!",
                                    At(Anchor::Center, {0, 0}, {760, 200}), 56.0f, colors::kWhite,
                                    rt::TextAlign::Center, true, false);
     soon.wrap = true;
-    rt::ui::TextButton(c, "ShopClose", "BACK", At(Anchor::Bottom, {0, 70}, {560, 160}), colors::kBlue,
-                       [&m] { m.OpenOrCloseShop(); });
+    rt::ui::TextButton(c, "ShopClose", "BACK", At(Anchor::Bottom, {0, 70}, {560, 160}),
+                       colors::kBlue, [&m] { m.OpenOrCloseShop(); });
     shop.SetActive(false);
     m.shop = &shop;
 }
@@ -124,13 +134,17 @@ void AddRatePanel(rt::Scene& scene, MainMenuRefs& r) {
     rt::GameObject& c = d.card;
     auto& rate = panel.AddComponent<GameRate>();
     rate.mmManager = &m;
-    rt::ui::Label(c, "Title", "ENJOYING IT?", At(Anchor::Top, {0, -60}, {800, 130}), 96.0f, colors::kYellow);
-    rt::ui::Label(c, "Text", "Tap the stars to rate Coop Dash", At(Anchor::Top, {0, -200}, {780, 80}), 48.0f,
-                  colors::kWhite, rt::TextAlign::Center, false, false);
+    rt::ui::Label(c, "Title", "ENJOYING IT?", At(Anchor::Top, {0, -60}, {800, 130}), 96.0f,
+                  colors::kYellow);
+    rt::ui::Label(c, "Text", "Tap the stars to rate Coop Dash",
+                  At(Anchor::Top, {0, -200}, {780, 80}), 48.0f, colors::kWhite,
+                  rt::TextAlign::Center, false, false);
     for (int i = 0; i < 5; ++i) {
         const std::string name = "Star" + std::to_string(i + 1);
-        rt::GameObject& star = rt::ui::Group(c, name, At(Anchor::Center, {-320.0f + 160.0f * i, 40}, {150, 150}));
-        star.AddComponent<rt::Image>(icons::Star(), rt::ui::Hex(0x121733, 0.8f)).preserveAspect = true;
+        rt::GameObject& star =
+            rt::ui::Group(c, name, At(Anchor::Center, {-320.0f + 160.0f * i, 40}, {150, 150}));
+        star.AddComponent<rt::Image>(icons::Star(), rt::ui::Hex(0x121733, 0.8f)).preserveAspect =
+            true;
         rt::GameObject& lit = rt::ui::Group(star, "Lit", Fill(6));
         auto& gold = lit.AddComponent<rt::Image>(icons::Star(), colors::kYellow);
         gold.preserveAspect = true;
@@ -141,12 +155,13 @@ void AddRatePanel(rt::Scene& scene, MainMenuRefs& r) {
         b.AddListener([&rate, i] { rate.RateApplication(i + 1); });
         rate.starButton.push_back(&b);
     }
-    auto& accept = rt::ui::TextButton(c, "RateAccept", "RATE", At(Anchor::Bottom, {-190, 70}, {330, 150}),
-                                      colors::kGreen, [&rate] { rate.OpenPlayMarket(); });
+    auto& accept =
+        rt::ui::TextButton(c, "RateAccept", "RATE", At(Anchor::Bottom, {-190, 70}, {330, 150}),
+                           colors::kGreen, [&rate] { rate.OpenPlayMarket(); });
     accept.setInteractable(false);
     rate.acceptButton = &accept;
-    rt::ui::TextButton(c, "RateClose", "LATER", At(Anchor::Bottom, {190, 70}, {330, 150}), colors::kBlue,
-                       [&rate] { rate.CloseRatePanel(); });
+    rt::ui::TextButton(c, "RateClose", "LATER", At(Anchor::Bottom, {190, 70}, {330, 150}),
+                       colors::kBlue, [&rate] { rate.CloseRatePanel(); });
     panel.SetActive(false);
     m.RatePanel = &panel;
     r.rate = &rate;

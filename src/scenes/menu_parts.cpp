@@ -36,8 +36,9 @@ rt::MeshPtr LawnMesh() {
         for (int i = 0; i < 40; ++i) {
             const float a = rng.Range(0.0f, 6.2831853f), r = rng.Range(1.6f, 4.0f);
             const Vector3 at(r * std::cos(a), 0.0f, r * std::sin(a));
-            b.SetColor(i % 3 == 0 ? art::Rgb(255, 255, 255)
-                                  : (i % 3 == 1 ? art::Rgb(255, 214, 64) : art::Rgb(240, 110, 150)));
+            b.SetColor(i % 3 == 0
+                           ? art::Rgb(255, 255, 255)
+                           : (i % 3 == 1 ? art::Rgb(255, 214, 64) : art::Rgb(240, 110, 150)));
             b.Sphere(at + Vector3(0, 0.03f, 0), Vector3(0.05f, 0.04f, 0.05f), 0);
         }
         return b.Build();
@@ -95,8 +96,8 @@ rt::Button& RoundIconButton(rt::GameObject& parent, const std::string& name, rt:
     auto& ring = rt::ui::Panel(o, "Ring", rt::ui::Fill(0.06f * s), glm::vec4(1, 1, 1, 0.18f),
                                0.44f * s, false);
     ring.raycastTarget = false;
-    rt::GameObject& iconObj =
-        rt::ui::Group(o, "Icon", rt::ui::At(rt::ui::Anchor::Center, {0, 0}, {0.56f * s, 0.56f * s}));
+    rt::GameObject& iconObj = rt::ui::Group(
+        o, "Icon", rt::ui::At(rt::ui::Anchor::Center, {0, 0}, {0.56f * s, 0.56f * s}));
     auto& img = iconObj.AddComponent<rt::Image>(std::move(icon), rt::ui::colors::kWhite);
     img.preserveAspect = true;
     img.raycastTarget = false;
@@ -110,8 +111,8 @@ Dialog AddDialog(rt::GameObject& parent, const std::string& name, Vector2 cardSi
     rt::GameObject& root = rt::ui::Group(parent, name, rt::ui::Fill());
     rt::ui::Panel(root, "Dim", rt::ui::Fill(), rt::ui::colors::kDim, 0.0f, false);
     const glm::vec4 opaque(glm::vec3(rt::ui::colors::kPanel), 1.0f);
-    auto& card = rt::ui::Panel(root, "Card", rt::ui::At(rt::ui::Anchor::Center, cardOffset, cardSize),
-                               opaque, 60.0f);
+    auto& card = rt::ui::Panel(
+        root, "Card", rt::ui::At(rt::ui::Anchor::Center, cardOffset, cardSize), opaque, 60.0f);
     return {root, card.gameObject()};
 }
 

@@ -3,7 +3,9 @@
 #include "platform/runtime.h"
 #include "scenes/scenes.h"
 
-void First_Scene_Manager::Start() { runtime().time.setTargetFrameRate(300); }
+void First_Scene_Manager::Start() {
+    runtime().time.setTargetFrameRate(300);
+}
 
 void First_Scene_Manager::StartGame() {
     runtime().time.setTimeScale(1.0f);

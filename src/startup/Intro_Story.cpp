@@ -2,7 +2,9 @@
 
 #include "startup/First_Scene_Manager.h"
 
-void Intro_Story::Start() { StartSequence("TellStory", TellStory()); }
+void Intro_Story::Start() {
+    StartSequence("TellStory", TellStory());
+}
 
 rt::Seq Intro_Story::TellStory() {
     for (size_t i = 0; i < pages.size(); ++i) {

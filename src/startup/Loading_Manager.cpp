@@ -22,7 +22,9 @@ void Loading_Manager::DefaultLoad() {
     CheckNumberLaunch();
 }
 
-void Loading_Manager::HideConditions() { conditionsPanel->SetActive(false); }
+void Loading_Manager::HideConditions() {
+    conditionsPanel->SetActive(false);
+}
 
 void Loading_Manager::Open_TermsAndConditions() {
     startup::OpenAddress(runtime().services, startup::SettingsOf(runtime()).termsUrl, "terms_url");
@@ -33,7 +35,9 @@ void Loading_Manager::Open_PrivacyPolicy() {
                          "privacy_url");
 }
 
-void Loading_Manager::ShowConditions() { conditionsPanel->SetActive(true); }
+void Loading_Manager::ShowConditions() {
+    conditionsPanel->SetActive(true);
+}
 
 void Loading_Manager::CheckNumberLaunch() {
     rt::Store& store = runtime().store();
@@ -51,9 +55,13 @@ rt::Seq Loading_Manager::ChooseLoading() {
     }
 }
 
-rt::Seq Loading_Manager::LoadFirstLaunch() { return LoadWithBar(scenes::kFirstLaunch); }
+rt::Seq Loading_Manager::LoadFirstLaunch() {
+    return LoadWithBar(scenes::kFirstLaunch);
+}
 
-rt::Seq Loading_Manager::LoadMainMenu() { return LoadWithBar(scenes::kMainMenu); }
+rt::Seq Loading_Manager::LoadMainMenu() {
+    return LoadWithBar(scenes::kMainMenu);
+}
 
 rt::Seq Loading_Manager::LoadWithBar(const char* sceneName) {
     auto op = runtime().scenes.LoadSceneAsync(sceneName);

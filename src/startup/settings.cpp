@@ -90,8 +90,8 @@ Settings ReadSettingsFile(const std::string& path, Settings base, bool mustExist
         }
         const std::string why = Problem(*key, it.value());
         if (!why.empty()) {
-            Tell(problems, "settings: " + path + ": \"" + it.key() + "\" " + why +
-                               "; kept \"" + base.*(key->field) + "\"");
+            Tell(problems, "settings: " + path + ": \"" + it.key() + "\" " + why + "; kept \"" +
+                               base.*(key->field) + "\"");
             continue;
         }
         base.*(key->field) = it.value().get<std::string>();
@@ -138,8 +138,7 @@ void UseSettings(rt::Runtime& runtime, Settings settings) {
 bool OpenAddress(rt::Services& services, const std::string& url, const char* setting) {
     if (url.empty()) return false;
     if (!rt::Services::IsWebAddress(url)) {
-        std::fprintf(stderr, "settings: %s is not an http or https address; not opened\n",
-                     setting);
+        std::fprintf(stderr, "settings: %s is not an http or https address; not opened\n", setting);
         return false;
     }
     return services.OpenURL(url);

@@ -37,7 +37,7 @@ TEST_F(CharacterTest, TheTimelineHoldsTheChickenUntilItStopsThenSwitchesItselfOf
         EXPECT_EQ(chicken().controller(), nullptr);
         Step();
     }
-    EXPECT_LT(clock() - activated, 1.5);  // the entrance is short
+    EXPECT_LT(clock() - activated, 1.5);         // the entrance is short
     EXPECT_EQ(chicken().controller(), nullptr);  // it stopped in this frame's animation
     Step();
     EXPECT_EQ(chicken().controller(), machine);

@@ -16,7 +16,9 @@ protected:
         rt::GameObject* o = Object(name);
         return o ? o->GetComponent<rt::Text>()->text() : "<hidden>";
     }
-    rt::ImagePtr SoundSprite() { return menu.manager->button_Sound->GetComponent<rt::Image>()->sprite; }
+    rt::ImagePtr SoundSprite() {
+        return menu.manager->button_Sound->GetComponent<rt::Image>()->sprite;
+    }
 };
 
 TEST_F(MenuTest, AFreshInstallShowsZeroesSoundOnAndTheSceneCoinText) {
@@ -34,8 +36,8 @@ TEST_F(MenuTest, AFreshInstallShowsZeroesSoundOnAndTheSceneCoinText) {
 }
 
 TEST_F(MenuTest, TheBestScoreIsZeroPaddedToSixDigits) {
-    for (auto [stored, shown] : {std::pair{0, "000000"}, {42, "000042"}, {999999, "999999"},
-                                 {1234567, "1234567"}}) {
+    for (auto [stored, shown] :
+         {std::pair{0, "000000"}, {42, "000042"}, {999999, "999999"}, {1234567, "1234567"}}) {
         store().SetInt("HighScore", stored);
         OpenMenu();
         Step();
@@ -49,8 +51,11 @@ TEST_F(MenuTest, TheStoredSwitchSettlesBothVolumesAndTheSprite) {
         bool hasKey;
         int32_t audio;
         bool on;
-    } cases[] = {{"missing", false, 0, true}, {"1", true, 1, true}, {"0", true, 0, false},
-                 {"2", true, 2, false},       {"-1", true, -1, false}};
+    } cases[] = {{"missing", false, 0, true},
+                 {"1", true, 1, true},
+                 {"0", true, 0, false},
+                 {"2", true, 2, false},
+                 {"-1", true, -1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store().DeleteAll();
@@ -79,7 +84,8 @@ TEST_F(MenuTest, TheSoundSwitchWritesTheStoreThenTheVolumesThenTheSprite) {
     Step();
     std::vector<Seen> seen;
     mixer->onParameterSet = [&](std::string_view name, float dB) {
-        seen.push_back({std::string(name), dB, store().GetInt("Audio"), SoundSprite() == icons::SoundOn()});
+        seen.push_back(
+            {std::string(name), dB, store().GetInt("Audio"), SoundSprite() == icons::SoundOn()});
     };
     ASSERT_TRUE(Tap("Audio"));
     ASSERT_EQ(seen.size(), 2u);

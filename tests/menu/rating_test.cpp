@@ -19,7 +19,8 @@ protected:
     bool Lit(int star) { return Object("Star" + std::to_string(star) + "/Lit") != nullptr; }
     std::vector<bool> Stars() {
         std::vector<bool> lit;
-        for (rt::Button* b : menu.rate->starButton) lit.push_back(b->gameObject().child(0)->activeSelf());
+        for (rt::Button* b : menu.rate->starButton)
+            lit.push_back(b->gameObject().child(0)->activeSelf());
         return lit;
     }
     bool ControlsShowing() {

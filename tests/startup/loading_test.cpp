@@ -20,9 +20,7 @@ protected:
         while (clock() + kDt < deadline - 1e-9) Step();
     }
     float bar() const { return loadingBar ? loadingBar->value() : -1.0f; }
-    void Accept() {
-        ASSERT_TRUE(Tap("Accept"));
-    }
+    void Accept() { ASSERT_TRUE(Tap("Accept")); }
     rt::Slider* loadingBar = nullptr;
     scenes::GameSceneRefs game_;
 };
@@ -65,7 +63,7 @@ TEST_F(LoadingTest, FirstLaunchWaitsForAcceptThenGoesToTheIntro) {
     ASSERT_TRUE(Tap("Terms"));
     ASSERT_TRUE(Tap("Privacy"));
     EXPECT_EQ(opened, (std::vector<std::string>{startup::Settings{}.termsUrl,
-                                                 startup::Settings{}.privacyUrl}));
+                                                startup::Settings{}.privacyUrl}));
     Accept();
     const double accepted = clock();
     EXPECT_FALSE(Showing("ConditionsPanel"));

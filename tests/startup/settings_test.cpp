@@ -1,4 +1,6 @@
 // The build's settings: the shipped file, a user file over it, and what a bad one gets.
+#include "startup/settings.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "startup/settings.h"
 
 namespace {
 
@@ -54,17 +55,23 @@ TEST(SettingsTest, ABadFileKeyOrValueIsToldInOneLineAndTheDefaultsStay) {
         {"not an object", "[\"https://x.test\"]", "must hold one JSON object"},
         {"empty file", "", "is not valid JSON"},
         {"unknown key", "{\"colour\": \"red\"}", "unknown key \"colour\""},
-        {"a key in the wrong case", "{\"Terms_URL\": \"https://x.test\"}", "unknown key \"Terms_URL\""},
+        {"a key in the wrong case", "{\"Terms_URL\": \"https://x.test\"}",
+         "unknown key \"Terms_URL\""},
         {"a number for an address", "{\"terms_url\": 5}", "\"terms_url\" must be text"},
         {"null for an address", "{\"privacy_url\": null}", "\"privacy_url\" must be text"},
-        {"ftp address", "{\"privacy_url\": \"ftp://x.test/p\"}", "\"privacy_url\" is not an http or https"},
-        {"script address", "{\"store_page_url\": \"javascript:alert(1)\"}", "\"store_page_url\" is not an http"},
+        {"ftp address", "{\"privacy_url\": \"ftp://x.test/p\"}",
+         "\"privacy_url\" is not an http or https"},
+        {"script address", "{\"store_page_url\": \"javascript:alert(1)\"}",
+         "\"store_page_url\" is not an http"},
         {"local file", "{\"terms_url\": \"file:///etc/passwd\"}", "\"terms_url\" is not an http"},
         {"an option for the opener", "{\"terms_url\": \"--help\"}", "\"terms_url\" is not an http"},
-        {"a space in an address", "{\"terms_url\": \"https://x.test/a b\"}", "\"terms_url\" is not an http"},
+        {"a space in an address", "{\"terms_url\": \"https://x.test/a b\"}",
+         "\"terms_url\" is not an http"},
         {"empty ad unit", "{\"banner_ad_id\": \"\"}", "\"banner_ad_id\" is not an ad unit"},
-        {"ad unit with a space", "{\"rewarded_ad_id\": \"a b\"}", "\"rewarded_ad_id\" is not an ad unit"},
-        {"ad unit as a number", "{\"interstitial_ad_id\": 12}", "\"interstitial_ad_id\" must be text"},
+        {"ad unit with a space", "{\"rewarded_ad_id\": \"a b\"}",
+         "\"rewarded_ad_id\" is not an ad unit"},
+        {"ad unit as a number", "{\"interstitial_ad_id\": 12}",
+         "\"interstitial_ad_id\" must be text"},
     };
     const startup::Settings defaults;
     for (const Case& c : cases) {

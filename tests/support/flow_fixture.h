@@ -26,7 +26,8 @@ protected:
     using Progress = std::function<void(float)>;
 
     FlowFixture() : runtime(testsupport::RunOptions(7)) {
-        mixer = &runtime.SetService(std::make_unique<rt::AudioMixer>(rt::AudioMixer::Mode::Offline));
+        mixer =
+            &runtime.SetService(std::make_unique<rt::AudioMixer>(rt::AudioMixer::Mode::Offline));
         scenes::SetUpGameMixer(*mixer);
         startup::UseSettings(runtime, startup::Settings{});
         runtime.services.launcher = [this](const std::vector<std::string>& argv) {
