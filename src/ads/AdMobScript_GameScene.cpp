@@ -1,7 +1,12 @@
 #include "ads/AdMobScript_GameScene.h"
 
+#include "ads/ad_units.h"
 #include "game_scene/MenuManager.h"
 #include "platform/runtime.h"
+#include "platform/ui.h"
+
+AdMobScript_GameScene::AdMobScript_GameScene()
+    : Interstitial_Ad_ID(ad_units::Interstitial()), Rewarded_Ad_ID(ad_units::Rewarded()) {}
 
 void AdMobScript_GameScene::OnActivate() {
     CheckNumberForADS();
@@ -13,21 +18,36 @@ void AdMobScript_GameScene::CheckNumberForADS() {
     store.SetInt("NumberForADS", store.GetInt("NumberForADS") + 1);
     if (store.GetInt("NumberForADS") >= whenShowInterstitialAD)
         RequestInterstitial();
-    else
-        interstitialHeld = false;
+    else if (interstitial)
+        interstitial->Destroy();
 }
 
 void AdMobScript_GameScene::RequestInterstitial() {
-    interstitialHeld = true;
-    interstitialLoaded = false;
+    rt::AdService* ads = runtime().service<rt::AdService>();
+    if (ads == nullptr) return;
+    if (interstitial) interstitial->Destroy();
+    interstitial = ads->CreateInterstitial(Interstitial_Ad_ID);
+    interstitial->LoadAd(rt::AdRequest::Build());
+    interstitial->OnAdClosed.Subscribe([this] { HandleOnAdClosed(); });
 }
 
-void AdMobScript_GameScene::RequestRewarded() { rewardedLoaded = false; }
+void AdMobScript_GameScene::RequestRewarded() {
+    rt::AdService* ads = runtime().service<rt::AdService>();
+    if (ads == nullptr) return;
+    rewardedAd = ads->CreateRewarded(Rewarded_Ad_ID);
+    rewardedAd->LoadAd(rt::AdRequest::Build());
+    rewardedAd->OnUserEarnedReward.Subscribe(
+        [this](const rt::Reward& reward) { HandleUserEarnedReward(reward); });
+    rewardedAd->OnAdClosed.Subscribe([this] { HandleRewardedAdClosed(); });
+}
 
 void AdMobScript_GameScene::ShowInterstitialAd() {
-    const bool loaded = interstitialHeld && interstitialLoaded;
+    const bool loaded = interstitial && interstitial->IsLoaded();
     runtime().store().SetInt("NumberForADS", 0);
-    if (loaded) return;  // the leave completes when the interstitial closes
+    if (loaded) {
+        interstitial->Show();  // the leave completes when it closes
+        return;
+    }
     HandleOnAdClosed();
 }
 
@@ -39,9 +59,16 @@ void AdMobScript_GameScene::HandleOnAdClosed() {
 }
 
 void AdMobScript_GameScene::ShowRewardedAd() {
-    if (!rewardedLoaded) return;
+    if (!IsRewardedLoaded()) return;
     runtime().store().SetInt("NumberForADS", 0);
+    rewardedAd->Show();
 }
 
-void AdMobScript_GameScene::HandleUserEarnedReward() { menuManager->RewardedX2Coins(); }
-void AdMobScript_GameScene::HandleRewardedAdClosed() {}
+void AdMobScript_GameScene::HandleUserEarnedReward(const rt::Reward& reward) {
+    (void)reward;  // every reward doubles the run's coins
+    menuManager->RewardedX2Coins();
+}
+
+void AdMobScript_GameScene::HandleRewardedAdClosed() {
+    menuManager->RewardedButton->setInteractable(false);
+}

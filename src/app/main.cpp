@@ -22,6 +22,8 @@ int RunHeadlessMode(const app::Args& a) {
     opt.storePath = a.store;
     opt.synchronousLoads = true;  // loads finish on a fixed frame: runs are reproducible
     rt::Runtime runtime(opt);
+    // With no one to tap their close controls, shown ads end by themselves.
+    if (!app::InstallAdService(runtime, a.ads, true)) return 2;
     scenes::RegisterAll(runtime.scenes);
     runtime.scenes.LoadNow(a.scene.empty() ? scenes::kLoading : a.scene);
 
@@ -90,8 +92,8 @@ int main(int argc, char** argv) {
     if (!a.screenshot.empty()) {
         opt.synchronousLoads = true;
         return app::RunScreenshot(opt, first, a.frames, a.fixedDt > 0 ? a.fixedDt : 1.0 / 60,
-                                  a.screenshot, a.replay);
+                                  a.screenshot, a.replay, a.ads);
     }
     if (a.headless) return RunHeadlessMode(a);
-    return app::RunWindowed(opt, first);
+    return app::RunWindowed(opt, first, a.ads);
 }

@@ -31,7 +31,10 @@ void Usage() {
         "  --record FILE         write the input of every frame to FILE\n"
         "  --replay FILE         play recorded input back\n"
         "  --events              print the run's events (lane changes, coins, blocks...) to stderr\n"
-        "  --screenshot FILE     write frame N (--frames) as a PNG and exit\n");
+        "  --screenshot FILE     write frame N (--frames) as a PNG and exit\n"
+        "  --ads SETTINGS        advertising service: fill=0..1,latency=S,late=S,auto-close=0|1,\n"
+        "                        countdown=S,duration=S,fault=none|never-loads|fails-every-load|\n"
+        "                        closed-before-earned|earned-after-closed\n");
 }
 
 bool Parse(int argc, char** argv, Args& a) {
@@ -70,13 +73,14 @@ bool Parse(int argc, char** argv, Args& a) {
                 a.seedGiven = true;
             }
         } else if (k == "--store" || k == "--scene" || k == "--record" || k == "--replay" ||
-                   k == "--screenshot") {
+                   k == "--screenshot" || k == "--ads") {
             if (!value(v)) return false;
             if (k == "--store") a.store = v;
             if (k == "--scene") a.scene = v;
             if (k == "--record") a.record = v;
             if (k == "--replay") a.replay = v;
             if (k == "--screenshot") a.screenshot = v;
+            if (k == "--ads") a.ads = v;
         } else {
             std::fprintf(stderr, "coopdash: unknown option %s (try --help)\n", k.c_str());
             return false;

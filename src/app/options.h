@@ -19,6 +19,7 @@ struct Args {
     bool bot = false;
     bool events = false;
     std::string screenshot;
+    std::string ads;  // advertising service settings
 };
 
 // Prints the options to stdout.

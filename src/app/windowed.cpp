@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/driver.h"
 #include "platform/render.h"
@@ -73,7 +74,20 @@ void PressPauseOrResume(rt::Scene& scene) {
 
 }  // namespace
 
-int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene) {
+bool InstallAdService(rt::Runtime& runtime, const std::string& adSettings, bool autoClose) {
+    rt::AdSettings settings;
+    settings.autoClose = autoClose;
+    std::string err;
+    if (!rt::AdSettings::Parse(adSettings, settings, &err)) {
+        std::fprintf(stderr, "coopdash: %s\n", err.c_str());
+        return false;
+    }
+    runtime.SetService(std::make_unique<rt::AdService>(runtime, settings));
+    return true;
+}
+
+int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene,
+                const std::string& adSettings) {
     std::string err;
     auto window = rt::Window::Create(rt::WindowOptions{}, &err);
     if (!window) {
@@ -88,6 +102,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene
     }
     {
         rt::Runtime runtime(options);
+        if (!InstallAdService(runtime, adSettings, false)) return 2;
         auto& mixer = runtime.SetService(std::make_unique<rt::AudioMixer>());
         scenes::SetUpGameMixer(mixer);
         renderer->SetUiSource(rt::BuildUiLayers);
@@ -124,7 +139,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene
 
 int RunScreenshot(const rt::RuntimeOptions& options, const std::string& firstScene,
                   uint64_t frames, double fixedDt, const std::string& path,
-                  const std::string& replay) {
+                  const std::string& replay, const std::string& adSettings) {
     std::unique_ptr<rt::InputSource> input;
     if (!replay.empty()) {
         std::string err;
@@ -135,6 +150,7 @@ int RunScreenshot(const rt::RuntimeOptions& options, const std::string& firstSce
         }
     }
     rt::Runtime runtime(options);
+    if (!InstallAdService(runtime, adSettings, false)) return 2;
     scenes::RegisterAll(runtime.scenes);
     runtime.scenes.LoadNow(firstScene);
     rt::HeadlessOptions ho;

@@ -34,6 +34,7 @@ void Runtime::Frame(double lastFrameRealDuration, const InputFrame& in) {
     Scene& s = *scene_;
     s.RunPendingStarts();
     for (size_t i = 0; i < s.systems().size(); ++i) s.systems()[i]->DispatchEvents();
+    for (auto& kv : services_) kv.second->DispatchEvents();
     s.RunUpdates();
     s.scheduler().ResumeDue();
     for (size_t i = 0; i < s.systems().size(); ++i) s.systems()[i]->Animate(time.deltaTimeExact());

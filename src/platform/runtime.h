@@ -20,6 +20,8 @@ namespace rt {
 class Service {
 public:
     virtual ~Service() = default;
+    // Called in the event phase of each frame, after the scene's trigger and UI events.
+    virtual void DispatchEvents() {}
     // Called at the end of each frame, after drawing.
     virtual void EndFrame() {}
 };

@@ -1,5 +1,6 @@
 #include "scenes/game_scene.h"
 
+#include "ads/AdMobScript.h"
 #include "ads/AdMobScript_GameScene.h"
 #include "common/types.h"
 #include "game_scene/MenuManager.h"
@@ -166,6 +167,7 @@ void AddAds(rt::Scene& scene, GameSceneRefs& r) {
     r.ads = &ads;
     r.manager->adMobScript_GameScene = &ads;
     r.manager->sounds_afterGame = r.sound;
+    scene.CreateObject("AdMob_Banner").AddComponent<AdMobScript>();
 }
 
 }  // namespace

@@ -1,0 +1,355 @@
+#include "platform/ads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <unordered_map>
+
+#include "common/event_log.h"
+#include "engine/ads_internal.h"
+
+namespace rt {
+
+namespace {
+
+enum class EventKind : uint8_t { FailedToLoad, Closed, Earned, Initialized };
+
+struct PendingEvent {
+    uint64_t adId = 0;  // 0: the initialisation callback
+    EventKind kind = EventKind::Closed;
+    uint64_t queuedFrame = 0;
+    double due = 0.0;  // real clock
+    std::function<void()> callback;
+};
+
+constexpr double kAutoCloseAfterReward = 0.5;
+
+}  // namespace
+
+struct AdService::Impl {
+    explicit Impl(AdService& s, uint64_t seed) : overlay(s), random(seed) {}
+    std::unordered_map<uint64_t, Ad*> live;
+    std::vector<PendingEvent> events;
+    uint64_t nextId = 1;
+    uint64_t shownId = 0;  // the full-screen ad on screen, 0: none
+    double shownAt = 0.0;
+    bool earned = false;
+    double earnedAt = 0.0;
+    int loadsThisFrame = 0;
+    int nextCreative = 0;
+    AdOverlay overlay;
+    std::mt19937_64 random;
+
+    Ad* Find(uint64_t id) const {
+        auto it = live.find(id);
+        return it == live.end() ? nullptr : it->second;
+    }
+};
+
+// ---- the advertisements ----
+
+Ad::Ad(AdService& service, std::unique_ptr<AdState> state)
+    : service_(&service), state_(std::move(state)) {
+    service_->impl_->live[state_->id] = this;
+}
+
+Ad::~Ad() {
+    Destroy();
+    service_->impl_->live.erase(state_->id);
+}
+
+const std::string& Ad::unitId() const { return state_->unitId; }
+
+void Ad::LoadAd(const AdRequest& request) {
+    (void)request;  // house advertisements need no targeting
+    if (state_->status == AdStatus::Destroyed || state_->status == AdStatus::Showing) return;
+    AdService& s = *service_;
+    const AdSettings& cfg = s.settings_;
+    state_->status = AdStatus::Loading;
+    state_->loadEndsAt = cfg.fault == AdSettings::Fault::NeverLoads
+                             ? INFINITY
+                             : s.runtime_.time.realtime() + std::max(0.0, cfg.loadLatency);
+    const double draw = std::uniform_real_distribution<double>(0.0, 1.0)(s.impl_->random);
+    state_->willFill = cfg.fault != AdSettings::Fault::FailsEveryLoad && draw < cfg.fillRate;
+    state_->creative = s.impl_->nextCreative++;
+    ++s.counters_.loads;
+    if (state_->kind == AdKind::Banner) ++s.counters_.bannerLoads;
+    ++s.impl_->loadsThisFrame;
+    s.counters_.maxLoadsInOneFrame = std::max(s.counters_.maxLoadsInOneFrame, s.impl_->loadsThisFrame);
+}
+
+void Ad::Destroy() {
+    if (state_->status == AdStatus::Destroyed) return;
+    state_->status = AdStatus::Destroyed;
+    if (service_->impl_->shownId == state_->id) service_->impl_->shownId = 0;
+}
+
+bool InterstitialAd::IsLoaded() const { return state_->status == AdStatus::Loaded; }
+bool RewardedAd::IsLoaded() const { return state_->status == AdStatus::Loaded; }
+
+void InterstitialAd::Show() {
+    if (IsLoaded()) service_->BeginShow(*this, "ad interstitial shown");
+}
+
+void RewardedAd::Show() {
+    if (IsLoaded()) service_->BeginShow(*this, "ad rewarded shown");
+}
+
+// ---- the service ----
+
+AdService::AdService(Runtime& runtime, AdSettings settings)
+    : runtime_(runtime), settings_(settings), impl_(std::make_unique<Impl>(*this, settings.seed)) {}
+
+AdService::~AdService() = default;
+
+void AdService::Initialize(std::function<void()> onComplete) {
+    initialized_ = true;
+    PendingEvent e;
+    e.kind = EventKind::Initialized;
+    e.queuedFrame = runtime_.time.frameCount();
+    e.due = runtime_.time.realtime() + settings_.eventDelay;
+    e.callback = std::move(onComplete);
+    impl_->events.push_back(std::move(e));
+}
+
+namespace {
+std::unique_ptr<AdState> NewState(uint64_t id, AdKind kind, const std::string& unitId) {
+    auto s = std::make_unique<AdState>();
+    s->id = id;
+    s->kind = kind;
+    s->unitId = unitId;
+    return s;
+}
+}  // namespace
+
+std::unique_ptr<BannerView> AdService::CreateBanner(const std::string& unitId, AdSize size,
+                                                    AdPosition position) {
+    (void)size;  // the smart banner is the only size
+    (void)position;  // drawn at the top: the game asks for nothing else
+    return std::unique_ptr<BannerView>(
+        new BannerView(*this, NewState(impl_->nextId++, AdKind::Banner, unitId)));
+}
+
+std::unique_ptr<InterstitialAd> AdService::CreateInterstitial(const std::string& unitId) {
+    return std::unique_ptr<InterstitialAd>(
+        new InterstitialAd(*this, NewState(impl_->nextId++, AdKind::Interstitial, unitId)));
+}
+
+std::unique_ptr<RewardedAd> AdService::CreateRewarded(const std::string& unitId) {
+    return std::unique_ptr<RewardedAd>(
+        new RewardedAd(*this, NewState(impl_->nextId++, AdKind::Rewarded, unitId)));
+}
+
+int AdService::SmartBannerHeight(const ScreenInfo& screen) {
+    const float dpi = screen.dpiScale > 0.0f ? screen.dpiScale : 1.0f;
+    const float dp = static_cast<float>(screen.height) / dpi;
+    const float bannerDp = dp <= 400.0f ? 32.0f : dp <= 720.0f ? 50.0f : 90.0f;
+    return static_cast<int>(std::lround(bannerDp * dpi));
+}
+
+void AdService::BeginShow(Ad& ad, const char* event) {
+    if (showingFullScreen()) return;  // one at a time
+    ad.state_->status = AdStatus::Showing;
+    impl_->shownId = ad.state_->id;
+    impl_->shownAt = runtime_.time.realtime();
+    impl_->earned = false;
+    ++counters_.shows;
+    if (events::Enabled()) events::Emit(event);
+}
+
+bool AdService::showingFullScreen() const { return impl_->shownId != 0; }
+
+const BannerView* AdService::visibleBanner() const {
+    const BannerView* best = nullptr;
+    uint64_t bestId = 0;
+    for (auto& [id, ad] : impl_->live) {
+        if (ad->state_->kind != AdKind::Banner || ad->state_->status != AdStatus::Loaded) continue;
+        if (id > bestId) {  // the newest loaded banner takes the strip
+            bestId = id;
+            best = static_cast<const BannerView*>(ad);
+        }
+    }
+    return best;
+}
+
+void AdService::CloseShown(bool early) {
+    Ad* ad = impl_->Find(impl_->shownId);
+    if (ad == nullptr) return;
+    if (ad->state_->kind == AdKind::Rewarded && !impl_->earned && !early) return;
+    auto queue = [&](EventKind k) {
+        PendingEvent e;
+        e.adId = ad->state_->id;
+        e.kind = k;
+        e.queuedFrame = runtime_.time.frameCount();
+        e.due = runtime_.time.realtime() + settings_.eventDelay;
+        impl_->events.push_back(std::move(e));
+    };
+    queue(EventKind::Closed);
+    ad->state_->status = AdStatus::Shown;
+    impl_->shownId = 0;
+}
+
+void AdService::DispatchEvents() {
+    const double now = runtime_.time.realtime();
+    const uint64_t frame = runtime_.time.frameCount();
+    auto queue = [&](uint64_t id, EventKind k) {
+        PendingEvent e;
+        e.adId = id;
+        e.kind = k;
+        e.queuedFrame = frame;
+        e.due = now + settings_.eventDelay;
+        impl_->events.push_back(std::move(e));
+    };
+
+    // 1. Events queued in earlier frames whose time has come, in the order they were raised.
+    std::vector<PendingEvent> due;
+    auto& pending = impl_->events;
+    for (size_t i = 0; i < pending.size();) {
+        if (pending[i].queuedFrame < frame && pending[i].due <= now + 1e-9) {
+            due.push_back(std::move(pending[i]));
+            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    for (PendingEvent& e : due) {
+        if (e.kind == EventKind::Initialized) {
+            ++counters_.eventsRaised;
+            if (e.callback) e.callback();
+            continue;
+        }
+        Ad* ad = impl_->Find(e.adId);  // a handler may have destroyed it meanwhile
+        if (ad == nullptr || ad->state_->status == AdStatus::Destroyed) continue;
+        ++counters_.eventsRaised;
+        switch (e.kind) {
+            case EventKind::FailedToLoad:
+                static_cast<BannerView*>(ad)->OnAdFailedToLoad.Raise(AdError{"no fill"});
+                break;
+            case EventKind::Closed:
+                if (ad->state_->kind == AdKind::Interstitial)
+                    static_cast<InterstitialAd*>(ad)->OnAdClosed.Raise();
+                else
+                    static_cast<RewardedAd*>(ad)->OnAdClosed.Raise();
+                break;
+            case EventKind::Earned:
+                static_cast<RewardedAd*>(ad)->OnUserEarnedReward.Raise(Reward{"coins", 2.0});
+                break;
+            case EventKind::Initialized:
+                break;
+        }
+    }
+
+    // 2. Loads that have ended.
+    for (auto& [id, ad] : impl_->live) {
+        AdState& st = *ad->state_;
+        if (st.status != AdStatus::Loading || now + 1e-9 < st.loadEndsAt) continue;
+        if (st.willFill) {
+            st.status = AdStatus::Loaded;
+            ++counters_.fills;
+        } else {
+            st.status = AdStatus::Failed;
+            ++counters_.failures;
+            if (st.kind == AdKind::Banner) queue(id, EventKind::FailedToLoad);
+        }
+    }
+
+    // 3. The full-screen advertisement on screen.
+    if (Ad* shown = impl_->Find(impl_->shownId)) {
+        const double elapsed = now - impl_->shownAt;
+        if (shown->state_->kind == AdKind::Interstitial) {
+            if (settings_.autoClose && elapsed + 1e-9 >= settings_.interstitialDuration)
+                CloseShown(false);
+        } else if (!impl_->earned && elapsed + 1e-9 >= settings_.rewardedDuration) {
+            switch (settings_.fault) {
+                case AdSettings::Fault::ClosedBeforeEarned:
+                    CloseShown(true);
+                    break;
+                case AdSettings::Fault::EarnedAfterClosed:
+                    impl_->earned = true;
+                    CloseShown(false);
+                    queue(shown->state_->id, EventKind::Earned);
+                    break;
+                default:
+                    impl_->earned = true;
+                    impl_->earnedAt = now;
+                    queue(shown->state_->id, EventKind::Earned);
+                    break;
+            }
+        } else if (impl_->earned && settings_.autoClose &&
+                   now - impl_->earnedAt + 1e-9 >= kAutoCloseAfterReward) {
+            CloseShown(false);
+        }
+    }
+
+    // 4. The picture.
+    if (settings_.visible) {
+        AdView v;
+        if (const BannerView* b = visibleBanner()) {
+            v.banner = true;
+            v.bannerHeight = SmartBannerHeight(runtime_.screen);
+            v.bannerCreative = b->state_->creative;
+        }
+        if (Ad* shown = impl_->Find(impl_->shownId)) {
+            v.fullScreen = shown->state_->kind;
+            v.creative = shown->state_->creative;
+            v.elapsed = now - impl_->shownAt;
+            v.earned = impl_->earned;
+            if (v.fullScreen == AdKind::Interstitial) {
+                v.duration = settings_.interstitialCountdown;
+                v.closable = v.elapsed + 1e-9 >= v.duration;
+            } else {
+                v.duration = settings_.rewardedDuration;
+                v.closable = impl_->earned;
+            }
+        }
+        impl_->overlay.Sync(runtime_, v);
+    }
+}
+
+void AdService::EndFrame() { impl_->loadsThisFrame = 0; }
+
+// ---- settings ----
+
+bool AdSettings::Parse(const std::string& text, AdSettings& out, std::string* error) {
+    AdSettings s = out;
+    std::stringstream in(text);
+    std::string item;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "ads: " + why;
+        return false;
+    };
+    while (std::getline(in, item, ',')) {
+        if (item.empty()) continue;
+        const auto eq = item.find('=');
+        if (eq == std::string::npos) return fail("\"" + item + "\" is not key=value");
+        const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+        char* end = nullptr;
+        const double d = std::strtod(value.c_str(), &end);
+        const bool number = !value.empty() && end && *end == '\0' && std::isfinite(d) && d >= 0;
+        if (key == "fault") {
+            if (value == "none") s.fault = Fault::None;
+            else if (value == "never-loads") s.fault = Fault::NeverLoads;
+            else if (value == "fails-every-load") s.fault = Fault::FailsEveryLoad;
+            else if (value == "closed-before-earned") s.fault = Fault::ClosedBeforeEarned;
+            else if (value == "earned-after-closed") s.fault = Fault::EarnedAfterClosed;
+            else return fail("unknown fault \"" + value + "\"");
+            continue;
+        }
+        if (!number || (key == "fill" && d > 1.0))
+            return fail(key + " wants a number >= 0" + (key == "fill" ? " and <= 1" : "") +
+                        ", not \"" + value + "\"");
+        if (key == "fill") s.fillRate = d;
+        else if (key == "latency") s.loadLatency = d;
+        else if (key == "late") s.eventDelay = d;
+        else if (key == "auto-close") s.autoClose = d != 0.0;
+        else if (key == "countdown") s.interstitialCountdown = d;
+        else if (key == "duration") s.interstitialDuration = s.rewardedDuration = d;
+        else return fail("unknown setting \"" + key + "\"");
+    }
+    out = s;
+    return true;
+}
+
+}  // namespace rt
