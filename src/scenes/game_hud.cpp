@@ -1,5 +1,6 @@
 // The game scene's canvases: in-run HUD, pause panel and results panel.
 #include "ads/AdMobScript_GameScene.h"
+#include "ads/RewardedHint.h"
 #include "common/types.h"
 #include "game_scene/MenuManager.h"
 #include "game_scene/UI_Camera.h"
@@ -123,6 +124,11 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
     rewarded.setInteractable(false);
     m.RewardedButton = &rewarded;
     m.RewardedText = rewarded.gameObject().GetComponentInChildren<rt::Text>(true);
+    auto& noVideo = rt::ui::Label(s, "NoVideo", "No video right now - try again next run",
+                                  At(Anchor::Center, {0, -230}, {760, 60}), 40.0f,
+                                  rt::ui::Hex(0xB8C4FF), rt::TextAlign::Center, false, false);
+    noVideo.gameObject().SetActive(false);
+    rewarded.gameObject().AddComponent<RewardedHint>().hint = &noVideo.gameObject();
     rt::ui::TextButton(s, "Restart", "PLAY AGAIN", At(Anchor::Bottom, {0, 250}, {620, 160}),
                        colors::kGreen, [&m] { m.ReloadLevel(); });
     rt::ui::TextButton(s, "Menu", "MENU", At(Anchor::Bottom, {0, 70}, {620, 150}), colors::kBlue,

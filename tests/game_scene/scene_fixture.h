@@ -42,7 +42,10 @@ class GameSceneFixture : public ::testing::Test {
 protected:
     using Progress = std::function<void(float)>;
 
-    GameSceneFixture() : runtime(Options()) {
+    GameSceneFixture() : GameSceneFixture({}) {}
+    // `setUp` installs what the first scene needs (services) before it is loaded.
+    explicit GameSceneFixture(const std::function<void(rt::Runtime&)>& setUp) : runtime(Options()) {
+        if (setUp) setUp(runtime);
         events::SetSink([this](const std::string& e) { log.push_back(e); });
         // An offline mixer: the music really starts, pauses and resumes, with no device.
         scenes::SetUpGameMixer(
