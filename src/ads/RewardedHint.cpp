@@ -4,14 +4,14 @@
 
 void RewardedHint::OnActivate() {
     button = GetComponent<rt::Button>();
+    label = GetComponentInChildren<rt::Text>(true);
     checked = false;
-    if (hint) hint->SetActive(false);
 }
 
 // The panel decides the button's flag as it opens; a later greying (the reward was granted
-// or the video closed) is not a missing video and leaves the hint off.
+// or the video closed) is not a missing video and keeps the label.
 void RewardedHint::Update() {
-    if (checked || hint == nullptr) return;
+    if (checked || button == nullptr || label == nullptr) return;
     checked = true;
-    hint->SetActive(!button->interactable());
+    if (!button->interactable()) label->setText(kNoVideo);
 }

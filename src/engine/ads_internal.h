@@ -54,6 +54,8 @@ private:
     GameObject* banner_ = nullptr;
     Text* bannerTitle_ = nullptr;
     Text* bannerLine_ = nullptr;
+    GameObject* bannerOpen_ = nullptr;
+    Text* bannerOpenText_ = nullptr;
     GameObject* interstitial_ = nullptr;
     Text* interstitialCountdown_ = nullptr;
     GameObject* interstitialClose_ = nullptr;

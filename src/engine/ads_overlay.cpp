@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kOverlaySortOrder = 1000;
 const glm::vec4 kCream = ui::Hex(0xFFF6DC);
-const glm::vec4 kNight = ui::Hex(0x2B1F4F, 0.97f);
+const glm::vec4 kNight = ui::Hex(0x2B1F4F);
 const glm::vec4 kBrown = ui::Hex(0x9A5B2E);
 
 struct BannerCopy {
@@ -89,7 +89,8 @@ GameObject& FullScreenPage(GameObject& root, const char* name, const char* title
     GameObject& c = card.gameObject();
     Image& tag = ui::Panel(c, "AdTag", At(Anchor::TopLeft, {40, -40}, {110, 64}), colors::kYellow, 16.0f, false);
     ui::Label(tag.gameObject(), "Text", "Ad", Fill(), 40.0f, colors::kInk, TextAlign::Center, true, false);
-    ui::Label(c, "Title", title, At(Anchor::Top, {0, -150}, {820, 130}), 84.0f, colors::kOrange);
+    ui::Label(c, "Title", title, At(Anchor::Top, {0, -150}, {820, 130}), 84.0f, colors::kOrange)
+        .shrinkToFit = true;
     ui::Label(c, "Line1", line1, At(Anchor::Bottom, {0, 330}, {820, 80}), 52.0f, colors::kInk,
               TextAlign::Center, true, false);
     ui::Label(c, "Line2", line2, At(Anchor::Bottom, {0, 250}, {820, 70}), 42.0f,
@@ -115,6 +116,8 @@ void AdOverlay::Forget() {
     rewarded_ = rewardedSkip_ = rewardedClose_ = rewardedEarned_ = nullptr;
     bannerTitle_ = bannerLine_ = interstitialCountdown_ = rewardedCountdown_ = nullptr;
     rewardedProgress_ = nullptr;
+    bannerOpen_ = nullptr;
+    bannerOpenText_ = nullptr;
     shownBannerCreative_ = -1;
 }
 
@@ -135,11 +138,15 @@ void AdOverlay::Build(Runtime& runtime) {
     bannerTitle_ = &ui::Label(*banner_, "Title", "", Fill(), 40.0f, colors::kOrange, TextAlign::Left);
     bannerLine_ = &ui::Label(*banner_, "Line", "", Fill(), 30.0f, colors::kInk, TextAlign::Left, false, false);
     Image& cta = ui::Panel(*banner_, "Open", At(Anchor::Right, {-24, 0}, {200, 80}), colors::kGreen, 30.0f, false);
-    ui::Label(cta.gameObject(), "Text", "OPEN", Fill(), 40.0f);
+    bannerOpen_ = &cta.gameObject();
+    bannerOpenText_ = &ui::Label(cta.gameObject(), "Text", "OPEN", Fill(), 40.0f);
 
     interstitial_ = &FullScreenPage(*root_, "AdInterstitial", "WARDROBE SALE!",
                                     "Ten outfits for your chicken", "In the shop of the main menu");
     DrawChicken(*interstitial_->child(1));
+    Image& shop = ui::Panel(*interstitial_->child(1), "Open", At(Anchor::Bottom, {0, 90}, {560, 120}),
+                           colors::kGreen, 60.0f);
+    ui::Label(shop.gameObject(), "Text", "SEE THE SHOP", Fill(), 56.0f);
     interstitialCountdown_ = &ui::Label(*interstitial_, "Countdown", "",
                                         At(Anchor::TopRight, {-40, -40}, {300, 100}), 50.0f);
     interstitialClose_ = &ui::TextButton(*interstitial_, "AdClose", "CLOSE",
@@ -184,11 +191,13 @@ void AdOverlay::Sync(Runtime& runtime, const AdView& v) {
                         canvas.ScaleFactor(static_cast<float>(runtime.screen.width),
                                            static_cast<float>(runtime.screen.height));
         banner_->GetComponent<UiRect>()->sizeDelta = {0.0f, h};
-        const float textLeft = 80.0f;
-        bannerTitle_->GetComponent<UiRect>()->Stretch(textLeft, h * 0.46f, 240.0f, h * 0.06f);
+        const float textLeft = 80.0f, pill = h * 1.1f, textRight = pill + 40.0f;
+        bannerOpen_->GetComponent<UiRect>()->Place({1.0f, 0.5f}, {-20.0f, 0.0f}, {pill, h * 0.45f});
+        bannerOpenText_->fontSize = h * 0.24f;
+        bannerTitle_->GetComponent<UiRect>()->Stretch(textLeft, h * 0.46f, textRight, h * 0.06f);
         bannerTitle_->fontSize = h * 0.36f;
         bannerTitle_->shrinkToFit = true;
-        bannerLine_->GetComponent<UiRect>()->Stretch(textLeft, h * 0.08f, 240.0f, h * 0.56f);
+        bannerLine_->GetComponent<UiRect>()->Stretch(textLeft, h * 0.08f, textRight, h * 0.56f);
         bannerLine_->fontSize = h * 0.27f;
         bannerLine_->shrinkToFit = true;
         if (v.bannerCreative != shownBannerCreative_) {

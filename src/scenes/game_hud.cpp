@@ -1,5 +1,6 @@
 // The game scene's canvases: in-run HUD, pause panel and results panel.
 #include "ads/AdMobScript_GameScene.h"
+#include "ads/BannerInset.h"
 #include "ads/RewardedHint.h"
 #include "common/types.h"
 #include "game_scene/MenuManager.h"
@@ -37,7 +38,10 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
     rt::Canvas& hud = rt::ui::MakeCanvas(scene, "HUD", 0);
     rt::GameObject& hudRoot = hud.gameObject();
 
-    rt::GameObject& inform = rt::ui::Group(hudRoot, "GameInform", Fill());
+    // The top row stays clear of the banner.
+    rt::GameObject& belowBanner = rt::ui::Group(hudRoot, "BelowBanner", Fill());
+    belowBanner.AddComponent<BannerInset>();
+    rt::GameObject& inform = rt::ui::Group(belowBanner, "GameInform", Fill());
     auto& scorePanel = rt::ui::Panel(inform, "ScorePanel", At(Anchor::TopLeft, {36, -36}, {430, 190}),
                                      colors::kPanel, 40.0f);
     runner.playScoreText = &rt::ui::Label(scorePanel.gameObject(), "Score", "000000",
@@ -56,7 +60,7 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
                                      rt::TextAlign::Right);
     m.GameInform = &inform;
 
-    auto& pause = rt::ui::IconButton(hudRoot, "PauseButton", rt::ui::Icon::Pause,
+    auto& pause = rt::ui::IconButton(belowBanner, "PauseButton", rt::ui::Icon::Pause,
                                      At(Anchor::TopRight, {-36, -36}, {150, 150}), colors::kOrange,
                                      [&m] { m.PauseOn(); });
     m.pauseButton = &pause.gameObject();
@@ -124,11 +128,7 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
     rewarded.setInteractable(false);
     m.RewardedButton = &rewarded;
     m.RewardedText = rewarded.gameObject().GetComponentInChildren<rt::Text>(true);
-    auto& noVideo = rt::ui::Label(s, "NoVideo", "No video right now - try again next run",
-                                  At(Anchor::Center, {0, -230}, {760, 60}), 40.0f,
-                                  rt::ui::Hex(0xB8C4FF), rt::TextAlign::Center, false, false);
-    noVideo.gameObject().SetActive(false);
-    rewarded.gameObject().AddComponent<RewardedHint>().hint = &noVideo.gameObject();
+    rewarded.gameObject().AddComponent<RewardedHint>();
     rt::ui::TextButton(s, "Restart", "PLAY AGAIN", At(Anchor::Bottom, {0, 250}, {620, 160}),
                        colors::kGreen, [&m] { m.ReloadLevel(); });
     rt::ui::TextButton(s, "Menu", "MENU", At(Anchor::Bottom, {0, 70}, {620, 150}), colors::kBlue,

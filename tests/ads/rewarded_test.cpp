@@ -1,5 +1,6 @@
 // The rewarded advertisement on the results panel: whichever order its earned and closed
 // events come in, the run's coins are doubled once at most and the button is not offered again.
+#include "ads/RewardedHint.h"
 #include "ads_fixture.h"
 #include "platform/ui.h"
 
@@ -31,6 +32,7 @@ TEST_P(RewardedTest, DoublesAtMostOnceAndIsNotOfferedAgain) {
     store().SetInt("numberOfCoins", 7);
     PlayToResults(30);
     ASSERT_TRUE(manager().RewardedButton->interactable());
+    EXPECT_NE(manager().RewardedText->text(), RewardedHint::kNoVideo);
     ASSERT_TRUE(TapResults("Rewarded"));
     EXPECT_EQ(counter(), 0);  // watching resets the interstitial counter
     ASSERT_NE(Shown("AdRewarded"), nullptr);
@@ -80,9 +82,7 @@ TEST_F(RewardedTest, NotReadyWhenThePanelOpensStaysOff) {
     Launch(3, 0);
     PlayToResults(30);
     EXPECT_FALSE(manager().RewardedButton->interactable());
-    rt::GameObject* hint = PanelButton(manager().LosePanel, "NoVideo");
-    ASSERT_NE(hint, nullptr);
-    EXPECT_TRUE(hint->activeInHierarchy());
+    EXPECT_EQ(manager().RewardedText->text(), RewardedHint::kNoVideo);
     Run(10.0);
     ASSERT_TRUE(adScript().IsRewardedLoaded());
     EXPECT_FALSE(manager().RewardedButton->interactable());
