@@ -5,7 +5,9 @@
 
 AdMobScript::AdMobScript() : Banner_Ad_ID(ad_units::Banner()) {}
 
-void AdMobScript::Start() { RequestBanner(); }
+void AdMobScript::Start() {
+    RequestBanner();
+}
 
 void AdMobScript::RequestBanner() {
     rt::AdService* ads = runtime().service<rt::AdService>();

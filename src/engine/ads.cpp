@@ -60,7 +60,9 @@ Ad::~Ad() {
     service_->impl_->live.erase(state_->id);
 }
 
-const std::string& Ad::unitId() const { return state_->unitId; }
+const std::string& Ad::unitId() const {
+    return state_->unitId;
+}
 
 void Ad::LoadAd(const AdRequest& request) {
     (void)request;  // house advertisements need no targeting
@@ -77,7 +79,8 @@ void Ad::LoadAd(const AdRequest& request) {
     ++s.counters_.loads;
     if (state_->kind == AdKind::Banner) ++s.counters_.bannerLoads;
     ++s.impl_->loadsThisFrame;
-    s.counters_.maxLoadsInOneFrame = std::max(s.counters_.maxLoadsInOneFrame, s.impl_->loadsThisFrame);
+    s.counters_.maxLoadsInOneFrame =
+        std::max(s.counters_.maxLoadsInOneFrame, s.impl_->loadsThisFrame);
 }
 
 void Ad::Destroy() {
@@ -86,8 +89,12 @@ void Ad::Destroy() {
     if (service_->impl_->shownId == state_->id) service_->impl_->shownId = 0;
 }
 
-bool InterstitialAd::IsLoaded() const { return state_->status == AdStatus::Loaded; }
-bool RewardedAd::IsLoaded() const { return state_->status == AdStatus::Loaded; }
+bool InterstitialAd::IsLoaded() const {
+    return state_->status == AdStatus::Loaded;
+}
+bool RewardedAd::IsLoaded() const {
+    return state_->status == AdStatus::Loaded;
+}
 
 void InterstitialAd::Show() {
     if (IsLoaded()) service_->BeginShow(*this, "ad interstitial shown");
@@ -126,7 +133,7 @@ std::unique_ptr<AdState> NewState(uint64_t id, AdKind kind, const std::string& u
 
 std::unique_ptr<BannerView> AdService::CreateBanner(const std::string& unitId, AdSize size,
                                                     AdPosition position) {
-    (void)size;  // the smart banner is the only size
+    (void)size;      // the smart banner is the only size
     (void)position;  // drawn at the top: the game asks for nothing else
     return std::unique_ptr<BannerView>(
         new BannerView(*this, NewState(impl_->nextId++, AdKind::Banner, unitId)));
@@ -159,7 +166,9 @@ void AdService::BeginShow(Ad& ad, const char* event) {
     if (events::Enabled()) events::Emit(event);
 }
 
-bool AdService::showingFullScreen() const { return impl_->shownId != 0; }
+bool AdService::showingFullScreen() const {
+    return impl_->shownId != 0;
+}
 
 const BannerView* AdService::visibleBanner() const {
     const BannerView* best = nullptr;
@@ -308,7 +317,9 @@ void AdService::DispatchEvents() {
     }
 }
 
-void AdService::EndFrame() { impl_->loadsThisFrame = 0; }
+void AdService::EndFrame() {
+    impl_->loadsThisFrame = 0;
+}
 
 // ---- settings ----
 
@@ -329,24 +340,37 @@ bool AdSettings::Parse(const std::string& text, AdSettings& out, std::string* er
         const double d = std::strtod(value.c_str(), &end);
         const bool number = !value.empty() && end && *end == '\0' && std::isfinite(d) && d >= 0;
         if (key == "fault") {
-            if (value == "none") s.fault = Fault::None;
-            else if (value == "never-loads") s.fault = Fault::NeverLoads;
-            else if (value == "fails-every-load") s.fault = Fault::FailsEveryLoad;
-            else if (value == "closed-before-earned") s.fault = Fault::ClosedBeforeEarned;
-            else if (value == "earned-after-closed") s.fault = Fault::EarnedAfterClosed;
-            else return fail("unknown fault \"" + value + "\"");
+            if (value == "none")
+                s.fault = Fault::None;
+            else if (value == "never-loads")
+                s.fault = Fault::NeverLoads;
+            else if (value == "fails-every-load")
+                s.fault = Fault::FailsEveryLoad;
+            else if (value == "closed-before-earned")
+                s.fault = Fault::ClosedBeforeEarned;
+            else if (value == "earned-after-closed")
+                s.fault = Fault::EarnedAfterClosed;
+            else
+                return fail("unknown fault \"" + value + "\"");
             continue;
         }
         if (!number || (key == "fill" && d > 1.0))
             return fail(key + " wants a number >= 0" + (key == "fill" ? " and <= 1" : "") +
                         ", not \"" + value + "\"");
-        if (key == "fill") s.fillRate = d;
-        else if (key == "latency") s.loadLatency = d;
-        else if (key == "late") s.eventDelay = d;
-        else if (key == "auto-close") s.autoClose = d != 0.0;
-        else if (key == "countdown") s.interstitialCountdown = d;
-        else if (key == "duration") s.interstitialDuration = s.rewardedDuration = d;
-        else return fail("unknown setting \"" + key + "\"");
+        if (key == "fill")
+            s.fillRate = d;
+        else if (key == "latency")
+            s.loadLatency = d;
+        else if (key == "late")
+            s.eventDelay = d;
+        else if (key == "auto-close")
+            s.autoClose = d != 0.0;
+        else if (key == "countdown")
+            s.interstitialCountdown = d;
+        else if (key == "duration")
+            s.interstitialDuration = s.rewardedDuration = d;
+        else
+            return fail("unknown setting \"" + key + "\"");
     }
     out = s;
     return true;

@@ -63,7 +63,8 @@ void DrawChicken(GameObject& parent) {
     Box(art, "HatTop", {95, 255}, {120, 90}, colors::kPurple, 18.0f);
     Box(art, "HatBand", {95, 225}, {120, 22}, colors::kYellow, 4.0f);
     Circle(art, "Eye", {120, 125}, 30, colors::kInk);
-    Image& beak = ui::Panel(art, "Beak", At(Anchor::Center, {195, 95}, {70, 50}), colors::kOrange, 0.0f, false);
+    Image& beak = ui::Panel(art, "Beak", At(Anchor::Center, {195, 95}, {70, 50}), colors::kOrange,
+                            0.0f, false);
     beak.sprite = ui::TriangleSprite();
 }
 
@@ -81,20 +82,22 @@ void DrawChest(GameObject& parent) {
 }
 
 // A full-screen page: the night backdrop that shields the game, a card and the "Ad" tag.
-GameObject& FullScreenPage(GameObject& root, const char* name, const char* title,
-                           const char* line1, const char* line2) {
+GameObject& FullScreenPage(GameObject& root, const char* name, const char* title, const char* line1,
+                           const char* line2) {
     GameObject& page = ui::Group(root, name, Fill());
     ui::Panel(page, "Backdrop", Fill(), kNight, 0.0f, false);
     Image& card = ui::Panel(page, "Card", At(Anchor::Center, {0, -20}, {900, 1340}), kCream, 60.0f);
     GameObject& c = card.gameObject();
-    Image& tag = ui::Panel(c, "AdTag", At(Anchor::TopLeft, {40, -40}, {110, 64}), colors::kYellow, 16.0f, false);
-    ui::Label(tag.gameObject(), "Text", "Ad", Fill(), 40.0f, colors::kInk, TextAlign::Center, true, false);
+    Image& tag = ui::Panel(c, "AdTag", At(Anchor::TopLeft, {40, -40}, {110, 64}), colors::kYellow,
+                           16.0f, false);
+    ui::Label(tag.gameObject(), "Text", "Ad", Fill(), 40.0f, colors::kInk, TextAlign::Center, true,
+              false);
     ui::Label(c, "Title", title, At(Anchor::Top, {0, -150}, {820, 130}), 84.0f, colors::kOrange)
         .shrinkToFit = true;
     ui::Label(c, "Line1", line1, At(Anchor::Bottom, {0, 330}, {820, 80}), 52.0f, colors::kInk,
               TextAlign::Center, true, false);
-    ui::Label(c, "Line2", line2, At(Anchor::Bottom, {0, 250}, {820, 70}), 42.0f,
-              ui::Hex(0x6A5F80), TextAlign::Center, false, false);
+    ui::Label(c, "Line2", line2, At(Anchor::Bottom, {0, 250}, {820, 70}), 42.0f, ui::Hex(0x6A5F80),
+              TextAlign::Center, false, false);
     return page;
 }
 
@@ -133,25 +136,30 @@ void AdOverlay::Build(Runtime& runtime) {
     strip.anchorMax = {1.0f, 1.0f};
     strip.pivot = {0.5f, 1.0f};
     ui::Panel(*banner_, "Back", Fill(), kCream, 0.0f, false);
-    Image& tag = ui::Panel(*banner_, "AdTag", At(Anchor::TopLeft, {6, -6}, {56, 34}), colors::kYellow, 8.0f, false);
-    ui::Label(tag.gameObject(), "Text", "Ad", Fill(), 24.0f, colors::kInk, TextAlign::Center, true, false);
-    bannerTitle_ = &ui::Label(*banner_, "Title", "", Fill(), 40.0f, colors::kOrange, TextAlign::Left);
-    bannerLine_ = &ui::Label(*banner_, "Line", "", Fill(), 30.0f, colors::kInk, TextAlign::Left, false, false);
-    Image& cta = ui::Panel(*banner_, "Open", At(Anchor::Right, {-24, 0}, {200, 80}), colors::kGreen, 30.0f, false);
+    Image& tag = ui::Panel(*banner_, "AdTag", At(Anchor::TopLeft, {6, -6}, {56, 34}),
+                           colors::kYellow, 8.0f, false);
+    ui::Label(tag.gameObject(), "Text", "Ad", Fill(), 24.0f, colors::kInk, TextAlign::Center, true,
+              false);
+    bannerTitle_ =
+        &ui::Label(*banner_, "Title", "", Fill(), 40.0f, colors::kOrange, TextAlign::Left);
+    bannerLine_ = &ui::Label(*banner_, "Line", "", Fill(), 30.0f, colors::kInk, TextAlign::Left,
+                             false, false);
+    Image& cta = ui::Panel(*banner_, "Open", At(Anchor::Right, {-24, 0}, {200, 80}), colors::kGreen,
+                           30.0f, false);
     bannerOpen_ = &cta.gameObject();
     bannerOpenText_ = &ui::Label(cta.gameObject(), "Text", "OPEN", Fill(), 40.0f);
 
     interstitial_ = &FullScreenPage(*root_, "AdInterstitial", "WARDROBE SALE!",
                                     "Ten outfits for your chicken", "In the shop of the main menu");
     DrawChicken(*interstitial_->child(1));
-    Image& shop = ui::Panel(*interstitial_->child(1), "Open", At(Anchor::Bottom, {0, 90}, {560, 120}),
-                           colors::kGreen, 60.0f);
+    Image& shop = ui::Panel(*interstitial_->child(1), "Open",
+                            At(Anchor::Bottom, {0, 90}, {560, 120}), colors::kGreen, 60.0f);
     ui::Label(shop.gameObject(), "Text", "SEE THE SHOP", Fill(), 56.0f);
     interstitialCountdown_ = &ui::Label(*interstitial_, "Countdown", "",
                                         At(Anchor::TopRight, {-40, -40}, {300, 100}), 50.0f);
     interstitialClose_ = &ui::TextButton(*interstitial_, "AdClose", "CLOSE",
-                                         At(Anchor::TopRight, {-40, -40}, {260, 110}),
-                                         colors::kRed, [this] { service_.CloseShown(false); })
+                                         At(Anchor::TopRight, {-40, -40}, {260, 110}), colors::kRed,
+                                         [this] { service_.CloseShown(false); })
                               .gameObject();
 
     rewarded_ = &FullScreenPage(*root_, "AdRewarded", "FREE CHEST EVERY DAY",
@@ -160,15 +168,16 @@ void AdOverlay::Build(Runtime& runtime) {
     DrawChest(card);
     rewardedProgress_ = &ui::ProgressBar(card, "Progress", At(Anchor::Bottom, {0, 130}, {760, 44}),
                                          colors::kGreen, ui::Hex(0xD9CFB8));
-    rewardedEarned_ = &ui::Label(card, "Earned", "REWARD EARNED!", At(Anchor::Bottom, {0, 60}, {820, 80}),
-                                 56.0f, colors::kGreen)
+    rewardedEarned_ = &ui::Label(card, "Earned", "REWARD EARNED!",
+                                 At(Anchor::Bottom, {0, 60}, {820, 80}), 56.0f, colors::kGreen)
                            .gameObject();
-    rewardedCountdown_ = &ui::Label(*rewarded_, "Countdown", "",
-                                    At(Anchor::TopLeft, {40, -40}, {420, 100}), 50.0f,
-                                    colors::kWhite, TextAlign::Left);
-    rewardedSkip_ = &ui::TextButton(*rewarded_, "AdSkip", "SKIP", At(Anchor::TopRight, {-40, -40}, {220, 100}),
-                                    ui::Hex(0x6A5F80), [this] { service_.CloseShown(true); })
-                         .gameObject();
+    rewardedCountdown_ =
+        &ui::Label(*rewarded_, "Countdown", "", At(Anchor::TopLeft, {40, -40}, {420, 100}), 50.0f,
+                   colors::kWhite, TextAlign::Left);
+    rewardedSkip_ =
+        &ui::TextButton(*rewarded_, "AdSkip", "SKIP", At(Anchor::TopRight, {-40, -40}, {220, 100}),
+                        ui::Hex(0x6A5F80), [this] { service_.CloseShown(true); })
+             .gameObject();
     rewardedClose_ = &ui::TextButton(*rewarded_, "AdClose", "CLOSE",
                                      At(Anchor::TopRight, {-40, -40}, {260, 110}), colors::kRed,
                                      [this] { service_.CloseShown(false); })
@@ -211,13 +220,14 @@ void AdOverlay::Sync(Runtime& runtime, const AdView& v) {
     interstitial_->SetActive(v.fullScreen == AdKind::Interstitial);
     if (v.fullScreen == AdKind::Interstitial) {
         interstitialClose_->SetActive(v.closable);
-        interstitialCountdown_->setText(v.closable ? "" : Seconds("Close in ", v.duration - v.elapsed));
+        interstitialCountdown_->setText(v.closable ? ""
+                                                   : Seconds("Close in ", v.duration - v.elapsed));
     }
 
     rewarded_->SetActive(v.fullScreen == AdKind::Rewarded);
     if (v.fullScreen == AdKind::Rewarded) {
-        rewardedProgress_->setValue(v.duration > 0.0 ? static_cast<float>(v.elapsed / v.duration) : 1.0f,
-                                    false);
+        rewardedProgress_->setValue(
+            v.duration > 0.0 ? static_cast<float>(v.elapsed / v.duration) : 1.0f, false);
         rewardedCountdown_->setText(v.earned ? "" : Seconds("Reward in ", v.duration - v.elapsed));
         rewardedSkip_->SetActive(!v.earned);
         rewardedClose_->SetActive(v.earned);

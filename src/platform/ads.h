@@ -2,8 +2,8 @@
 // Advertising: a banner at the top of the screen, interstitials and rewarded advertisements.
 //
 //   interstitial = runtime().service<rt::AdService>()->CreateInterstitial(unitId);
-//   interstitial->LoadAd(rt::AdRequest::Build()); interstitial->OnAdClosed.Subscribe([this] { Closed(); });
-//   if (interstitial->IsLoaded()) interstitial->Show();
+//   interstitial->LoadAd(rt::AdRequest::Build()); interstitial->OnAdClosed.Subscribe([this] {
+//   Closed(); }); if (interstitial->IsLoaded()) interstitial->Show();
 //
 // Events are raised on the frame thread, in the event phase of a later frame, never inside
 // the call that caused them. An advertisement that is destroyed or whose handle is dropped
@@ -40,7 +40,9 @@ struct Reward {
 template <class... Args>
 class AdEvent {
 public:
-    void Subscribe(std::function<void(Args...)> handler) { handlers_.push_back(std::move(handler)); }
+    void Subscribe(std::function<void(Args...)> handler) {
+        handlers_.push_back(std::move(handler));
+    }
     void Raise(Args... args) const {
         const auto handlers = handlers_;  // a handler may subscribe more
         for (const auto& h : handlers) h(args...);
@@ -118,21 +120,21 @@ private:
 struct AdSettings {
     enum class Fault : uint8_t {
         None,
-        NeverLoads,         // a load never ends
-        FailsEveryLoad,     // every load fails
-        ClosedBeforeEarned, // a rewarded ad is dismissed before its reward
-        EarnedAfterClosed,  // a rewarded ad's closed event comes before its reward
+        NeverLoads,          // a load never ends
+        FailsEveryLoad,      // every load fails
+        ClosedBeforeEarned,  // a rewarded ad is dismissed before its reward
+        EarnedAfterClosed,   // a rewarded ad's closed event comes before its reward
     };
-    double fillRate = 1.0;            // share of loads that fill, 0..1
-    double loadLatency = 1.0;         // real seconds from a load to its result
+    double fillRate = 1.0;     // share of loads that fill, 0..1
+    double loadLatency = 1.0;  // real seconds from a load to its result
     Fault fault = Fault::None;
-    double eventDelay = 0.0;          // every event comes this many real seconds late
-    bool autoClose = false;           // a shown ad ends by itself after its duration
+    double eventDelay = 0.0;             // every event comes this many real seconds late
+    bool autoClose = false;              // a shown ad ends by itself after its duration
     double interstitialCountdown = 3.0;  // real seconds before its close control shows
     double interstitialDuration = 5.0;   // auto-close: real seconds on screen
     double rewardedDuration = 5.0;       // real seconds of play before the reward
-    uint64_t seed = 0xad5;            // the fill draws
-    bool visible = true;              // build the on-screen overlay
+    uint64_t seed = 0xad5;               // the fill draws
+    bool visible = true;                 // build the on-screen overlay
 
     // "fill=0.5,latency=2,fault=never-loads,late=3,auto-close=1"; false with a one-line
     // reason on a bad entry (the settings are left as they were).

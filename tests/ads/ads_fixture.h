@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "../game_scene/scene_fixture.h"
 #include "ads/AdMobScript_GameScene.h"
 #include "platform/ads.h"
-#include "../game_scene/scene_fixture.h"
 
 class AdsFixture : public GameSceneFixture {
 protected:

@@ -13,11 +13,11 @@ struct HeightRow {
 
 TEST(SmartBanner, HeightFollowsTheScreenInDensityPixels) {
     const HeightRow rows[] = {
-        {800, 360, 1.0f, 32},    // at most 400 dp high
-        {320, 480, 1.0f, 50},    // at most 720
-        {540, 960, 1.0f, 90},    // taller
+        {800, 360, 1.0f, 32},       // at most 400 dp high
+        {320, 480, 1.0f, 50},       // at most 720
+        {540, 960, 1.0f, 90},       // taller
         {1080, 1920, 2.625f, 236},  // 731 dp on a dense phone
-        {720, 1280, 2.0f, 100},  // 640 dp
+        {720, 1280, 2.0f, 100},     // 640 dp
     };
     for (const HeightRow& r : rows) {
         rt::ScreenInfo s;

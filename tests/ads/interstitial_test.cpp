@@ -76,7 +76,9 @@ struct NotReadyRow {
     double fill;
 };
 
-void PrintTo(const NotReadyRow& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const NotReadyRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class NotReadyTest : public AdsFixture, public ::testing::WithParamInterface<NotReadyRow> {};
 
@@ -106,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
     Interstitial, NotReadyTest,
     ::testing::Values(NotReadyRow{"StillLoading", 100.0, rt::AdSettings::Fault::None, 1.0},
                       NotReadyRow{"NeverLoads", 0.5, rt::AdSettings::Fault::NeverLoads, 1.0},
-                      NotReadyRow{"FailsEveryLoad", 0.5, rt::AdSettings::Fault::FailsEveryLoad, 1.0},
+                      NotReadyRow{"FailsEveryLoad", 0.5, rt::AdSettings::Fault::FailsEveryLoad,
+                                  1.0},
                       NotReadyRow{"NoFill", 0.5, rt::AdSettings::Fault::None, 0.0}),
     [](const ::testing::TestParamInfo<NotReadyRow>& info) { return std::string(info.param.name); });
 
@@ -118,7 +121,9 @@ struct DueLeaveRow {
     bool restart;
 };
 
-void PrintTo(const DueLeaveRow& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const DueLeaveRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class DueLeaveTest : public AdsFixture, public ::testing::WithParamInterface<DueLeaveRow> {};
 
@@ -163,10 +168,11 @@ TEST_P(DueLeaveTest, SavesAndLoadsOnlyAfterTheClose) {
     EXPECT_EQ(Shown("AdInterstitial"), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Interstitial, DueLeaveTest,
-    ::testing::Values(DueLeaveRow{"Restart", "Restart", scenes::kGame, true},
-                      DueLeaveRow{"Menu", "Menu", scenes::kMainMenu, false}),
-    [](const ::testing::TestParamInfo<DueLeaveRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Interstitial, DueLeaveTest,
+                         ::testing::Values(DueLeaveRow{"Restart", "Restart", scenes::kGame, true},
+                                           DueLeaveRow{"Menu", "Menu", scenes::kMainMenu, false}),
+                         [](const ::testing::TestParamInfo<DueLeaveRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -19,7 +19,9 @@ struct RewardRow {
     bool doubled;
 };
 
-void PrintTo(const RewardRow& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const RewardRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class RewardedTest : public AdsFixture, public ::testing::WithParamInterface<RewardRow> {};
 
@@ -71,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewardRow{"ClosedThenEarned", Fault::EarnedAfterClosed, 0.0, false, Player::Nothing, true},
         RewardRow{"EventsTwoSecondsLate", Fault::None, 2.0, false, Player::WaitsAndCloses, true},
         RewardRow{"EndsByItself", Fault::None, 0.0, true, Player::Nothing, true},
-        RewardRow{"ClosedBeforeEarned", Fault::ClosedBeforeEarned, 0.0, false, Player::Nothing, false},
+        RewardRow{"ClosedBeforeEarned", Fault::ClosedBeforeEarned, 0.0, false, Player::Nothing,
+                  false},
         RewardRow{"SkippedByThePlayer", Fault::None, 0.0, false, Player::Skips, false}),
     [](const ::testing::TestParamInfo<RewardRow>& info) { return std::string(info.param.name); });
 
