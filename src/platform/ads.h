@@ -1,9 +1,9 @@
 #pragma once
 // Advertising: a banner at the top of the screen, interstitials and rewarded advertisements.
 //
-//   interstitial = runtime().service<rt::AdService>()->CreateInterstitial(unitId);
-//   interstitial->LoadAd(rt::AdRequest::Build()); interstitial->OnAdClosed.Subscribe([this] {
-//   Closed(); }); if (interstitial->IsLoaded()) interstitial->Show();
+//   ad = runtime().service<rt::AdService>()->CreateInterstitial(unitId);
+//   ad->LoadAd(rt::AdRequest::Build()); ad->OnAdClosed.Subscribe([this] { Closed(); });
+//   if (ad->IsLoaded()) ad->Show();  // later, once it has loaded
 //
 // Events are raised on the frame thread, in the event phase of a later frame, never inside
 // the call that caused them. An advertisement that is destroyed or whose handle is dropped

@@ -120,4 +120,16 @@ TEST(AdSettingsText, ParsesGoodEntriesAndRefusesBadOnesWhole) {
     }
 }
 
+TEST_F(BannerTest, InitialisationCompletesInALaterFrame) {
+    int completed = 0;
+    ads().Initialize([&completed] { ++completed; });
+    EXPECT_TRUE(ads().initialized());
+    EXPECT_EQ(completed, 0);
+    Step();
+    EXPECT_EQ(completed, 1);
+    Steps(3);
+    EXPECT_EQ(completed, 1);
+}
+
+
 }  // namespace
