@@ -131,5 +131,4 @@ TEST_F(BannerTest, InitialisationCompletesInALaterFrame) {
     EXPECT_EQ(completed, 1);
 }
 
-
 }  // namespace
