@@ -1,11 +1,12 @@
 #include "ads/AdMobScript.h"
 
-#include "ads/ad_units.h"
 #include "platform/runtime.h"
+#include "startup/settings.h"
 
-AdMobScript::AdMobScript() : Banner_Ad_ID(ad_units::Banner()) {}
+AdMobScript::AdMobScript() : Banner_Ad_ID(startup::Settings{}.bannerAdId) {}
 
 void AdMobScript::Start() {
+    Banner_Ad_ID = startup::SettingsOf(runtime()).bannerAdId;  // the build's settings file
     RequestBanner();
 }
 

@@ -1,14 +1,19 @@
 #include "ads/AdMobScript_GameScene.h"
 
-#include "ads/ad_units.h"
 #include "game_scene/MenuManager.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "startup/settings.h"
 
 AdMobScript_GameScene::AdMobScript_GameScene()
-    : Interstitial_Ad_ID(ad_units::Interstitial()), Rewarded_Ad_ID(ad_units::Rewarded()) {}
+    : Interstitial_Ad_ID(startup::Settings{}.interstitialAdId),
+      Rewarded_Ad_ID(startup::Settings{}.rewardedAdId) {}
 
 void AdMobScript_GameScene::OnActivate() {
+    // The build's settings file names the units.
+    const startup::Settings& settings = startup::SettingsOf(runtime());
+    Interstitial_Ad_ID = settings.interstitialAdId;
+    Rewarded_Ad_ID = settings.rewardedAdId;
     CheckNumberForADS();
     RequestRewarded();
 }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "ads/AdMobScript.h"
+#include "ads/BannerInset.h"
 #include "menu/GameRate.h"
 #include "menu/MM_Manager.h"
 #include "menu/MM_Player.h"
@@ -45,14 +47,17 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
     rt::GameObject& root = canvas.gameObject();
     m.MMcanvas = &root;
 
-    auto& best = rt::ui::Panel(root, "BestPanel", At(Anchor::TopLeft, {36, -36}, {400, 150}),
+    // The top row stays clear of the banner.
+    rt::GameObject& belowBanner = rt::ui::Group(root, "BelowBanner", Fill());
+    belowBanner.AddComponent<BannerInset>();
+    auto& best = rt::ui::Panel(belowBanner, "BestPanel", At(Anchor::TopLeft, {36, -36}, {400, 150}),
                                colors::kPanel, 44.0f);
     rt::ui::Label(best.gameObject(), "BestCaption", "BEST",
                   At(Anchor::TopLeft, {30, -14}, {200, 56}), 40.0f, colors::kYellow,
                   rt::TextAlign::Left);
     m.highScoreText = &rt::ui::Label(best.gameObject(), "HighScore", "000000",
                                      At(Anchor::Bottom, {0, 12}, {360, 86}), 72.0f);
-    r.coins = &CoinCounter(root, "Coins", At(Anchor::TopRight, {-36, -36}, {380, 120}));
+    r.coins = &CoinCounter(belowBanner, "Coins", At(Anchor::TopRight, {-36, -36}, {380, 120}));
     m.numberOfCoinsText = r.coins->numberOfCoinsText;
 
     rt::ui::Label(root, "Title", "COOP DASH", At(Anchor::Top, {0, -250}, {1000, 200}), 160.0f,
@@ -213,6 +218,7 @@ MainMenuRefs BuildMainMenuScene(rt::Scene& scene, const MainMenuOptions& options
     AddShop(scene, r);
     AddRatePanel(scene, r);
     AddIntroTimeline(scene, r);
+    scene.CreateObject("AdMob_Banner").AddComponent<AdMobScript>();
     report(0.7f);
     if (options.visuals) {
         AddMusic(scene);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ads.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "scenes/scenes.h"
@@ -9,7 +10,8 @@
 
 void Loading_Manager::Start() {
     runtime().time.setTargetFrameRate(300);
-    // No advertising service is wired in yet; the flow never waits for its start anyway.
+    // The flow never waits for the advertising service's start.
+    if (auto* ads = runtime().service<rt::AdService>()) ads->Initialize([] {});
     runtime().store().SetInt("NumberForADS", 0);
     if (runtime().store().GetInt("FirstLaunch") != 0)
         DefaultLoad();

@@ -8,11 +8,17 @@
 #include "../game_scene/scene_fixture.h"
 #include "ads/AdMobScript_GameScene.h"
 #include "platform/ads.h"
+#include "startup/settings.h"
 
 class AdsFixture : public GameSceneFixture {
 protected:
     AdsFixture()
         : GameSceneFixture([](rt::Runtime& r) {
+              startup::Settings units;
+              units.bannerAdId = "test-banner";
+              units.interstitialAdId = "test-interstitial";
+              units.rewardedAdId = "test-rewarded";
+              startup::UseSettings(r, units);
               r.SetService(std::make_unique<rt::AdService>(r, TestSettings()));
           }) {
         runtime.scenes.Register(scenes::kGame, [this](rt::Scene& s, const Progress&) {

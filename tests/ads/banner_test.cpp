@@ -50,7 +50,7 @@ TEST_F(BannerTest, ShowsAcrossTheTopOnceLoaded) {
 
     // Taken down: the handle stays, and a new request replaces it.
     AdMobScript& banner = *scene().Find("AdMob_Banner")->GetComponent<AdMobScript>();
-    EXPECT_EQ(banner.bannerUnitId(), "house-banner-sample");
+    EXPECT_EQ(banner.bannerUnitId(), "test-banner");  // from the settings
     banner.DestroyOldBanner();
     Step();
     EXPECT_EQ(Shown("AdBanner"), nullptr);

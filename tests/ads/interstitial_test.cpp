@@ -90,6 +90,8 @@ TEST_P(NotReadyTest, LeavesAtOnceWithTheCounterAtZero) {
     Launch(3, 2);
     ASSERT_EQ(counter(), 3);
     ASSERT_NE(adScript().interstitial, nullptr);
+    EXPECT_EQ(adScript().interstitial->unitId(), "test-interstitial");  // from the settings
+    EXPECT_EQ(adScript().rewardedAd->unitId(), "test-rewarded");
     PlayToResults(12);
     EXPECT_FALSE(adScript().interstitial->IsLoaded());
     ASSERT_TRUE(TapResults("Restart"));
