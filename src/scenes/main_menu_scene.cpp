@@ -60,10 +60,10 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
     r.coins = &CoinCounter(belowBanner, "Coins", At(Anchor::TopRight, {-36, -36}, {380, 120}));
     m.numberOfCoinsText = r.coins->numberOfCoinsText;
 
-    rt::ui::Label(root, "Title", "COOP DASH", At(Anchor::Top, {0, -250}, {1000, 200}), 160.0f,
-                  colors::kYellow);
-    rt::ui::Label(root, "Tagline", "Run, chicken, run!", At(Anchor::Top, {0, -420}, {900, 80}),
-                  58.0f);
+    rt::ui::Label(belowBanner, "Title", "COOP DASH", At(Anchor::Top, {0, -215}, {1000, 170}),
+                  140.0f, colors::kYellow);
+    rt::ui::Label(belowBanner, "Tagline", "Run, chicken, run!",
+                  At(Anchor::Top, {0, -370}, {900, 70}), 58.0f);
 
     auto& go = rt::ui::TextButton(
         root, "GO", "PLAY", At(Anchor::Bottom, {0, 330}, {680, 210}), colors::kGreen,
