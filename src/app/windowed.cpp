@@ -125,7 +125,10 @@ int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene
             if (f.quit) break;
             window->FillScreenInfo(runtime.screen);
             if (f.keysDown & rt::KeyBit(rt::Key::F11)) window->ToggleFullscreen();
-            if (f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P)))
+            // Not behind a full-screen ad: resuming there would run the game under it.
+            const rt::AdService* ads = runtime.service<rt::AdService>();
+            if ((f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P))) &&
+                !(ads && ads->showingFullScreen()))
                 PressPauseOrResume(runtime.scene());
             keys.Feed(f, runtime.screen);
             keys.Apply(f);
