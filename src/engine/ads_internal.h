@@ -66,6 +66,7 @@ private:
     GameObject* rewardedClose_ = nullptr;
     GameObject* rewardedEarned_ = nullptr;
     int shownBannerCreative_ = -1;
+    float bannerUnits_ = -1.0f;  // the strip's height in canvas units, as laid out
 };
 
 }  // namespace rt

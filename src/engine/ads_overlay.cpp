@@ -101,6 +101,11 @@ GameObject& FullScreenPage(GameObject& root, const char* name, const char* title
     return page;
 }
 
+// Countdowns change once a second: the label is only touched then.
+void SetText(Text& label, const std::string& text) {
+    if (label.text() != text) label.setText(text);
+}
+
 std::string Seconds(const char* prefix, double remaining) {
     const int s = std::max(1, static_cast<int>(std::ceil(remaining - 1e-9)));
     return std::string(prefix) + std::to_string(s);
@@ -122,6 +127,7 @@ void AdOverlay::Forget() {
     bannerOpen_ = nullptr;
     bannerOpenText_ = nullptr;
     shownBannerCreative_ = -1;
+    bannerUnits_ = -1.0f;
 }
 
 void AdOverlay::Build(Runtime& runtime) {
@@ -199,16 +205,21 @@ void AdOverlay::Sync(Runtime& runtime, const AdView& v) {
         const float h = static_cast<float>(v.bannerHeight) /
                         canvas.ScaleFactor(static_cast<float>(runtime.screen.width),
                                            static_cast<float>(runtime.screen.height));
-        banner_->GetComponent<UiRect>()->sizeDelta = {0.0f, h};
-        const float textLeft = 80.0f, pill = h * 1.1f, textRight = pill + 40.0f;
-        bannerOpen_->GetComponent<UiRect>()->Place({1.0f, 0.5f}, {-20.0f, 0.0f}, {pill, h * 0.45f});
-        bannerOpenText_->fontSize = h * 0.24f;
-        bannerTitle_->GetComponent<UiRect>()->Stretch(textLeft, h * 0.46f, textRight, h * 0.06f);
-        bannerTitle_->fontSize = h * 0.36f;
-        bannerTitle_->shrinkToFit = true;
-        bannerLine_->GetComponent<UiRect>()->Stretch(textLeft, h * 0.08f, textRight, h * 0.56f);
-        bannerLine_->fontSize = h * 0.27f;
-        bannerLine_->shrinkToFit = true;
+        if (h != bannerUnits_) {  // lay the strip out again only when its height changes
+            bannerUnits_ = h;
+            banner_->GetComponent<UiRect>()->sizeDelta = {0.0f, h};
+            const float textLeft = 80.0f, pill = h * 1.1f, textRight = pill + 40.0f;
+            bannerOpen_->GetComponent<UiRect>()->Place({1.0f, 0.5f}, {-20.0f, 0.0f},
+                                                       {pill, h * 0.45f});
+            bannerOpenText_->fontSize = h * 0.24f;
+            bannerTitle_->GetComponent<UiRect>()->Stretch(textLeft, h * 0.46f, textRight,
+                                                          h * 0.06f);
+            bannerTitle_->fontSize = h * 0.36f;
+            bannerTitle_->shrinkToFit = true;
+            bannerLine_->GetComponent<UiRect>()->Stretch(textLeft, h * 0.08f, textRight, h * 0.56f);
+            bannerLine_->fontSize = h * 0.27f;
+            bannerLine_->shrinkToFit = true;
+        }
         if (v.bannerCreative != shownBannerCreative_) {
             shownBannerCreative_ = v.bannerCreative;
             const BannerCopy& copy = kBannerCopy[v.bannerCreative % 2];
@@ -220,15 +231,15 @@ void AdOverlay::Sync(Runtime& runtime, const AdView& v) {
     interstitial_->SetActive(v.fullScreen == AdKind::Interstitial);
     if (v.fullScreen == AdKind::Interstitial) {
         interstitialClose_->SetActive(v.closable);
-        interstitialCountdown_->setText(v.closable ? ""
-                                                   : Seconds("Close in ", v.duration - v.elapsed));
+        SetText(*interstitialCountdown_,
+                v.closable ? "" : Seconds("Close in ", v.duration - v.elapsed));
     }
 
     rewarded_->SetActive(v.fullScreen == AdKind::Rewarded);
     if (v.fullScreen == AdKind::Rewarded) {
         rewardedProgress_->setValue(
             v.duration > 0.0 ? static_cast<float>(v.elapsed / v.duration) : 1.0f, false);
-        rewardedCountdown_->setText(v.earned ? "" : Seconds("Reward in ", v.duration - v.elapsed));
+        SetText(*rewardedCountdown_, v.earned ? "" : Seconds("Reward in ", v.duration - v.elapsed));
         rewardedSkip_->SetActive(!v.earned);
         rewardedClose_->SetActive(v.earned);
         rewardedEarned_->SetActive(v.earned);
