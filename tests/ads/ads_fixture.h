@@ -10,6 +10,16 @@
 #include "platform/ads.h"
 #include "startup/settings.h"
 
+// Loads in half a second, a three-second countdown, five-second ads, closed by a tap.
+inline rt::AdSettings TestAdSettings() {
+    rt::AdSettings s;
+    s.loadLatency = 0.5;
+    s.interstitialCountdown = 3.0;
+    s.interstitialDuration = 5.0;
+    s.rewardedDuration = 5.0;
+    return s;
+}
+
 class AdsFixture : public GameSceneFixture {
 protected:
     AdsFixture()
@@ -19,23 +29,13 @@ protected:
               units.interstitialAdId = "test-interstitial";
               units.rewardedAdId = "test-rewarded";
               startup::UseSettings(r, units);
-              r.SetService(std::make_unique<rt::AdService>(r, TestSettings()));
+              r.SetService(std::make_unique<rt::AdService>(r, TestAdSettings()));
           }) {
         runtime.scenes.Register(scenes::kGame, [this](rt::Scene& s, const Progress&) {
             Snapshot(s.name());
             next = BuildRun(s);
             next.ads->whenShowInterstitialAD = threshold;
         });
-    }
-
-    // Loads in half a second, a three-second countdown, five-second ads, closed by a tap.
-    static rt::AdSettings TestSettings() {
-        rt::AdSettings s;
-        s.loadLatency = 0.5;
-        s.interstitialCountdown = 3.0;
-        s.interstitialDuration = 5.0;
-        s.rewardedDuration = 5.0;
-        return s;
     }
 
     rt::AdService& ads() { return *runtime.service<rt::AdService>(); }

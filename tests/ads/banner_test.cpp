@@ -131,4 +131,29 @@ TEST_F(BannerTest, InitialisationCompletesInALaterFrame) {
     EXPECT_EQ(completed, 1);
 }
 
+// The app's own scenes: the loading scene starts the service, the menu shows the banner and
+// keeps its top row below it.
+TEST(AdScenes, LoadingStartsTheServiceAndTheMenuShowsTheBanner) {
+    rt::Runtime runtime(testsupport::RunOptions());
+    rt::AdService& ads =
+        runtime.SetService(std::make_unique<rt::AdService>(runtime, TestAdSettings()));
+    scenes::RegisterAll(runtime.scenes);
+    runtime.store().SetInt("FirstLaunch", 1);  // consent given on an earlier launch
+    testsupport::FrameDriver driver{runtime, {}};
+    runtime.scenes.LoadNow(scenes::kLoading);
+    driver.Step(1.0 / 60);
+    EXPECT_TRUE(ads.initialized());
+    for (int i = 0; i < 600 && runtime.scene().name() != scenes::kMainMenu; ++i)
+        driver.Step(1.0 / 60);
+    ASSERT_EQ(runtime.scene().name(), scenes::kMainMenu);
+    driver.Run(0.6, 1.0 / 60);
+    rt::GameObject* strip = runtime.scene().Find("AdBanner");
+    ASSERT_NE(strip, nullptr);
+    auto& ui = runtime.scene().system<rt::UiSystem>();
+    rt::Rect banner, best;
+    ASSERT_TRUE(ui.ScreenRect(*strip, banner));
+    ASSERT_TRUE(ui.ScreenRect(*runtime.scene().Find("BestPanel"), best));
+    EXPECT_LE(best.yMax(), banner.y + 0.5f);  // pixel rows count upwards
+}
+
 }  // namespace
