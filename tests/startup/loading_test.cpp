@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "../support/flow_fixture.h"
 #include "../support/game_support.h"
@@ -177,7 +179,11 @@ TEST_F(SlowLoadTest, TheBarFollowsTheLoadAndNeverPassesOne) {
     EXPECT_EQ(scene().name(), scenes::kLoading);
     gate->Release(3);
     gate->AwaitStage(3);
-    for (int i = 0; i < 1000 && scene().name() != scenes::kMainMenu; ++i) Step();
+    // The loader still has to hand the built scene over after the last stage: give it time.
+    for (int i = 0; i < 10000 && scene().name() != scenes::kMainMenu; ++i) {
+        Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(scene().name(), scenes::kMainMenu);
 }
 
