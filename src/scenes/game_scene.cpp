@@ -3,6 +3,7 @@
 #include "ads/AdMobScript.h"
 #include "ads/AdMobScript_GameScene.h"
 #include "common/types.h"
+#include "game_scene/Game_Chicken_Clothes.h"
 #include "game_scene/MenuManager.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
@@ -14,6 +15,7 @@
 #include "run/PlayerMovement.h"
 #include "run/SwipeManager.h"
 #include "procedural/art.h"
+#include "procedural/clothes.h"
 #include "scenes/game_parts.h"
 #include "procedural/sounds.h"
 #include "track/Obs.h"
@@ -74,7 +76,11 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
     auto& chicken = player.CreateChild("Chicken");
     auto& chickenAnim = chicken.AddComponent<rt::Animator>();
     chickenAnim.setController(ChickenController());
-    if (opt.visuals) AddChickenLook(chicken);
+    // The skeleton and its skinned renderer always (the wardrobe dresses it); the mesh only
+    // with visuals.
+    AddChickenLook(chicken);
+    if (!opt.visuals)
+        chicken.GetComponentInChildren<rt::SkinnedMeshRenderer>(true)->mesh = nullptr;
 
     // 1: the rocket pack, worn only in flight; flames under child 0 -> child 1.
     auto& pack = player.CreateChild("RocketPack");
@@ -170,6 +176,16 @@ void AddAds(rt::Scene& scene, GameSceneRefs& r) {
     scene.CreateObject("AdMob_Banner").AddComponent<AdMobScript>();
 }
 
+// Dresses the runner in the saved item when the scene starts.
+void AddWardrobe(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) {
+    auto& wardrobe =
+        scene.CreateObject("Game_Chicken_Clothes").AddComponent<Game_Chicken_Clothes>();
+    wardrobe.chicken_SkinMesh =
+        r.player->child(0)->GetComponentInChildren<rt::SkinnedMeshRenderer>(true);
+    for (int n = 1; n <= 10; ++n) wardrobe.Template(n) = &art::ClothesTemplate(n, opt.visuals);
+    r.wardrobe = &wardrobe;
+}
+
 }  // namespace
 
 GameSceneRefs BuildGameScene(rt::Scene& scene, const GameSceneOptions& options,
@@ -182,6 +198,7 @@ GameSceneRefs BuildGameScene(rt::Scene& scene, const GameSceneOptions& options,
     scene.CreateObject("SwipeManager").AddComponent<SwipeManager>();
     report(0.1f);
     AddRunner(scene, r, options);
+    AddWardrobe(scene, r, options);
     report(0.3f);
     AddAds(scene, r);
     AddTrack(scene, r, options);

@@ -15,6 +15,7 @@ class RoadSpawner;
 class CoinSpawner;
 class Sound_GameScene;
 class AdMobScript_GameScene;
+class Game_Chicken_Clothes;
 
 namespace scenes {
 
@@ -35,6 +36,7 @@ struct GameSceneRefs {
     CoinSpawner* coins = nullptr;
     Sound_GameScene* sound = nullptr;
     AdMobScript_GameScene* ads = nullptr;
+    Game_Chicken_Clothes* wardrobe = nullptr;
 };
 
 // Standing body of the runner; the slide restores exactly these.

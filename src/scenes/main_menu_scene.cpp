@@ -5,17 +5,26 @@
 
 #include "ads/AdMobScript.h"
 #include "ads/BannerInset.h"
+#include "common/format.h"
+#include "menu/Buy_ProductsForCoins.h"
+#include "menu/Chest.h"
+#include "menu/Chicken_Clothes.h"
 #include "menu/GameRate.h"
 #include "menu/MM_Manager.h"
 #include "menu/MM_Player.h"
+#include "menu/ShopEntryLook.h"
+#include "menu/SpriteSpin.h"
 #include "menu/TimeLineMM.h"
 #include "menu/UpdateCoins_MM.h"
+#include "menu/clothes_items.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
+#include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "procedural/anim_characters.h"
+#include "procedural/clothes.h"
 #include "procedural/sounds.h"
 #include "procedural/ui_icons.h"
 #include "scenes/menu_parts.h"
@@ -24,6 +33,9 @@
 namespace scenes {
 
 namespace {
+
+// Four hours between the chest's openings.
+constexpr float kChestWaitMs = 4.0f * 60.0f * 60.0f * 1000.0f;
 
 // A coin counter on a dark pill, its label kept up to date from the saved balance.
 UpdateCoins_MM& CoinCounter(rt::GameObject& parent, const std::string& labelName,
@@ -39,6 +51,48 @@ UpdateCoins_MM& CoinCounter(rt::GameObject& parent, const std::string& labelName
     auto& coins = label.gameObject().AddComponent<UpdateCoins_MM>();
     coins.numberOfCoinsText = &label;
     return coins;
+}
+
+// The reward chest on the menu's prize control: child 0 the rays, child 1 the chest's image,
+// then the rising prize and the countdown.
+void AddChest(rt::GameObject& root, MainMenuRefs& r, const rt::ui::Place& place) {
+    rt::GameObject& prize = rt::ui::Group(root, "Prize", place);
+    r.manager->Prize = &prize;
+    rt::GameObject& obj = rt::ui::Group(prize, "Chest", Fill());
+    rt::GameObject& rays =
+        rt::ui::Group(obj, "SunShine", At(Anchor::Center, {0, 10}, {380, 380}));
+    auto& raysImage = rays.AddComponent<rt::Image>(art::ChestRays(0.0f));
+    raysImage.raycastTarget = false;
+    rays.AddComponent<SpriteSpin>().frames = art::ChestRays;
+    rt::GameObject& pic = rt::ui::Group(obj, "ChestImage", Fill());
+    pic.AddComponent<rt::Image>(art::ChestClosedSprite()).preserveAspect = true;
+    auto& button = obj.AddComponent<rt::Button>();
+    auto& chest = obj.AddComponent<Chest>();
+    chest.msToWait = kChestWaitMs;
+    chest.chestClose = art::ChestClosedSprite();
+    chest.chestOpen = art::ChestOpenSprite();
+    chest.mm_manager = r.manager;
+    button.AddListener([&chest] { chest.ChestClick(); });
+
+    rt::GameObject& coins = rt::ui::Group(prize, "PrizeCoins", At(Anchor::Center, {0, 0}, {150, 150}));
+    auto& coinsImage = coins.AddComponent<rt::Image>(art::PrizeCoinsSprite());
+    coinsImage.raycastTarget = false;
+    rt::ui::Label(coins, "Amount", "+200", At(Anchor::Top, {0, 40}, {220, 70}), 56.0f,
+                  colors::kYellow);
+    coins.SetActive(false);
+    chest.prizeCoins = &coins;
+    chest.chestTimer = &rt::ui::Label(prize, "ChestTimer", "", At(Anchor::Bottom, {0, -52}, {300, 56}),
+                                      40.0f, colors::kWhite);
+    r.chest = &chest;
+}
+
+// The wardrobe dresses the menu chicken; its select controls are the shop entries'.
+void AddWardrobe(rt::Scene& scene, MainMenuRefs& r, rt::GameObject& chicken, bool visuals) {
+    auto& wardrobe = scene.CreateObject("Chicken_Clothes").AddComponent<Chicken_Clothes>();
+    wardrobe.chicken_SkinMesh = chicken.GetComponentInChildren<rt::SkinnedMeshRenderer>(true);
+    for (int n = 1; n <= clothes::kItemCount; ++n)
+        wardrobe.Template(n) = &art::ClothesTemplate(n, visuals);
+    r.wardrobe = &wardrobe;
 }
 
 void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
@@ -81,10 +135,7 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
     m.button_Sound = rt::FindInTree(audio.gameObject(), "Icon");
     m.imageSoundOn = icons::SoundOn();
     m.imageSoundOff = icons::SoundOff();
-    // The reward chest takes this control over; until then it only shows.
-    m.Prize = &RoundIconButton(root, "Prize", icons::Gift(),
-                               At(Anchor::Bottom, {250, row}, {size, size}), colors::kPurple)
-                   .gameObject();
+    AddChest(root, r, At(Anchor::Bottom, {250, row - 10}, {size + 40, size + 40}));
 
     // Erasing the progress is two taps apart: the dialog stands in front of the operation.
     auto& clear =
@@ -112,20 +163,79 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
     r.confirmClear = &confirm;
 }
 
-void AddShop(rt::Scene& scene, MainMenuRefs& r) {
+void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
     MM_Manager& m = *r.manager;
     rt::Canvas& canvas = rt::ui::MakeCanvas(scene, "ShopCanvas", 1);
-    Dialog d = AddDialog(canvas.gameObject(), "Shop", {940, 1300}, {0, -60});
+    Dialog d = AddDialog(canvas.gameObject(), "Shop", {1010, 1700}, {0, -40});
     rt::GameObject& shop = d.root;
     rt::GameObject& c = d.card;
-    rt::ui::Label(c, "Title", "WARDROBE", At(Anchor::Top, {0, -50}, {800, 130}), 104.0f,
+    rt::ui::Label(c, "Title", "WARDROBE", At(Anchor::Top, {0, -30}, {800, 110}), 92.0f,
                   colors::kYellow);
-    r.shopCoins = &CoinCounter(c, "ShopCoins", At(Anchor::Top, {0, -200}, {380, 110}));
-    rt::Text& soon = rt::ui::Label(c, "Soon", "New outfits are on their way!",
-                                   At(Anchor::Center, {0, 0}, {760, 200}), 56.0f, colors::kWhite,
-                                   rt::TextAlign::Center, true, false);
-    soon.wrap = true;
-    rt::ui::TextButton(c, "ShopClose", "BACK", At(Anchor::Bottom, {0, 70}, {560, 160}),
+    r.shopCoins = &CoinCounter(c, "ShopCoins", At(Anchor::Top, {0, -150}, {380, 90}));
+
+    auto& purchase = shop.AddComponent<rt::AudioSource>();
+    purchase.output = kGroupMenuEffects;
+    const clothes::Catalog& catalog = clothes::GetCatalog();
+    Chicken_Clothes& wardrobe = *r.wardrobe;
+    const Vector2 cell(470, 224);
+    for (const clothes::Item& item : catalog.items) {
+        const int n = item.number;
+        const std::string num = std::to_string(n);
+        const float x = (n - 1) % 2 == 0 ? -242.0f : 242.0f;
+        const float y = 480.0f - 236.0f * float((n - 1) / 2);
+        rt::Image& panel = rt::ui::Panel(c, "Entry" + num, At(Anchor::Center, {x, y}, cell),
+                                         rt::ui::Hex(0x232845), 36.0f, false);
+        rt::GameObject& e = panel.gameObject();
+        rt::GameObject& pic = rt::ui::Group(e, "Picture", At(Anchor::Left, {10, 0}, {204, 204}));
+        auto& picture = pic.AddComponent<rt::Image>(
+            visuals ? art::ClothesPicture(n) : icons::Shirt(),
+            visuals ? colors::kWhite : rt::ui::Hex(0x8088B0));
+        picture.preserveAspect = true;
+        picture.raycastTarget = false;
+        std::string title = item.name;
+        for (char& ch : title)
+            if (ch == '_') ch = ' ';
+        rt::Text& name = rt::ui::Label(e, "Name", title, At(Anchor::TopRight, {-14, -14}, {236, 64}),
+                                       36.0f, colors::kWhite, rt::TextAlign::Center);
+        name.shrinkToFit = true;
+
+        auto& select = rt::ui::TextButton(e, "Select" + num, "WEAR",
+                                          At(Anchor::BottomRight, {-16, 16}, {236, 100}),
+                                          colors::kGreen, [&wardrobe, n] { wardrobe.Select(n); });
+        wardrobe.SelectButton(n) = &select;
+        rt::GameObject& worn = rt::ui::Group(e, "Worn", At(Anchor::TopLeft, {4, -4}, {64, 64}));
+        auto& star = worn.AddComponent<rt::Image>(icons::Star(), colors::kWhite);
+        star.preserveAspect = true;
+        star.raycastTarget = false;
+        auto& look = e.AddComponent<ShopEntryLook>();
+        look.panel = &panel;
+        look.select = &select;
+        look.selectLabel = select.gameObject().GetComponentInChildren<rt::Text>(true);
+        look.wornMark = &worn;
+        if (item.free) continue;
+
+        auto& entry = e.AddComponent<Buy_ProductsForCoins>();
+        entry.keyProduct = item.productKey;
+        entry.costClothes = item.price;
+        entry.audioSource = &purchase;
+        entry.sound_Buying = GetGameSounds().purchase;
+        entry.updateCoinsShop = r.shopCoins;
+        entry.buttonSelect = &select.gameObject();
+        rt::GameObject& price =
+            rt::ui::Group(e, "Price" + num, At(Anchor::Right, {-16, 10}, {236, 56}));
+        CoinIcon(price, At(Anchor::Left, {14, 0}, {50, 50}));
+        rt::ui::Label(price, "Amount", fmt_label::Plain(item.price),
+                      At(Anchor::Right, {0, 0}, {160, 56}), 44.0f, colors::kYellow,
+                      rt::TextAlign::Left);
+        entry.priceText = &price;
+        entry.buttonBuy = &rt::ui::TextButton(e, "Buy" + num, "BUY",
+                                              At(Anchor::BottomRight, {-16, 16}, {236, 90}),
+                                              colors::kOrange,
+                                              [&entry] { entry.BuyingClothesWithCoins(); })
+                               .gameObject();
+        r.shopEntries[size_t(n - 1)] = &entry;
+    }
+    rt::ui::TextButton(c, "ShopClose", "BACK", At(Anchor::Bottom, {0, 40}, {520, 130}),
                        colors::kBlue, [&m] { m.OpenOrCloseShop(); });
     shop.SetActive(false);
     m.shop = &shop;
@@ -214,8 +324,9 @@ MainMenuRefs BuildMainMenuScene(rt::Scene& scene, const MainMenuOptions& options
     rt::Runtime& rt = scene.runtime();
     r.manager->audio_Master_MM = rt::AudioMixerGroup::Of(rt, kGroupMenu);
     r.manager->audio_Master_Game = rt::AudioMixerGroup::Of(rt, kGroupGame);
+    AddWardrobe(scene, r, chicken, options.visuals);
     AddMenuCanvas(scene, r);
-    AddShop(scene, r);
+    AddShop(scene, r, options.visuals);
     AddRatePanel(scene, r);
     AddIntroTimeline(scene, r);
     scene.CreateObject("AdMob_Banner").AddComponent<AdMobScript>();

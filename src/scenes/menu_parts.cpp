@@ -73,10 +73,13 @@ rt::GameObject& AddMenuStage(rt::Scene& scene, bool visuals) {
     rt::GameObject& model = chicken.CreateChild("Chicken");
     model.setLocalScale(Vector3(1.5f));
     model.AddComponent<rt::Animator>().setController(anim::MenuChickenController());
+    // The skeleton and its skinned renderer always (the wardrobe dresses it); the mesh only
+    // with visuals.
+    rt::SkinnedMeshRenderer& skin = art::BuildChicken(model);
+    if (!visuals) skin.mesh = nullptr;
     if (visuals) {
         AddMesh(scene.CreateObject("Lawn"), LawnMesh());
         AddMesh(podium, PodiumMesh());
-        art::BuildChicken(model);
         auto& village = scene.CreateObject("Village");
         village.setLocalPosition(Vector3(6.0f, 0, -58.0f));
         village.setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vector3(0, 1, 0)));

@@ -1,5 +1,6 @@
 #pragma once
 // Scene data of the loading scene, the intro and the main menu.
+#include <array>
 #include <functional>
 
 namespace rt {
@@ -18,6 +19,9 @@ class UpdateCoins_MM;
 class GameRate;
 class MM_Player;
 class TimeLineMM;
+class Chest;
+class Chicken_Clothes;
+class Buy_ProductsForCoins;
 
 namespace scenes {
 
@@ -49,6 +53,9 @@ struct MainMenuRefs {
     rt::TimelinePlayer* intro = nullptr;
     rt::Animator* chickenAnimator = nullptr;
     rt::GameObject* confirmClear = nullptr;
+    Chest* chest = nullptr;
+    Chicken_Clothes* wardrobe = nullptr;
+    std::array<Buy_ProductsForCoins*, 10> shopEntries{};  // item n at n - 1; null: not sold
 };
 MainMenuRefs BuildMainMenuScene(rt::Scene& scene, const MainMenuOptions& options = {},
                                 const std::function<void(float)>& progress = {});

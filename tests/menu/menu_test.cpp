@@ -170,8 +170,6 @@ TEST_F(MenuTest, ThePrizeAddsTwoHundredCoins) {
     menu.manager->PlayersPrize();
     EXPECT_EQ(store().GetInt("numberOfCoins"), 255);
     EXPECT_EQ(Label("Coins"), "255");
-    ASSERT_TRUE(Tap("Prize"));  // the chest is not here yet: the control pays nothing
-    EXPECT_EQ(store().GetInt("numberOfCoins"), 255);
 }
 
 TEST_F(MenuTest, TheCoinLabelTicksThroughTenTimesTheBalanceForOneFrame) {

@@ -1,0 +1,157 @@
+#include "menu/Chest.h"
+
+#include <cmath>
+
+#include "common/format.h"
+#include "menu/MM_Manager.h"
+#include "platform/runtime.h"
+#include "platform/store.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+namespace {
+constexpr float kRaysDegreesPerSecond = 70.0f;
+constexpr float kPrizeRise = 130.0f;
+
+// Squashes the object to `squash` and back, each way in 0.15 s.
+void Squash(rt::GameObject& obj, Vector3 squash) {
+    const Vector3 start = obj.localScale();
+    rt::Tween::ScaleTo(obj, squash, 0.15f, rt::Ease::Linear).OnComplete([&obj, start] {
+        rt::Tween::ScaleTo(obj, start, 0.15f, rt::Ease::Linear);
+    });
+}
+
+void MoveHeight(rt::GameObject& obj, float y) {
+    Vector3 p = obj.position();
+    p.y = y;
+    rt::Tween::MoveToWorld(obj, p, 1.0f);
+}
+}  // namespace
+
+float Chest::LeftSeconds(uint64_t now, uint64_t lastOpen, float msToWait) {
+    const float elapsedMs = static_cast<float>((now - lastOpen) / 10000u);
+    return (msToWait - elapsedMs) / 1000.0f;
+}
+
+std::string Chest::Countdown(float leftSeconds) {
+    const int64_t h = static_cast<int64_t>(std::trunc(leftSeconds)) / 3600;
+    const float rest = leftSeconds - static_cast<float>(h * 3600);
+    const int64_t m = static_cast<int64_t>(std::trunc(rest)) / 60;
+    const float s = std::fmod(rest, 60.0f);
+    return fmt_label::Plain(h) + "h " + fmt_label::TwoDigits(m) + "m " +
+           fmt_label::TwoDigits(std::lround(s)) + "s";
+}
+
+std::optional<uint64_t> Chest::ParseTicks(std::string_view text) {
+    if (text.empty() || text.size() > 20) return std::nullopt;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const uint64_t d = static_cast<uint64_t>(c - '0');
+        if (v > (UINT64_MAX - d) / 10) return std::nullopt;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+void Chest::TakeControl() {
+    chestButton = GetComponent<rt::Button>();
+    for (const auto& child : gameObject().children())
+        if (child->name() == "ChestImage") chestImage_ = child->GetComponent<rt::Image>();
+}
+
+void Chest::Start() {
+    TakeControl();
+    sunShine = gameObject().child(0);
+    rt::Store& store = runtime().store();
+    // A saved moment that is no number (a damaged store) counts as never opened.
+    const std::optional<uint64_t> saved =
+        store.HasKey("LastChestOpen") ? ParseTicks(store.GetString("LastChestOpen")) : std::nullopt;
+    if (!saved) {
+        chestButton->setInteractable(true);
+        chestTimer->setText("");
+        return;
+    }
+    lastChestOpen = *saved;
+    if (!IsChestReady()) chestButton->setInteractable(false);
+}
+
+void Chest::OnActivate() {
+    TakeControl();
+    if (chestButton->interactable()) return;
+    // An opening cut short by a deactivation: back to the closed look.
+    prizeCoins->SetActive(false);
+    ShowSprite(chestClose);
+    SetTimerAlpha(1.0f);
+}
+
+void Chest::Update() {
+    if (!chestButton->interactable()) {
+        if (IsChestReady()) {
+            chestButton->setInteractable(true);
+            return;
+        }
+        TimerChest();
+    }
+    SunShine();
+}
+
+bool Chest::IsChestReady() {
+    if (LeftSeconds(runtime().services.LocalTicks(), lastChestOpen, msToWait) < 0.0f) {
+        chestTimer->setText("");
+        return true;
+    }
+    return false;
+}
+
+void Chest::TimerChest() {
+    chestTimer->setText(
+        Countdown(LeftSeconds(runtime().services.LocalTicks(), lastChestOpen, msToWait)));
+}
+
+void Chest::SunShine() {
+    if (!chestButton->interactable()) {
+        sunShine->SetActive(false);
+        return;
+    }
+    sunShine->SetActive(true);
+    sunShine->Rotate(Vector3(0, 0, 1), kRaysDegreesPerSecond * runtime().time.deltaTime());
+}
+
+void Chest::ChestClick() {
+    lastChestOpen = runtime().services.LocalTicks();
+    runtime().store().SetString("LastChestOpen", std::to_string(lastChestOpen));
+    chestButton->setInteractable(false);
+    mm_manager->PlayersPrize();
+    StartSequence("OpenChest", OpenChest());
+}
+
+rt::Seq Chest::OpenChest() {
+    rt::GameObject& self = gameObject();
+    SetTimerAlpha(0.0f);
+    Squash(self, Vector3(0.9f, 0.7f, 1.0f));
+    co_await rt::WaitSeconds(0.2);
+
+    ShowSprite(chestOpen);
+    prizeCoins->SetActive(true);
+    MoveHeight(*prizeCoins, self.position().y + kPrizeRise);
+    co_await rt::WaitSeconds(0.9);
+
+    prizeCoins->SetActive(false);
+    co_await rt::WaitSeconds(0.6);
+
+    MoveHeight(*prizeCoins, self.position().y);
+    Squash(self, Vector3(1.2f, 0.7f, 1.0f));
+    co_await rt::WaitSeconds(0.2);
+
+    ShowSprite(chestClose);
+    SetTimerAlpha(1.0f);
+}
+
+void Chest::ShowSprite(const rt::ImagePtr& sprite) {
+    if (chestImage_) chestImage_->sprite = sprite;
+}
+
+void Chest::SetTimerAlpha(float alpha) {
+    chestTimer->setColor(glm::vec4(1.0f, 1.0f, 1.0f, alpha));
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The menu's wardrobe: dresses the menu chicken in the chosen item, lets the player pick
+// another with ten select controls and remembers the choice in "Clothing number".
+#include "platform/object.h"
+
+namespace rt {
+class Button;
+class SkinnedMeshRenderer;
+}  // namespace rt
+
+class Chicken_Clothes : public rt::Component {
+public:
+    void Start() override;
+
+    // Wears the item, locks its own control and saves its number.
+    void Default_hat();
+    void Glasses();
+    void Headphones();
+    void Mexican_skin();
+    void Viking_helmet();
+    void Motorcycle_helmet();
+    void Wizard_hat();
+    void Fast_Chicken();
+    void Space_helmet();
+    void Shark_skin();
+
+    rt::SkinnedMeshRenderer* chicken_SkinMesh = nullptr;
+    rt::GameObject* objectOnScene = nullptr;  // the worn copy; destroyed before the next
+    const rt::Prefab* Default_hat_p = nullptr;
+    const rt::Prefab* Glasses_p = nullptr;
+    const rt::Prefab* Headphones_p = nullptr;
+    const rt::Prefab* Mexican_skin_p = nullptr;
+    const rt::Prefab* Viking_helmet_p = nullptr;
+    const rt::Prefab* Motorcycle_helmet_p = nullptr;
+    const rt::Prefab* Wizard_hat_p = nullptr;
+    const rt::Prefab* Fast_Chicken_p = nullptr;
+    const rt::Prefab* Space_helmet_p = nullptr;
+    const rt::Prefab* Shark_skin_p = nullptr;
+    rt::Button* Button_Default_hat = nullptr;
+    rt::Button* Button_Glasses = nullptr;
+    rt::Button* Button_Headphones = nullptr;
+    rt::Button* Button_Mexican_skin = nullptr;
+    rt::Button* Button_Viking_helmet = nullptr;
+    rt::Button* Button_Motorcycle_helmet = nullptr;
+    rt::Button* Button_Wizard_hat = nullptr;
+    rt::Button* Button_Fast_Chicken = nullptr;
+    rt::Button* Button_Space_helmet = nullptr;
+    rt::Button* Button_Shark_skin = nullptr;
+
+    // Item n's template and select control (n from 1 to 10).
+    const rt::Prefab*& Template(int n);
+    rt::Button*& SelectButton(int n);
+    // Runs item n's select operation (n from 1 to 10).
+    void Select(int n);
+
+private:
+    void CheckClothes();
+    void AddClothes(const rt::Prefab& clothes);
+    void ButtonInteractable();
+    void Wear(int n);
+};

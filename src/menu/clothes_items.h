@@ -1,0 +1,54 @@
+#pragma once
+// The ten clothing items: their names and shop data (assets/clothes.txt), the saved choice,
+// and dressing a chicken in a copy of an item's template.
+//
+//   const clothes::Catalog& c = clothes::GetCatalog();
+//   clothes::Dress(scene, *template, chickenMesh);  // the copy, bound to the chicken's bones
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/object.h"
+
+namespace rt {
+class SkinnedMeshRenderer;
+class Store;
+}  // namespace rt
+
+namespace clothes {
+
+inline constexpr int kItemCount = 10;
+
+struct Item {
+    int number = 0;          // 1..10, the saved choice
+    std::string name;        // "Default_hat" ... "Shark_skin"
+    bool free = false;       // owned by everyone: not in the shop
+    int32_t price = 0;       // coins
+    std::string productKey;  // saved as 1 once bought; "" when free
+};
+
+struct Catalog {
+    std::array<Item, kItemCount> items;  // items[n - 1] is item n
+    std::vector<std::string> problems;   // one sentence per bad line
+};
+
+// The built-in prices and keys (what the shipped file says).
+Catalog DefaultCatalog();
+// The file over the built-in data; a bad line is told in one sentence (also on stderr) and
+// its item keeps the built-in values. A missing file is one problem.
+Catalog LoadCatalog(const std::string& path);
+std::string DefaultCatalogPath();
+// The shipped file, read once per process.
+const Catalog& GetCatalog();
+
+// "Clothing number": a missing key means item 1; 1 to 10 that item; anything else 0 (none).
+int SavedItem(rt::Store& store);
+
+// A fresh copy of the template, moved under the parent of the chicken mesh's object with
+// its world placement kept; every skinned mesh on it and its active descendants gets the
+// chicken's bone list and root bone.
+rt::GameObject& Dress(rt::Scene& scene, const rt::Prefab& item,
+                      const rt::SkinnedMeshRenderer& chicken);
+
+}  // namespace clothes
