@@ -212,8 +212,8 @@ rt::MeshPtr FastChicken() {
     // The cape hangs from the shoulders down the back and flares out.
     b.SetSkin(TorsoSkin);
     b.SetColor(cape);
-    b.Push(Translate({0, 0.5f, -0.39f}) * RotateX(12.0f));
-    b.TaperedBox({0, 0, 0}, {0.6f, 0.46f, 0.03f}, 0.6f, 1.0f);
+    b.Push(Translate({0, 0.48f, -0.4f}) * RotateX(16.0f));
+    b.TaperedBox({0, 0, 0}, {0.88f, 0.5f, 0.03f}, 0.48f, 1.0f);
     b.Pop();
     b.Box({0, 0.73f, -0.25f}, {0.38f, 0.04f, 0.2f});
     // A lightning bolt on the chest.
@@ -231,9 +231,15 @@ rt::MeshPtr FastChicken() {
     b.Cylinder({0, 0.9f, 0.15f}, 0.187f, 0.17f, 0.06f, 14, false);
     b.Cylinder({0, 0.9f, 0.15f}, 0.181f, 0.164f, 0.06f, 14, false);
     for (float s : {-1.0f, 1.0f}) {
+        b.SetColor(band);
         b.Push(Translate({s * 0.04f, 0.9f, -0.1f}) * RotateY(s * 15.0f) * RotateX(-20.0f));
         b.Box({0, 0, -0.06f}, {0.05f, 0.02f, 0.14f});
         b.Pop();
+        // Racing goggles pushed up on the band.
+        b.SetColor(Rgb(40, 36, 44));
+        b.Box({s * 0.075f, 0.955f, 0.285f}, {0.12f, 0.08f, 0.04f});
+        b.SetColor(Rgb(255, 150, 30));
+        b.Box({s * 0.075f, 0.955f, 0.303f}, {0.09f, 0.055f, 0.012f});
     }
     return Rigged(b);
 }

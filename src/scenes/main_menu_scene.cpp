@@ -67,6 +67,9 @@ void AddChest(rt::GameObject& root, MainMenuRefs& r, const rt::ui::Place& place)
     rt::GameObject& pic = rt::ui::Group(obj, "ChestImage", Fill());
     pic.AddComponent<rt::Image>(art::ChestClosedSprite()).preserveAspect = true;
     auto& button = obj.AddComponent<rt::Button>();
+    // A waiting chest is muted, not greyed out: it still shows what it will give.
+    button.disabledGrey = 0.35f;
+    button.disabledTint = glm::vec4(0.9f, 0.9f, 0.9f, 1.0f);
     auto& chest = obj.AddComponent<Chest>();
     chest.msToWait = kChestWaitMs;
     chest.chestClose = art::ChestClosedSprite();
