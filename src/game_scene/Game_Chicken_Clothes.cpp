@@ -7,11 +7,11 @@ namespace {
 
 using TemplateField = const rt::Prefab* Game_Chicken_Clothes::*;
 constexpr TemplateField kTemplates[clothes::kItemCount] = {
-    &Game_Chicken_Clothes::Default_hat_p,     &Game_Chicken_Clothes::Glasses_p,
-    &Game_Chicken_Clothes::Headphones_p,      &Game_Chicken_Clothes::Mexican_skin_p,
-    &Game_Chicken_Clothes::Viking_helmet_p,   &Game_Chicken_Clothes::Motorcycle_helmet_p,
-    &Game_Chicken_Clothes::Wizard_hat_p,      &Game_Chicken_Clothes::Fast_Chicken_p,
-    &Game_Chicken_Clothes::Space_helmet_p,    &Game_Chicken_Clothes::Shark_skin_p};
+    &Game_Chicken_Clothes::Default_hat_p,   &Game_Chicken_Clothes::Glasses_p,
+    &Game_Chicken_Clothes::Headphones_p,    &Game_Chicken_Clothes::Mexican_skin_p,
+    &Game_Chicken_Clothes::Viking_helmet_p, &Game_Chicken_Clothes::Motorcycle_helmet_p,
+    &Game_Chicken_Clothes::Wizard_hat_p,    &Game_Chicken_Clothes::Fast_Chicken_p,
+    &Game_Chicken_Clothes::Space_helmet_p,  &Game_Chicken_Clothes::Shark_skin_p};
 
 }  // namespace
 
@@ -32,13 +32,33 @@ void Game_Chicken_Clothes::AddClothes(const rt::Prefab& clothes) {
     objectOnScene = &clothes::Dress(scene(), clothes, *chicken_SkinMesh);
 }
 
-void Game_Chicken_Clothes::Default_hat() { AddClothes(*Default_hat_p); }
-void Game_Chicken_Clothes::Glasses() { AddClothes(*Glasses_p); }
-void Game_Chicken_Clothes::Headphones() { AddClothes(*Headphones_p); }
-void Game_Chicken_Clothes::Mexican_skin() { AddClothes(*Mexican_skin_p); }
-void Game_Chicken_Clothes::Viking_helmet() { AddClothes(*Viking_helmet_p); }
-void Game_Chicken_Clothes::Motorcycle_helmet() { AddClothes(*Motorcycle_helmet_p); }
-void Game_Chicken_Clothes::Wizard_hat() { AddClothes(*Wizard_hat_p); }
-void Game_Chicken_Clothes::Fast_Chicken() { AddClothes(*Fast_Chicken_p); }
-void Game_Chicken_Clothes::Space_helmet() { AddClothes(*Space_helmet_p); }
-void Game_Chicken_Clothes::Shark_skin() { AddClothes(*Shark_skin_p); }
+void Game_Chicken_Clothes::Default_hat() {
+    AddClothes(*Default_hat_p);
+}
+void Game_Chicken_Clothes::Glasses() {
+    AddClothes(*Glasses_p);
+}
+void Game_Chicken_Clothes::Headphones() {
+    AddClothes(*Headphones_p);
+}
+void Game_Chicken_Clothes::Mexican_skin() {
+    AddClothes(*Mexican_skin_p);
+}
+void Game_Chicken_Clothes::Viking_helmet() {
+    AddClothes(*Viking_helmet_p);
+}
+void Game_Chicken_Clothes::Motorcycle_helmet() {
+    AddClothes(*Motorcycle_helmet_p);
+}
+void Game_Chicken_Clothes::Wizard_hat() {
+    AddClothes(*Wizard_hat_p);
+}
+void Game_Chicken_Clothes::Fast_Chicken() {
+    AddClothes(*Fast_Chicken_p);
+}
+void Game_Chicken_Clothes::Space_helmet() {
+    AddClothes(*Space_helmet_p);
+}
+void Game_Chicken_Clothes::Shark_skin() {
+    AddClothes(*Shark_skin_p);
+}

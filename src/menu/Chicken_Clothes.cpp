@@ -11,17 +11,17 @@ using TemplateField = const rt::Prefab* Chicken_Clothes::*;
 using ButtonField = rt::Button* Chicken_Clothes::*;
 
 constexpr TemplateField kTemplates[clothes::kItemCount] = {
-    &Chicken_Clothes::Default_hat_p,  &Chicken_Clothes::Glasses_p,
-    &Chicken_Clothes::Headphones_p,   &Chicken_Clothes::Mexican_skin_p,
+    &Chicken_Clothes::Default_hat_p,   &Chicken_Clothes::Glasses_p,
+    &Chicken_Clothes::Headphones_p,    &Chicken_Clothes::Mexican_skin_p,
     &Chicken_Clothes::Viking_helmet_p, &Chicken_Clothes::Motorcycle_helmet_p,
-    &Chicken_Clothes::Wizard_hat_p,   &Chicken_Clothes::Fast_Chicken_p,
-    &Chicken_Clothes::Space_helmet_p, &Chicken_Clothes::Shark_skin_p};
+    &Chicken_Clothes::Wizard_hat_p,    &Chicken_Clothes::Fast_Chicken_p,
+    &Chicken_Clothes::Space_helmet_p,  &Chicken_Clothes::Shark_skin_p};
 constexpr ButtonField kButtons[clothes::kItemCount] = {
-    &Chicken_Clothes::Button_Default_hat,  &Chicken_Clothes::Button_Glasses,
-    &Chicken_Clothes::Button_Headphones,   &Chicken_Clothes::Button_Mexican_skin,
+    &Chicken_Clothes::Button_Default_hat,   &Chicken_Clothes::Button_Glasses,
+    &Chicken_Clothes::Button_Headphones,    &Chicken_Clothes::Button_Mexican_skin,
     &Chicken_Clothes::Button_Viking_helmet, &Chicken_Clothes::Button_Motorcycle_helmet,
-    &Chicken_Clothes::Button_Wizard_hat,   &Chicken_Clothes::Button_Fast_Chicken,
-    &Chicken_Clothes::Button_Space_helmet, &Chicken_Clothes::Button_Shark_skin};
+    &Chicken_Clothes::Button_Wizard_hat,    &Chicken_Clothes::Button_Fast_Chicken,
+    &Chicken_Clothes::Button_Space_helmet,  &Chicken_Clothes::Button_Shark_skin};
 
 }  // namespace
 
@@ -61,13 +61,33 @@ void Chicken_Clothes::ButtonInteractable() {
     for (int n = 1; n <= clothes::kItemCount; ++n) SelectButton(n)->setInteractable(true);
 }
 
-void Chicken_Clothes::Default_hat() { Wear(1); }
-void Chicken_Clothes::Glasses() { Wear(2); }
-void Chicken_Clothes::Headphones() { Wear(3); }
-void Chicken_Clothes::Mexican_skin() { Wear(4); }
-void Chicken_Clothes::Viking_helmet() { Wear(5); }
-void Chicken_Clothes::Motorcycle_helmet() { Wear(6); }
-void Chicken_Clothes::Wizard_hat() { Wear(7); }
-void Chicken_Clothes::Fast_Chicken() { Wear(8); }
-void Chicken_Clothes::Space_helmet() { Wear(9); }
-void Chicken_Clothes::Shark_skin() { Wear(10); }
+void Chicken_Clothes::Default_hat() {
+    Wear(1);
+}
+void Chicken_Clothes::Glasses() {
+    Wear(2);
+}
+void Chicken_Clothes::Headphones() {
+    Wear(3);
+}
+void Chicken_Clothes::Mexican_skin() {
+    Wear(4);
+}
+void Chicken_Clothes::Viking_helmet() {
+    Wear(5);
+}
+void Chicken_Clothes::Motorcycle_helmet() {
+    Wear(6);
+}
+void Chicken_Clothes::Wizard_hat() {
+    Wear(7);
+}
+void Chicken_Clothes::Fast_Chicken() {
+    Wear(8);
+}
+void Chicken_Clothes::Space_helmet() {
+    Wear(9);
+}
+void Chicken_Clothes::Shark_skin() {
+    Wear(10);
+}

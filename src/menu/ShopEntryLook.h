@@ -14,7 +14,7 @@ public:
     void Update() override;
 
     rt::Image* panel = nullptr;
-    rt::Button* select = nullptr;      // the entry's select control
+    rt::Button* select = nullptr;  // the entry's select control
     rt::Text* selectLabel = nullptr;
     rt::GameObject* wornMark = nullptr;
 

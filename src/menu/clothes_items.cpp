@@ -19,9 +19,9 @@ constexpr int32_t kPrices[kItemCount] = {0, 100, 250, 450, 700, 1000, 1500, 2200
 
 // Keys of the game's other saved values: a product key must not be one of them.
 const std::set<std::string>& ReservedKeys() {
-    static const std::set<std::string> k = {
-        "FirstLaunch", "NumberLaunch",    "NumberForADS", "HighScore",   "numberOfCoins",
-        "Audio",       "LastChestOpen", "Clothing number", "CheckRockets"};
+    static const std::set<std::string> k = {"FirstLaunch",   "NumberLaunch",    "NumberForADS",
+                                            "HighScore",     "numberOfCoins",   "Audio",
+                                            "LastChestOpen", "Clothing number", "CheckRockets"};
     return k;
 }
 

@@ -32,7 +32,9 @@ rt::MeshPtr Rigged(MeshBuilder& b) {
     return m;
 }
 
-void Head(MeshBuilder& b) { b.SetBone(BoneIndex("Head")); }
+void Head(MeshBuilder& b) {
+    b.SetBone(BoneIndex("Head"));
+}
 
 // A short row of boxes along an arc in the xy plane about `c` (for bands and horns).
 void Arc(MeshBuilder& b, Vector3 c, float r, float from, float to, int steps, Vector3 size) {
@@ -321,14 +323,15 @@ rt::MeshPtr SharkSkin() {
 }
 
 using Maker = rt::MeshPtr (*)();
-constexpr Maker kMakers[] = {DefaultHat,   Glasses,    Headphones,  MexicanSkin, VikingHelmet,
+constexpr Maker kMakers[] = {DefaultHat,       Glasses,   Headphones,  MexicanSkin, VikingHelmet,
                              MotorcycleHelmet, WizardHat, FastChicken, SpaceHelmet, SharkSkin};
-constexpr const char* kNames[] = {"Default_hat",       "Glasses",    "Headphones",
-                                  "Mexican_skin",      "Viking_helmet", "Motorcycle_helmet",
-                                  "Wizard_hat",        "Fast_Chicken", "Space_helmet",
-                                  "Shark_skin"};
+constexpr const char* kNames[] = {
+    "Default_hat",       "Glasses",    "Headphones",   "Mexican_skin", "Viking_helmet",
+    "Motorcycle_helmet", "Wizard_hat", "Fast_Chicken", "Space_helmet", "Shark_skin"};
 
-int Clamp(int n) { return std::clamp(n, 1, 10); }
+int Clamp(int n) {
+    return std::clamp(n, 1, 10);
+}
 
 rt::MaterialPtr GlassMaterial() {
     return detail::CachedMaterial("ClothesGlass", [] {

@@ -18,8 +18,7 @@ struct Canvas {
     std::vector<glm::vec4> color;
     std::vector<float> depth;
     Canvas(int width, int height)
-        : w(width), h(height), color(size_t(w * h), glm::vec4(0.0f)),
-          depth(size_t(w * h), 1e30f) {}
+        : w(width), h(height), color(size_t(w * h), glm::vec4(0.0f)), depth(size_t(w * h), 1e30f) {}
 };
 
 float Edge(const glm::vec2& a, const glm::vec2& b, const glm::vec2& p) {
@@ -105,8 +104,7 @@ rt::ImagePtr Paint(const std::string& name, int size,
 
 bool InRound(glm::vec2 p, glm::vec2 lo, glm::vec2 hi, float r) {
     const glm::vec2 q = glm::clamp(p, lo + r, hi - r);
-    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y &&
-           glm::length(p - q) <= r;
+    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && glm::length(p - q) <= r;
 }
 
 glm::vec4 Hex(uint32_t rgb) {
@@ -131,7 +129,8 @@ glm::vec4 ChestAt(glm::vec2 p, bool open) {
     if (!open) {
         if (glm::vec4 b = body(p); b.a > 0) return b;
         // The closed lid, domed.
-        const float top = 0.1f + 0.42f * std::sqrt(std::max(0.0f, 1.0f - (p.x / 0.82f) * (p.x / 0.82f)));
+        const float top =
+            0.1f + 0.42f * std::sqrt(std::max(0.0f, 1.0f - (p.x / 0.82f) * (p.x / 0.82f)));
         if (std::fabs(p.x) <= 0.82f && p.y >= 0.06f && p.y <= top) {
             if (top - p.y < 0.06f || p.y < 0.14f) return goldDark;
             if (std::fabs(p.x) > 0.52f && std::fabs(p.x) < 0.66f) return gold;
@@ -146,7 +145,7 @@ glm::vec4 ChestAt(glm::vec2 p, bool open) {
         const float cy = std::fabs(cx) < 0.35f && cx != -0.45f ? 0.22f : 0.12f;
         if (glm::length((p - glm::vec2(cx, cy)) * glm::vec2(1.0f, 1.6f)) < 0.17f)
             return glm::length((p - glm::vec2(cx, cy)) * glm::vec2(1.0f, 1.6f)) < 0.11f ? coin
-                                                                                         : gold;
+                                                                                        : gold;
     }
     if (std::fabs(p.x) <= 0.78f && p.y > 0.1f && p.y < 0.2f) return inside;
     if (std::fabs(p.x) <= 0.84f && p.y >= 0.2f && p.y <= 0.85f) {
@@ -181,7 +180,8 @@ rt::ImagePtr DrawMeshPicture(const std::vector<rt::MeshPtr>& meshes, int size, V
     const float extent = std::max(hi.x - lo.x, hi.y - lo.y) * 1.1f;
     const glm::vec2 mid = (lo + hi) * 0.5f;
     auto project = [&](const Vector3& p) {
-        const glm::vec2 q((glm::dot(p, right) - mid.x) / extent, (glm::dot(p, up) - mid.y) / extent);
+        const glm::vec2 q((glm::dot(p, right) - mid.x) / extent,
+                          (glm::dot(p, up) - mid.y) / extent);
         return glm::vec3((q + 0.5f) * float(big), -glm::dot(p, view));
     };
     for (const auto& m : meshes) {
@@ -216,27 +216,27 @@ rt::ImagePtr ClothesPicture(int n) {
         for (int part = 0; part < ClothesParts(n); ++part) meshes.push_back(ClothesMesh(n, part));
         // The cape is on the back: that item is seen from behind.
         const Vector3 view = n == 8 ? Vector3(-0.7f, 0.35f, -1.0f) : Vector3(0.55f, 0.35f, 1.0f);
-        img = DrawMeshPicture(meshes, 160, view,
-                              "Clothes" + std::to_string(n));
+        img = DrawMeshPicture(meshes, 160, view, "Clothes" + std::to_string(n));
     }
     return img;
 }
 
 rt::ImagePtr ChestClosedSprite() {
     static const rt::ImagePtr img =
-        Paint("ChestClosed", 192, [](glm::vec2 p) { return ChestAt(p, false); });
+        Paint("ChestClosed", 160, [](glm::vec2 p) { return ChestAt(p, false); });
     return img;
 }
 
 rt::ImagePtr ChestOpenSprite() {
     static const rt::ImagePtr img =
-        Paint("ChestOpen", 192, [](glm::vec2 p) { return ChestAt(p, true); });
+        Paint("ChestOpen", 160, [](glm::vec2 p) { return ChestAt(p, true); });
     return img;
 }
 
 rt::ImagePtr PrizeCoinsSprite() {
     static const rt::ImagePtr img = Paint("PrizeCoins", 128, [](glm::vec2 p) {
-        for (glm::vec2 c : {glm::vec2(-0.4f, -0.3f), glm::vec2(0.4f, -0.25f), glm::vec2(0.0f, 0.3f)}) {
+        for (glm::vec2 c :
+             {glm::vec2(-0.4f, -0.3f), glm::vec2(0.4f, -0.25f), glm::vec2(0.0f, 0.3f)}) {
             const float d = glm::length(p - c);
             if (d < 0.36f) return d < 0.24f ? Hex(0xFFE066) : Hex(0xFFB300);
         }
@@ -246,14 +246,14 @@ rt::ImagePtr PrizeCoinsSprite() {
 }
 
 rt::ImagePtr ChestRays(float degrees) {
-    // Twelve rays repeat every 30 degrees: fifteen frames, two degrees apart.
-    constexpr int kFrames = 15;
+    // Twelve rays repeat every 30 degrees: ten frames, three degrees apart.
+    constexpr int kFrames = 10;
     static std::once_flag once;
     static std::vector<rt::ImagePtr> frames;
     std::call_once(once, [] {
         for (int f = 0; f < kFrames; ++f) {
-            const float turn = glm::radians(f * 2.0f);
-            frames.push_back(Paint("ChestRays" + std::to_string(f), 160, [turn](glm::vec2 p) {
+            const float turn = glm::radians(f * 3.0f);
+            frames.push_back(Paint("ChestRays" + std::to_string(f), 128, [turn](glm::vec2 p) {
                 const float r = glm::length(p);
                 if (r > 1.0f) return glm::vec4(0.0f);
                 const float a = std::atan2(p.y, p.x) - turn;
@@ -267,7 +267,7 @@ rt::ImagePtr ChestRays(float degrees) {
     });
     float d = std::fmod(degrees, 30.0f);
     if (d < 0) d += 30.0f;
-    return frames[size_t(std::lround(d / 2.0f)) % kFrames];
+    return frames[size_t(std::lround(d / 3.0f)) % kFrames];
 }
 
 }  // namespace art

@@ -1,11 +1,12 @@
 // The reward chest: the wait in wall-clock ticks, the countdown, the opening's schedule and
 // the prize.
+#include "menu/Chest.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "../support/flow_fixture.h"
-#include "menu/Chest.h"
 #include "platform/ui.h"
 
 namespace {
@@ -33,7 +34,9 @@ protected:
     }
     bool PrizeShowing() { return chest().prizeCoins->activeSelf(); }
     int32_t Coins() { return store().GetInt("numberOfCoins"); }
-    std::string Label(std::string_view name) { return Object(name)->GetComponent<rt::Text>()->text(); }
+    std::string Label(std::string_view name) {
+        return Object(name)->GetComponent<rt::Text>()->text();
+    }
 
     uint64_t now = 638'000'000'000'000'000ull;  // a day in the 2020s
 };
@@ -62,8 +65,8 @@ TEST(ChestArithmetic, TheCountdownTruncatesHoursAndMinutesAndRoundsSeconds) {
     struct Case {
         float left;
         const char* shown;
-    } cases[] = {{125.4f, "0h 02m 05s"}, {59.6f, "0h 00m 60s"},  {90000.0f, "25h 00m 00s"},
-                 {0.0f, "0h 00m 00s"},   {0.5f, "0h 00m 01s"},   {0.49f, "0h 00m 00s"},
+    } cases[] = {{125.4f, "0h 02m 05s"},  {59.6f, "0h 00m 60s"},   {90000.0f, "25h 00m 00s"},
+                 {0.0f, "0h 00m 00s"},    {0.5f, "0h 00m 01s"},    {0.49f, "0h 00m 00s"},
                  {3600.0f, "1h 00m 00s"}, {3599.6f, "0h 59m 60s"}, {14400.0f, "4h 00m 00s"},
                  {7325.0f, "2h 02m 05s"}};
     for (const Case& c : cases) EXPECT_EQ(Chest::Countdown(c.left), c.shown) << c.left;
@@ -86,7 +89,8 @@ TEST_F(ChestTest, AFreshInstallIsReadyWithRaysAndNoCountdown) {
     EXPECT_TRUE(chest().sunShine->activeSelf());
     const Quaternion before = chest().sunShine->localRotation();
     Step();
-    const float turned = glm::degrees(glm::angle(chest().sunShine->localRotation() * glm::inverse(before)));
+    const float turned =
+        glm::degrees(glm::angle(chest().sunShine->localRotation() * glm::inverse(before)));
     EXPECT_NEAR(turned, 70.0f * float(kDt), 1e-3f);
 }
 
@@ -186,8 +190,7 @@ TEST_F(ChestTest, TheOpeningFollowsItsScheduleFrameByFrame) {
     } steps[] = {
         {"lid open, prize up", 0.2, [&] { return OpenSprite() && PrizeShowing(); }},
         {"prize gone", 0.9, [&] { return !PrizeShowing(); }},
-        {"second squash", 0.6,
-         [&] { return chest().gameObject().localScale() != rest; }},
+        {"second squash", 0.6, [&] { return chest().gameObject().localScale() != rest; }},
         {"closed, countdown shown", 0.2, [&] { return !OpenSprite() && TimerAlpha() == 1.0f; }}};
     double from = tapped;
     for (const auto& s : steps) {
@@ -218,6 +221,7 @@ TEST_F(ChestTest, AnOpeningCutShortByHidingTheMenuShowsClosedWhenItComesBack) {
     EXPECT_FALSE(OpenSprite());
     EXPECT_FALSE(PrizeShowing());
     EXPECT_EQ(TimerAlpha(), 1.0f);
+    EXPECT_EQ(chest().gameObject().localScale(), Vector3(1.0f));
     EXPECT_EQ(Coins(), 200);
 }
 

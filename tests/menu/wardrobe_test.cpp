@@ -54,13 +54,14 @@ TEST_F(WardrobeTest, AFreshInstallWearsItemOneWithOnlyItsControlLockedAndSavesIt
     EXPECT_EQ(Locked(), std::vector<int>{1});
     EXPECT_EQ(store().GetInt("Clothing number"), 1);
     EXPECT_EQ(Copies(), 1);
-    EXPECT_EQ(wardrobe().objectOnScene->parent(), wardrobe().chicken_SkinMesh->gameObject().parent());
+    EXPECT_EQ(wardrobe().objectOnScene->parent(),
+              wardrobe().chicken_SkinMesh->gameObject().parent());
 }
 
 TEST_F(WardrobeTest, EverySavedItemIsWornAndOutOfRangeValuesWearNothingAndWriteNothing) {
-    const char* names[] = {"Default_hat", "Glasses",    "Headphones",   "Mexican_skin",
+    const char* names[] = {"Default_hat",   "Glasses",           "Headphones", "Mexican_skin",
                            "Viking_helmet", "Motorcycle_helmet", "Wizard_hat", "Fast_Chicken",
-                           "Space_helmet", "Shark_skin"};
+                           "Space_helmet",  "Shark_skin"};
     for (int n = 1; n <= 10; ++n) {
         SCOPED_TRACE(n);
         store().SetInt("Clothing number", n);
@@ -171,7 +172,9 @@ TEST_F(WardrobeTest, TheGameScenesDressTheRunnerInTheSavedItem) {
         bool hasKey;
         int32_t saved;
         const char* worn;
-    } cases[] = {{false, 0, "Default_hat"}, {true, 7, "Wizard_hat"}, {true, 10, "Shark_skin"},
+    } cases[] = {{false, 0, "Default_hat"},
+                 {true, 7, "Wizard_hat"},
+                 {true, 10, "Shark_skin"},
                  {true, 12, nullptr}};
     for (const char* name : {scenes::kGame, scenes::kFirstLaunchGame})
         for (const Case& c : cases) {
@@ -246,9 +249,11 @@ TEST(ClothesRigTest, EveryItemFollowsTheChickensBonesWhenTheyArePosed) {
                 if (glm::length(now - rest[v]) > 0.02f) ++moved;
                 // Head-bound vertices keep their place in the head's frame.
                 if (m.boneWeights[v][0] == 1.0f && m.boneIndices[v][0] == 3) {
-                    const Vector3 inHead = Vector3(glm::inverse(head->localToWorld()) * glm::vec4(now, 1));
-                    EXPECT_NEAR(glm::length(inHead - (m.positions[v] - art::ChickenBonePositions()[3])),
-                                0.0f, 1e-4f);
+                    const Vector3 inHead =
+                        Vector3(glm::inverse(head->localToWorld()) * glm::vec4(now, 1));
+                    EXPECT_NEAR(
+                        glm::length(inHead - (m.positions[v] - art::ChickenBonePositions()[3])),
+                        0.0f, 1e-4f);
                 }
             }
             EXPECT_EQ(moved, m.vertexCount());  // nothing stays behind in the old pose
