@@ -8,7 +8,9 @@
 #include "game_scene/Game_Chicken_Clothes.h"
 #include "menu/Buy_ProductsForCoins.h"
 #include "menu/Chicken_Clothes.h"
+#include "menu/MM_Manager.h"
 #include "menu/clothes_items.h"
+#include "platform/animation.h"
 #include "platform/render.h"
 #include "procedural/art.h"
 #include "procedural/clothes.h"
@@ -143,10 +145,40 @@ TEST_F(WardrobeTest, ABoughtEntryStaysBoughtAcrossAMenuReloadAndEraseSellsItAgai
     EXPECT_FALSE(Showing("Buy3"));
     EXPECT_TRUE(Showing("Buy2"));  // the others are still for sale
     EXPECT_EQ(store().GetInt("numberOfCoins"), 1000 - clothes::GetCatalog().items[2].price);
+    // Erasing changes nothing on screen; the entry reads the empty store when it shows again.
+    menu.manager->ClearAllKeys();
+    EXPECT_TRUE(Showing("Select3"));
+    ASSERT_TRUE(Tap("ShopClose"));
+    ASSERT_TRUE(Tap("Store"));
+    EXPECT_TRUE(Showing("Buy3"));
     // A stored value other than 1 is not owned.
     store().SetInt("Headphones_Bought", 2);
     OpenShop();
     EXPECT_TRUE(Showing("Buy3"));
+}
+
+// For sale, owned and worn entries look different at a glance; only the worn one has the mark.
+TEST_F(WardrobeTest, TheWornEntryIsMarkedAndOwnedOnesDifferFromThoseForSale) {
+    store().SetInt("Glasses_Bought", 1);
+    store().SetInt("Clothing number", 2);
+    OpenShop();
+    Step();
+    auto panel = [&](int n) {
+        return Object("Entry" + std::to_string(n))->GetComponent<rt::Image>()->color();
+    };
+    auto marked = [&](int n) {
+        return rt::FindInTree(*Object("Entry" + std::to_string(n)), "Worn")->activeSelf();
+    };
+    EXPECT_TRUE(marked(2));
+    EXPECT_FALSE(marked(1));
+    EXPECT_FALSE(marked(3));
+    EXPECT_NE(panel(1), panel(3));  // owned, not worn / for sale
+    EXPECT_NE(panel(1), panel(2));  // owned / worn
+    EXPECT_EQ(panel(3), panel(4));
+    ASSERT_TRUE(Tap("Select1"));
+    Step();
+    EXPECT_TRUE(marked(1));
+    EXPECT_FALSE(marked(2));
 }
 
 TEST_F(WardrobeTest, TheFirstItemIsNeverSold) {
