@@ -90,7 +90,7 @@ rt::MeshPtr Headphones() {
     Head(b);
     const Color band = Rgb(40, 40, 52), cup = Rgb(236, 64, 150), pad = Rgb(60, 56, 70);
     b.SetColor(band);
-    Arc(b, {0, 0.84f, 0.12f}, 0.225f, 0.0f, 180.0f, 9, {0.05f, 0.05f, 0.07f});
+    Arc(b, {0, 0.84f, 0.12f}, 0.225f, 0.0f, 180.0f, 12, {0.07f, 0.045f, 0.08f});
     for (float s : {-1.0f, 1.0f}) {
         b.Push(Translate({s * 0.2f, 0.82f, 0.12f}) * RotateZ(90.0f));
         b.SetColor(pad);
