@@ -169,7 +169,10 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
 void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
     MM_Manager& m = *r.manager;
     rt::Canvas& canvas = rt::ui::MakeCanvas(scene, "ShopCanvas", 1);
-    Dialog d = AddDialog(canvas.gameObject(), "Shop", {1010, 1700}, {0, -40});
+    // The card stays clear of the banner.
+    rt::GameObject& belowBanner = rt::ui::Group(canvas.gameObject(), "ShopBelowBanner", Fill());
+    belowBanner.AddComponent<BannerInset>();
+    Dialog d = AddDialog(belowBanner, "Shop", {1010, 1660}, {0, -20});
     rt::GameObject& shop = d.root;
     rt::GameObject& c = d.card;
     rt::ui::Label(c, "Title", "WARDROBE", At(Anchor::Top, {0, -30}, {800, 110}), 92.0f,
@@ -185,7 +188,7 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
         const int n = item.number;
         const std::string num = std::to_string(n);
         const float x = (n - 1) % 2 == 0 ? -242.0f : 242.0f;
-        const float y = 480.0f - 236.0f * float((n - 1) / 2);
+        const float y = 470.0f - 236.0f * float((n - 1) / 2);
         rt::Image& panel = rt::ui::Panel(c, "Entry" + num, At(Anchor::Center, {x, y}, cell),
                                          rt::ui::Hex(0x232845), 36.0f, false);
         rt::GameObject& e = panel.gameObject();
