@@ -11,5 +11,7 @@ using Sink = std::function<void(const std::string& event)>;
 void SetSink(Sink sink);
 bool Enabled();
 void Emit(const std::string& event);
+// Formats and emits an event, printf style; nothing is formatted while no sink is attached.
+void Emitf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace events

@@ -109,4 +109,11 @@ T* Scene::findSystem() const {
     return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
 }
 
+// The component T of the active object with that name, or null.
+template <class T>
+T* FindComponentByName(const Scene& scene, std::string_view name) {
+    GameObject* o = scene.Find(name);
+    return o ? o->GetComponent<T>() : nullptr;
+}
+
 }  // namespace rt

@@ -8,11 +8,7 @@
 #include "track/Sound_GameScene.h"
 
 namespace {
-template <class T>
-T* FindComponentByName(rt::Scene& scene, const char* name) {
-    rt::GameObject* o = scene.Find(name);
-    return o ? o->GetComponent<T>() : nullptr;
-}
+using rt::FindComponentByName;
 
 void Collect(rt::Component& coin, PlayerMovement* player, Sound_GameScene* sound) {
     if (sound) sound->PlaySound_CoinAndItem();

@@ -4,6 +4,7 @@
 #include "procedural/art.h"
 #include "platform/scene.h"
 #include "scenes/game_parts.h"
+#include "track/CarsGO.h"
 #include "track/CurvedWorld.h"
 #include "track/blocks.h"
 
@@ -13,6 +14,7 @@ rt::ControllerPtr ChickenController() { return anim::ChickenController(); }
 rt::ControllerPtr RocketPackController() { return anim::RocketPackController(); }
 rt::ControllerPtr CameraController() { return anim::CameraController(); }
 rt::ControllerPtr ChefController() { return anim::RoadChefController(); }
+rt::ControllerPtr GiantChefController() { return anim::GiantChefController(); }
 
 void AddChickenLook(rt::GameObject& chicken) { art::BuildChicken(chicken); }
 void AddRocketPackLook(rt::GameObject& body) { art::AddRocketPackBody(body); }
@@ -25,7 +27,11 @@ void AddPieceLook(rt::GameObject& obj, const track::Piece& piece, const track::B
         case track::PieceKind::Low: art::BuildLowObstacle(obj); break;
         case track::PieceKind::High: art::BuildHighObstacle(obj); break;
         case track::PieceKind::Full: art::BuildFullObstacle(obj, piece.lane == 1 ? 1 : 0); break;
-        case track::PieceKind::Car: art::BuildCar(obj, piece.lane + 1); break;
+        case track::PieceKind::Car: {
+            const art::CarMaterials m = art::BuildCar(obj, piece.lane + 1);
+            if (auto* car = obj.GetComponent<CarsGO>()) car->material = {m.plain, m.lightsOn};
+            break;
+        }
         case track::PieceKind::Wall: art::BuildWall(obj, piece.shape.size.z, piece.shape.size.y, piece.shape.size.x); break;
         case track::PieceKind::Coin: art::BuildCoin(obj); break;
         case track::PieceKind::Rocket: art::BuildRocketPickup(obj); break;

@@ -1,5 +1,6 @@
 #include "scenes/game_parts.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "common/types.h"
@@ -9,7 +10,12 @@
 #include "run/Coin.h"
 #include "run/Item_Rockets.h"
 #include "run/PlayerMovement.h"
+#include "platform/animation.h"
+#include "track/CarsGO.h"
 #include "track/CoinSpawner.h"
+#include "track/Cook.h"
+#include "track/CookActivator.h"
+#include "track/StartCarsGO.h"
 #include "track/Obs.h"
 #include "track/RoadSpawner.h"
 #include "track/blocks.h"
@@ -38,6 +44,30 @@ void AddPieceBehaviour(rt::GameObject& obj, const track::Piece& piece, const tra
             break;
         case track::PieceKind::Rocket:
             obj.AddComponent<Item_Rockets>();
+            break;
+        case track::PieceKind::Chef: {
+            // The chef rides on its activator, so the leap carries it.
+            rt::GameObject& chef = *obj.child(0);
+            auto& anim = chef.AddComponent<rt::Animator>();
+            anim.setController(ChefController());
+            chef.AddComponent<Cook>();
+            auto& activator = obj.AddComponent<CookActivator>();
+            activator.Cook = &chef;
+            activator.cookAnim = &anim;
+            activator.whereToJump = piece.leap == 'l'   ? CookActivator::WhereToJump::left
+                                    : piece.leap == 'r' ? CookActivator::WhereToJump::right
+                                                        : CookActivator::WhereToJump::up;
+            break;
+        }
+        case track::PieceKind::Car: {
+            auto& car = obj.AddComponent<CarsGO>();
+            car.carSpeed = std::fabs(piece.speed);
+            // A car that drives waits for its release trigger.
+            car.setEnabled(piece.speed == 0.0f);
+            break;
+        }
+        case track::PieceKind::CarRelease:
+            obj.AddComponent<StartCarsGO>().car = obj.parent()->child(piece.car);
             break;
         default:
             break;

@@ -23,6 +23,7 @@ rt::ControllerPtr ChickenController();
 rt::ControllerPtr RocketPackController();
 rt::ControllerPtr CameraController();
 rt::ControllerPtr ChefController();
+rt::ControllerPtr GiantChefController();
 
 // Visuals only: meshes, materials and effects under the given object.
 void AddChickenLook(rt::GameObject& chicken);

@@ -39,6 +39,8 @@ const char* PieceName(PieceKind kind) {
             return "Rocket";
         case PieceKind::Chef:
             return "Chef";
+        case PieceKind::CarRelease:
+            return "CarRelease";
     }
     return "Piece";
 }
@@ -202,9 +204,44 @@ bool LaneCell(std::string_view cell, int lane, float z, const Settings& s, std::
                                 Vector3(kLaneWidth, kFullHeight, kFullDepth)));
         return true;
     }
-    if (cell == "C") {
-        out.push_back(LanePiece(PieceKind::Car, lane, z, Vector3(0.0f, kCarHeight * 0.5f, 0.0f),
-                                Vector3(kLaneWidth, kCarHeight, kCarLength)));
+    if (cell.front() == 'C') {
+        Piece car = LanePiece(PieceKind::Car, lane, z, Vector3(0.0f, kCarHeight * 0.5f, 0.0f),
+                              Vector3(kLaneWidth, kCarHeight, kCarLength));
+        if (cell == "C") {
+            out.push_back(car);
+            return true;
+        }
+        // C<S@Z drives toward the runner at S, C>S@Z away from it, once the runner reaches Z.
+        const size_t at = cell.find('@');
+        float speed = 0.0f, release = 0.0f;
+        if ((cell[1] != '<' && cell[1] != '>') || at == std::string_view::npos ||
+            !ParseFloat(cell.substr(2, at - 2), speed) || !ParseFloat(cell.substr(at + 1), release)) {
+            why = "car '" + Printable(cell) +
+                  "' is C, or C<speed@z / C>speed@z for one let go when the runner reaches z";
+            return false;
+        }
+        if (speed <= 0.0f || speed > 40.0f) {
+            why = "car '" + Printable(cell) + "' wants a speed above 0, up to 40";
+            return false;
+        }
+        if (release + kReleaseDepth > car.MinZ()) {
+            why = "car '" + Printable(cell) + "' must have its release trigger behind it";
+            return false;
+        }
+        car.speed = cell[1] == '<' ? -speed : speed;
+        car.releaseZ = release;
+        const int index = static_cast<int>(out.size());
+        out.push_back(car);
+        Piece trigger;
+        trigger.kind = PieceKind::CarRelease;
+        trigger.position = Vector3(0.0f, 0.0f, release);
+        trigger.shape =
+            rt::ColliderShape::Box(Vector3(0.0f, kReleaseHeight * 0.5f, kReleaseDepth * 0.5f),
+                                   Vector3(kChefTriggerWidth, kReleaseHeight, kReleaseDepth));
+        trigger.trigger = true;
+        trigger.layer = layers::kPickup;
+        trigger.car = index;
+        out.push_back(trigger);
         return true;
     }
     if (cell == "R") {
@@ -501,13 +538,29 @@ void BuildBlock(rt::GameObject& root, const BlockData& data, const BlockHooks& h
                 obj.CreateChild("Rockets");
                 obj.CreateChild("SunShine");
                 break;
-            case PieceKind::Chef:
-                obj.CreateChild("Cook");
+            case PieceKind::Chef: {
+                rt::GameObject& cook = obj.CreateChild("Cook");
+                cook.setLayer(layers::kObstacle);
+                const Vector3 centre(0.0f, kChefHeight * 0.5f, 0.0f);
+                const Vector3 size(kChefWidth, kChefHeight, kChefDepth);
+                cook.AddComponent<rt::Collider>(rt::ColliderShape::Box(centre, size));
+                cook.AddComponent<rt::Collider>(
+                    rt::ColliderShape::Box(centre, size + Vector3(2.0f * kTouchMargin)), true);
+                break;
+            }
+            case PieceKind::Car:
+                if (p.speed < 0.0f)
+                    obj.setLocalRotation(glm::angleAxis(glm::radians(180.0f), Vector3(0, 1, 0)));
                 break;
             default:
                 break;
         }
         obj.AddComponent<rt::Collider>(p.shape, p.trigger);
+        if (p.kind == PieceKind::Car) {
+            rt::ColliderShape touch = p.shape;
+            touch.size += Vector3(2.0f * kTouchMargin);
+            obj.AddComponent<rt::Collider>(touch, true);
+        }
         if (hooks.piece) hooks.piece(obj, p, data);
     }
     if (hooks.block) hooks.block(root, data);

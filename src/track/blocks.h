@@ -36,12 +36,19 @@ inline constexpr float kFlightCoinHeight = 8.1f;  // the runner flies with its f
 inline constexpr float kChefTriggerAhead = 12.0f;
 inline constexpr float kChefTriggerDepth = 2.0f;
 inline constexpr float kChefTriggerWidth = 6.6f;
+// The chef's own body: a solid on the obstacle layer, and a slightly larger touch volume.
+inline constexpr float kChefWidth = 1.0f, kChefHeight = 1.9f, kChefDepth = 0.8f;
+inline constexpr float kTouchMargin = 0.1f;
+// A car's release trigger: across the road, this deep and high.
+inline constexpr float kReleaseDepth = 1.0f, kReleaseHeight = 4.0f;
 inline constexpr float kBlockLength = 79.9f;
 inline constexpr float kCoinBlockLength = 40.0f;
 // Wall columns sit beside and between the lanes.
 inline constexpr float kWallX[4] = {-3.0f, -1.0f, 1.0f, 3.0f};
 
-enum class PieceKind : uint8_t { Road, Ceiling, Low, High, Full, Car, Wall, Coin, Rocket, Chef };
+enum class PieceKind : uint8_t {
+    Road, Ceiling, Low, High, Full, Car, Wall, Coin, Rocket, Chef, CarRelease
+};
 const char* PieceName(PieceKind kind);
 
 // One object of a block: where it stands, its collider, layer and tag.
@@ -54,6 +61,13 @@ struct Piece {
     const char* tag = tags::kUntagged;
     int lane = -1;  // 0..2 for lane pieces, -1 otherwise
     char leap = 0;  // chefs: 'l', 'r' or 'u'
+    // Cars: speed along world z once let go (negative: toward the runner; 0: parked), and the
+    // block-local z of the front of their release trigger.
+    float speed = 0.0f;
+    float releaseZ = 0.0f;
+    // Release triggers: index of their car among the block's pieces, which is also the car's
+    // child index under the block's root.
+    int car = -1;
 
     float MinZ() const;  // block-local extent of the collider along z
     float MaxZ() const;
@@ -108,7 +122,8 @@ struct BlockHooks {
 
 // Adds the block's pieces as children of `root`: each with its layer, tag, collider and the
 // children its components expect (coin: 0 "CoinModel"; rocket: 0 "Rockets", 1 "SunShine";
-// chef: 0 "Cook").
+// chef: 0 "Cook" with its body and touch volume; car: a touch volume beside its solid; a
+// driving car faces the way it drives).
 void BuildBlock(rt::GameObject& root, const BlockData& data, const BlockHooks& hooks);
 rt::Prefab MakePrefab(std::shared_ptr<const BlockData> data, const BlockHooks& hooks);
 std::vector<rt::Prefab> MakePrefabs(const BlockLibrary& library, BlockKind kind,
