@@ -5,6 +5,9 @@
 #include "common/types.h"
 #include "platform/physics.h"
 #include "platform/runtime.h"
+#include "track/CarsGO.h"
+#include "track/CookActivator.h"
+#include "track/StartCarsGO.h"
 #include "track/path_search.h"
 
 namespace {
@@ -17,13 +20,32 @@ int LaneOf(float x) {
     return 1;
 }
 
-// World-space bounds of a box collider on an unrotated object.
+// World-space bounds of a box collider on an object turned only about y by a multiple of 180.
 pathsearch::Box BoundsOf(const rt::Collider& c) {
     const rt::ColliderShape& s = c.shape();
-    const Vector3 centre = c.gameObject().position() + s.center;
+    const Vector3 centre = c.gameObject().position() + c.gameObject().rotation() * s.center;
     const Vector3 half = s.size * 0.5f;
     return {centre.x - half.x, centre.x + half.x, centre.y - half.y,
             centre.y + half.y, centre.z - half.z, centre.z + half.z};
+}
+
+pathsearch::Box Shifted(pathsearch::Box b, float dx, float dz0) {
+    b.x0 += dx;
+    b.x1 += dx;
+    b.z0 += dz0;
+    return b;
+}
+
+// Where the runner, with its body centre at `centreZ` now, meets a car that drives or will.
+bool CarBox(const CarsGO& car, const pathsearch::Box& now, float centreZ, float releaseFront,
+            pathsearch::Box& out) {
+    const float speed = car.carSpeed * car.gameObject().forward().z;
+    if (speed == 0.0f) return false;
+    if (car.enabled()) return pathsearch::MeetingBox(now, speed, centreZ, out);
+    const float release = pathsearch::CentreWhenFrontAt(releaseFront);
+    // A trigger already behind the runner will not let this car go.
+    if (release < centreZ) return false;
+    return pathsearch::MeetingBox(now, speed, release, out);
 }
 
 }  // namespace
@@ -36,14 +58,50 @@ void AutoplayBot::Replan(rt::Runtime& runtime, float fromZ, float reaction) {
     course_ = std::make_unique<pathsearch::Course>();
     course_->zStart = fromZ;
     course_->zEnd = fromZ + horizon;
+    // Release triggers by their car: the front of each trigger volume.
+    releases_.clear();
+    for (rt::Component* comp : scene.allComponents())
+        if (auto* start = dynamic_cast<StartCarsGO*>(comp); start && start->car)
+            if (auto* c = start->gameObject().GetComponent<rt::Collider>())
+                releases_.emplace_back(start->car, BoundsOf(*c).z0);
+    const float centreZ = fromZ + pathsearch::kStep + pathsearch::kBodyCentreZ;
+    auto add = [&](const pathsearch::Box& b) {
+        if (b.z1 < fromZ - 1.0f || b.z0 > course_->zEnd) return;
+        course_->solids.push_back(b);
+    };
     for (rt::Component* comp : scene.allComponents()) {
         auto* c = dynamic_cast<rt::Collider*>(comp);
         if (c == nullptr || c->isTrigger || !c->inWorld()) continue;
-        if (c->gameObject().layer() != layers::kObstacle) continue;
+        rt::GameObject& o = c->gameObject();
+        if (o.layer() != layers::kObstacle) continue;
         if (c->shape().kind != rt::ColliderShape::Kind::Box) continue;
         const pathsearch::Box b = BoundsOf(*c);
-        if (b.z1 < fromZ - 1.0f || b.z0 > course_->zEnd) continue;
-        course_->solids.push_back(b);
+        if (const CarsGO* car = o.GetComponent<CarsGO>()) {
+            float releaseFront = -1e9f;
+            for (auto& [obj, z] : releases_)
+                if (obj == &o) releaseFront = z;
+            pathsearch::Box met;
+            if (CarBox(*car, b, centreZ, releaseFront, met)) {
+                add(met);
+                continue;
+            }
+        }
+        add(b);
+        // A chef also stands, for all the bot knows, where its leap ends.
+        const CookActivator* chef = o.parent() ? o.parent()->GetComponent<CookActivator>() : nullptr;
+        if (chef == nullptr || chef->Cook != &o) continue;
+        const Vector3 home = chef->hasLeapt() ? Vector3(0.0f) : Vector3(1.0f);
+        switch (chef->whereToJump) {
+            case CookActivator::WhereToJump::left:
+                add(Shifted(b, -2.0f * home.x, 0.0f));
+                break;
+            case CookActivator::WhereToJump::right:
+                add(Shifted(b, 2.0f * home.x, 0.0f));
+                break;
+            case CookActivator::WhereToJump::up:
+                add(Shifted(b, 0.0f, -1.4f));
+                break;
+        }
     }
     // Sampled more coarsely than the template checks: the margin in the body covers it.
     search_ = std::make_unique<pathsearch::Search>(*course_, 1.0f / 160.0f, reaction);

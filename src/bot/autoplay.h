@@ -4,9 +4,14 @@
 // touches the runner's state.
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/driver.h"
 
+namespace rt {
+class GameObject;
+}
 namespace pathsearch {
 struct Course;
 class Search;
@@ -33,6 +38,7 @@ private:
     const void* planScene_ = nullptr;  // the scene the plan was made in
     float planZ_ = 0.0f;
     float planReaction_ = 0.0f;
+    std::vector<std::pair<const rt::GameObject*, float>> releases_;  // car, trigger front z
     enum class Finger { Up, Resting, Lifting };
     Finger finger_ = Finger::Up;
 };

@@ -20,6 +20,8 @@ public:
     void Start() override;
     void Update() override;
     void OnTriggerEnter(rt::Collider& other) override;
+    // The leap has begun (the bot reads it to foresee where the chef will stand).
+    bool hasLeapt() const { return move; }
 
     rt::GameObject* Cook = nullptr;
     rt::Animator* cookAnim = nullptr;

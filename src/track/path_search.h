@@ -35,10 +35,46 @@ struct Course {
     float zEnd = 0.0f;
 };
 
+// A solid that sets off along z at `speed` when the runner's body centre is at `startZ`,
+// turned into the still box that a runner at kForwardSpeed meets in the same places: a car
+// coming on shrinks toward the runner, one driving away stretches ahead. False when the
+// runner never catches it.
+inline bool MeetingBox(const Box& b, float speed, float startZ, Box& out) {
+    const float k = 1.0f - speed / kForwardSpeed;
+    if (k < 0.05f) return false;
+    out = b;
+    out.z0 = startZ + (b.z0 - startZ - kBodyRadius) / k + kBodyRadius;
+    out.z1 = startZ + (b.z1 - startZ + kBodyRadius) / k - kBodyRadius;
+    return out.z1 > out.z0;
+}
+
+// Body centre of the runner, over its feet, when the front of its body reaches z.
+inline float CentreWhenFrontAt(float z) {
+    return z - 0.12f;  // the real body's radius
+}
+
+inline Box BoundsOf(const track::Piece& p, float originZ) {
+    return {p.MinX(), p.MaxX(), p.MinY(), p.MaxY(), originZ + p.MinZ(), originZ + p.MaxZ()};
+}
+
+// Where a car that waits for its release trigger is met, for a block with its origin at
+// `originZ`; false for a parked car or one that gets away.
+inline bool CarMeetingBox(const track::Piece& car, float originZ, Box& out) {
+    if (car.speed == 0.0f) return false;
+    return MeetingBox(BoundsOf(car, originZ), car.speed, CentreWhenFrontAt(originZ + car.releaseZ),
+                      out);
+}
+
 // Obstacle-layer solids of the block placed with its origin at `originZ`. Chefs count as a
-// solid in their lane and in the lane they leap into, over the stretch they may stand in.
+// solid in their lane and in the lane they leap into, over the stretch they may stand in;
+// driving cars where the runner meets them.
 inline void AddBlock(Course& course, const track::BlockData& block, float originZ) {
     for (const track::Piece& p : block.pieces) {
+        if (p.kind == track::PieceKind::Car && p.speed != 0.0f) {
+            Box b;
+            if (CarMeetingBox(p, originZ, b)) course.solids.push_back(b);
+            continue;
+        }
         if (p.kind == track::PieceKind::Chef) {
             const float z = originZ + p.position.z;
             const float back = p.leap == 'u' ? 2.4f : 2.0f;
@@ -50,8 +86,7 @@ inline void AddBlock(Course& course, const track::BlockData& block, float origin
             continue;
         }
         if (p.trigger || p.layer != layers::kObstacle) continue;
-        course.solids.push_back(
-            {p.MinX(), p.MaxX(), p.MinY(), p.MaxY(), originZ + p.MinZ(), originZ + p.MaxZ()});
+        course.solids.push_back(BoundsOf(p, originZ));
     }
 }
 

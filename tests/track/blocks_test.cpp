@@ -175,6 +175,43 @@ TEST(BlockParse, KindDecidesLengthCoinHeightAndTheRoad) {
     EXPECT_FLOAT_EQ(b.pieces[0].position.y, 7.0f);
 }
 
+TEST(BlockParse, ADrivingCarComesWithItsReleaseTriggerAndFacesWhereItDrives) {
+    BlockData b;
+    std::string error;
+    ASSERT_TRUE(track::ParseBlock("kind obstacle\n-30 L . .\n10 . C<12.5@-20 C>6@-25\n", "cars",
+                                  b, error))
+        << error;
+    ASSERT_EQ(b.pieces.size(), 5u);
+    const Piece& toward = b.pieces[1];
+    const Piece& away = b.pieces[3];
+    EXPECT_EQ(toward.kind, PieceKind::Car);
+    EXPECT_FLOAT_EQ(toward.speed, -12.5f);
+    EXPECT_FLOAT_EQ(toward.releaseZ, -20.0f);
+    EXPECT_FLOAT_EQ(away.speed, 6.0f);
+    for (int i : {2, 4}) {
+        const Piece& t = b.pieces[static_cast<size_t>(i)];
+        EXPECT_EQ(t.kind, PieceKind::CarRelease);
+        EXPECT_EQ(t.car, i - 1);
+        EXPECT_TRUE(t.trigger);
+        EXPECT_EQ(t.layer, layers::kPickup);
+        EXPECT_FLOAT_EQ(t.MinZ(), b.pieces[static_cast<size_t>(i - 1)].releaseZ);
+        // Across every lane, and higher than a jumping runner's feet.
+        EXPECT_LT(t.MinX(), -2.5f);
+        EXPECT_GT(t.MaxX(), 2.5f);
+        EXPECT_GT(t.MaxY(), 1.6f);
+    }
+
+    rt::Runtime runtime(testsupport::RunOptions());
+    GameObject& root = runtime.scene().CreateObject("block");
+    track::BuildBlock(root, b, {});
+    // Release triggers find their car by its child index.
+    EXPECT_EQ(root.child(2)->name(), "CarRelease");
+    EXPECT_EQ(root.child(b.pieces[2].car)->name(), "Car");
+    // The oncoming car is turned to face the runner; the other faces ahead.
+    EXPECT_NEAR(root.child(1)->forward().z, -1.0f, 1e-5f);
+    EXPECT_NEAR(root.child(3)->forward().z, 1.0f, 1e-5f);
+}
+
 TEST(BlockParse, MistakesAreReportedWithTheirLine) {
     struct Case {
         const char* text;
@@ -197,6 +234,13 @@ TEST(BlockParse, MistakesAreReportedWithTheirLine) {
         {"kind obstacle\n0 Kl . .\n", "line 2: chef 'Kl' would leap off the road"},
         {"kind obstacle\n0 . . Kr\n", "line 2: chef 'Kr' would leap off the road"},
         {"kind obstacle\n0 . Kx .\n", "line 2: chef 'Kx' leaps l, r or u"},
+        {"kind obstacle\n0 . C<5 .\n", "line 2: car 'C<5' is C, or C<speed@z"},
+        {"kind obstacle\n0 . C^5@-9 .\n", "line 2: car 'C^5@-9' is C"},
+        {"kind obstacle\n0 . C<fast@-9 .\n", "line 2: car 'C<fast@-9' is C"},
+        {"kind obstacle\n0 . C<0@-9 .\n", "line 2: car 'C<0@-9' wants a speed above 0"},
+        {"kind obstacle\n0 . C>41@-9 .\n", "line 2: car 'C>41@-9' wants a speed above 0"},
+        {"kind obstacle\n0 . C<5@-2 .\n", "line 2: car 'C<5@-2' must have its release trigger"},
+        {"kind obstacle\n0 . C<5@-45 .\n", "line 2: CarRelease reaches z"},
         {"kind obstacle\n39.9 . F .\n", "line 2: Full reaches z"},
         {"kind obstacle\n30 . o10 .\n", "line 2: Coin reaches z"},
         {"kind coins\n-25 . o .\n", "line 2: Coin reaches z"},

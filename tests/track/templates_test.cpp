@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,15 +68,21 @@ TEST(Templates, OnlyObstacleBlocksHoldObstacles) {
 }
 
 TEST(Templates, ObstacleBlocksLeaveTheirEndsFree) {
-    // Runs of free road at both ends make every join at least 16 units long.
+    // Runs of free road at both ends make every join at least 16 units long. A driving car
+    // counts where the runner meets it, which also keeps it from leaving its block first.
     constexpr float kFreeEnd = 8.0f;
     for (auto& b : Library().OfKind(BlockKind::Obstacle)) {
         int obstacles = 0;
         for (const auto& p : b->pieces) {
             if (!IsSolidObstacle(p)) continue;
             ++obstacles;
-            EXPECT_GE(p.MinZ(), -b->length * 0.5f + kFreeEnd) << b->name;
-            EXPECT_LE(p.MaxZ(), b->length * 0.5f - kFreeEnd) << b->name;
+            float z0 = p.MinZ(), z1 = p.MaxZ();
+            if (pathsearch::Box met; pathsearch::CarMeetingBox(p, 0.0f, met)) {
+                z0 = met.z0;
+                z1 = met.z1;
+            }
+            EXPECT_GE(z0, -b->length * 0.5f + kFreeEnd) << b->name;
+            EXPECT_LE(z1, b->length * 0.5f - kFreeEnd) << b->name;
         }
         const bool rocket = std::any_of(b->pieces.begin(), b->pieces.end(),
                                         [](auto& p) { return p.kind == PieceKind::Rocket; });
@@ -83,6 +90,26 @@ TEST(Templates, ObstacleBlocksLeaveTheirEndsFree) {
             EXPECT_GE(obstacles, 4) << b->name << " has too little to dodge";
         }
     }
+}
+
+TEST(Templates, ChefsLeapEveryWayAndCarsAreLetGo) {
+    std::set<char> leaps;
+    int blocksWithDrivingCars = 0;
+    bool toward = false, away = false;
+    for (auto& b : Library().OfKind(BlockKind::Obstacle)) {
+        bool driving = false;
+        for (const auto& p : b->pieces) {
+            if (p.kind == PieceKind::Chef) leaps.insert(p.leap);
+            if (p.kind == PieceKind::Car && p.speed != 0.0f) {
+                driving = true;
+                (p.speed < 0.0f ? toward : away) = true;
+            }
+        }
+        blocksWithDrivingCars += driving;
+    }
+    EXPECT_EQ(leaps, (std::set<char>{'l', 'r', 'u'}));
+    EXPECT_GE(blocksWithDrivingCars, 4);
+    EXPECT_TRUE(toward && away) << "cars drive both toward the runner and away from it";
 }
 
 TEST(Templates, RocketsSitNearTheStartWithNothingAfterThem) {
@@ -182,6 +209,11 @@ TEST(PathSearch, TellsPassableRowsFromImpassableOnes) {
         {"chef leaping into the free lane", "0 . Kl F\n", "---"},
         {"chef leaping away from the free lane", "0 F Kr .\n", "---"},
         {"chef leaping up", "0 F Ku .\n", "+++"},
+        {"parked car beyond a gap", "-4 F . F\n3 . C .\n", "+++"},
+        {"car coming on into the gap", "-4 F . F\n3 . C<4@-20 .\n", "---"},
+        {"car coming on, seen in time", "-10 F . F\n10 . C<10@-20 .\n", "+++"},
+        {"car caught up between two gaps", "-10 F C>4@-38 F\n2 F . F\n", "---"},
+        {"car too fast to catch up", "-10 F C>20@-38 F\n2 F . F\n", "+++"},
     };
     for (const Case& c : cases) {
         BlockData b = Parse(std::string("kind obstacle\n") + c.rows);
