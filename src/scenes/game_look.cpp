@@ -4,7 +4,6 @@
 #include "procedural/art.h"
 #include "platform/scene.h"
 #include "scenes/game_parts.h"
-#include "track/Aircraft_1.h"
 #include "track/CarsGO.h"
 #include "track/CurvedWorld.h"
 #include "track/Windpowergenerator.h"
@@ -52,17 +51,6 @@ rt::GameObject* ChildNamed(rt::GameObject& o, std::string_view name) {
     return nullptr;
 }
 
-// A plane high over the far end of the block, crossing the road from one side.
-void AddAircraft(rt::GameObject& root, int variant) {
-    const float side = variant % 2 == 0 ? -1.0f : 1.0f;
-    rt::GameObject& plane = root.CreateChild("Aircraft");
-    plane.setLocalPosition(Vector3(side * 70.0f, 26.0f + 4.0f * static_cast<float>(variant), 30.0f));
-    // Turned so that the middle heading flies straight across the road.
-    plane.setLocalRotation(glm::angleAxis(glm::radians(side * 90.0f), Vector3(0, 1, 0)));
-    art::BuildAircraft(plane);
-    plane.AddComponent<Aircraft_1>();
-}
-
 }  // namespace
 
 void AddBlockLook(rt::GameObject& root, const track::BlockData& block) {
@@ -71,7 +59,7 @@ void AddBlockLook(rt::GameObject& root, const track::BlockData& block) {
     if (rt::GameObject* generator = ChildNamed(root, "WindGenerator"))
         if (rt::GameObject* rotor = ChildNamed(*generator, "Rotor"))
             rotor->AddComponent<Windpowergenerator>();
-    if (block.variant % 2 == 0) AddAircraft(root, block.variant % 3);
+    if (rt::GameObject* plane = ChildNamed(root, "Aircraft")) art::BuildAircraft(*plane);
 }
 
 void WarmBlockLooks(rt::Scene& scene, const track::BlockLibrary& library) {
@@ -87,6 +75,7 @@ void WarmBlockLooks(rt::Scene& scene, const track::BlockLibrary& library) {
             AddPieceLook(root.CreateChild("Piece"), piece, *block);
         }
     }
+    art::BuildAircraft(scratch.CreateChild("Aircraft"));
     scene.Destroy(scratch);
 }
 

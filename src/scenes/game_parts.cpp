@@ -11,6 +11,7 @@
 #include "run/Item_Rockets.h"
 #include "run/PlayerMovement.h"
 #include "platform/animation.h"
+#include "track/Aircraft_1.h"
 #include "track/CarsGO.h"
 #include "track/CoinSpawner.h"
 #include "track/Cook.h"
@@ -22,9 +23,6 @@
 
 namespace scenes {
 
-namespace {
-
-// Behaviour of the pieces that carry game components.
 void AddPieceBehaviour(rt::GameObject& obj, const track::Piece& piece, const track::BlockData& block) {
     switch (piece.kind) {
         case track::PieceKind::Coin:
@@ -74,7 +72,17 @@ void AddPieceBehaviour(rt::GameObject& obj, const track::Piece& piece, const tra
     }
 }
 
-}  // namespace
+void AddBlockBehaviour(rt::GameObject& root, const track::BlockData& block) {
+    // Every other road block carries a plane high over its far end, crossing the road from one
+    // side; turned so that its middle heading flies straight across.
+    if (block.kind != track::BlockKind::Road || block.variant % 2 != 0) return;
+    const int n = block.variant % 3;
+    const float side = n % 2 == 0 ? -1.0f : 1.0f;
+    rt::GameObject& plane = root.CreateChild("Aircraft");
+    plane.setLocalPosition(Vector3(side * 70.0f, 26.0f + 4.0f * static_cast<float>(n), 30.0f));
+    plane.setLocalRotation(glm::angleAxis(glm::radians(side * 90.0f), Vector3(0, 1, 0)));
+    plane.AddComponent<Aircraft_1>();
+}
 
 void AddTrack(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& options) {
     if (!options.track) {
@@ -95,7 +103,10 @@ void AddTrack(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& opt
         AddPieceBehaviour(obj, piece, block);
         if (visuals) AddPieceLook(obj, piece, block);
     };
-    if (visuals) hooks.block = [](rt::GameObject& root, const track::BlockData& block) { AddBlockLook(root, block); };
+    hooks.block = [visuals](rt::GameObject& root, const track::BlockData& block) {
+        AddBlockBehaviour(root, block);
+        if (visuals) AddBlockLook(root, block);
+    };
     if (visuals) WarmBlockLooks(scene, library);
     track::Track t = track::BuildTrack(scene, library, hooks, refs.player, refs.runner);
     refs.road = t.road;

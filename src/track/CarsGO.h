@@ -8,7 +8,8 @@
 
 namespace rt {
 class Collider;
-}
+class CharacterBody;
+}  // namespace rt
 class PlayerMovement;
 
 class CarsGO : public rt::Component {
@@ -26,8 +27,13 @@ public:
 
 private:
     rt::RenderComponent* rend = nullptr;
+    rt::CharacterBody* runnerBody = nullptr;
+    rt::Collider* solid = nullptr;
 
     void SetLook(size_t index);
+    // The part of a step along z that keeps the car out of the runner's body: a car stops
+    // against the runner rather than drive into it, so that the runner's rays see it.
+    float StepClearOfRunner(float step) const;
     rt::Seq LightON();
     rt::Seq CheckPlayerLose();
 

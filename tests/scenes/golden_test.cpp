@@ -65,7 +65,8 @@ TEST(GoldenRun, ScriptStillPlaysEveryKindOfEvent) {
     for (const char* what :
          {" lane change left ", " lane change right ", " arrived in lane ", " jump at ",
           " slide at ", " coin at ", " road block ", " obstacle block ", " coin block ",
-          " dropped at ", " flight at ", " time scale ", " crash at ", " results panel"}) {
+          " dropped at ", " flight at ", " time scale ", " chef leaps ", " car released ",
+          " crash at ", " car stops ", " results panel"}) {
         EXPECT_NE(all.find(what), std::string::npos) << "no \"" << what << "\" in the run";
     }
 }

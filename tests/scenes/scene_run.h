@@ -167,15 +167,16 @@ inline std::string FirstDifference(const std::vector<std::string>& expected,
            "\"";
 }
 
-// The golden run's seed and script: through the first stretch of road of that seed it dodges
-// left and right, jumps twice and slides once; then no more input, so the rocket pack on the
-// way is taken and the run ends against an obstacle after the landing.
+// The golden run's seed and script: it jumps, slides and dodges through the first stretch of
+// road of that seed, takes the rocket pack on the way, and after the landing jumps a row of
+// hurdles, lets a chef leap out of its lane and a car set off toward it, steps into the lane
+// the chef left, then turns into the car's lane and runs into the car head-on.
 inline constexpr uint64_t kGoldenSeed = 3;
 inline const std::vector<Swipe>& GoldenScript() {
     static const std::vector<Swipe> script = {
-        {182, Dir::Right}, {248, Dir::Left}, {258, Dir::Left}, {301, Dir::Right},
-        {311, Dir::Right}, {353, Dir::Left}, {363, Dir::Left}, {516, Dir::Up},
-        {565, Dir::Right}, {576, Dir::Up},   {629, Dir::Left}, {639, Dir::Down},
+        {213, Dir::Up},    {276, Dir::Down},  {354, Dir::Left},  {1691, Dir::Up},
+        {1747, Dir::Down}, {1806, Dir::Right}, {1828, Dir::Left}, {1978, Dir::Up},
+        {2021, Dir::Right}, {2045, Dir::Left}, {2070, Dir::Right}, {2079, Dir::Right},
     };
     return script;
 }

@@ -16,6 +16,7 @@
 #include "platform/physics.h"
 #include "platform/runtime.h"
 #include "run/PlayerMovement.h"
+#include "scenes/game_parts.h"
 #include "scenes/game_scene.h"
 #include "track/blocks.h"
 #include "../support/game_support.h"
@@ -145,14 +146,9 @@ std::vector<Case> TemplateCases() {
     return out;
 }
 
-// The game scene with no track on a flat ground, holding the one piece at its template place.
-class HeadOnTest : public ::testing::TestWithParam<Case> {
-protected:
-    static constexpr float kBlockZ = 40.0f;     // where the piece's block is laid
-    static constexpr float kRayReach = 0.287f;  // forward rays: 0.267 ahead of the feet + 0.02
-    static constexpr double kAfterLoss = 0.5;   // game seconds watched after the crash
-
-    HeadOnTest() : runtime(Options()) {
+// The game scene with no track on a flat ground, its events logged.
+struct GroundScene {
+    GroundScene() : runtime(testsupport::RunOptions(7)) {
         runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "Game_Scene"));
         scenes::GameSceneOptions opt;
         opt.track = false;
@@ -162,9 +158,26 @@ protected:
         testsupport::AddGround(runtime.scene());
         events::SetSink([this](const std::string& e) { log.push_back(e); });
     }
-    ~HeadOnTest() override { events::SetSink({}); }
+    ~GroundScene() { events::SetSink({}); }
 
-    static rt::RuntimeOptions Options() { return testsupport::RunOptions(7); }
+    int Count(const std::string& prefix) const {
+        int n = 0;
+        for (auto& e : log)
+            if (e.rfind(prefix, 0) == 0) ++n;
+        return n;
+    }
+
+    rt::Runtime runtime;
+    scenes::GameSceneRefs refs;
+    std::vector<std::string> log;
+};
+
+// The ground scene holding the one piece at its template place.
+class HeadOnTest : public ::testing::TestWithParam<Case>, protected GroundScene {
+protected:
+    static constexpr float kBlockZ = 40.0f;     // where the piece's block is laid
+    static constexpr float kRayReach = 0.287f;  // forward rays: 0.267 ahead of the feet + 0.02
+    static constexpr double kAfterLoss = 0.5;   // game seconds watched after the crash
 
     // Lays a block holding only `piece` with its origin at kBlockZ, as the spawners lay theirs.
     rt::GameObject& Lay(const std::string& name, const track::Piece& piece) {
@@ -177,17 +190,6 @@ protected:
         copy.setPosition(Vector3(0.0f, 0.0f, kBlockZ));
         return copy;
     }
-
-    int Count(const std::string& prefix) const {
-        int n = 0;
-        for (auto& e : log)
-            if (e.rfind(prefix, 0) == 0) ++n;
-        return n;
-    }
-
-    rt::Runtime runtime;
-    scenes::GameSceneRefs refs;
-    std::vector<std::string> log;
 };
 
 TEST_P(HeadOnTest, RunEndsAtTheFaceAndNeverPassesThrough) {
@@ -251,6 +253,113 @@ INSTANTIATE_TEST_SUITE_P(EveryShape, HeadOnTest, ::testing::ValuesIn(ShapeCases(
 INSTANTIATE_TEST_SUITE_P(StandingStart, HeadOnTest, ::testing::ValuesIn(StandingCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(EveryTemplatePiece, HeadOnTest, ::testing::ValuesIn(TemplateCases()),
                          CaseName);
+
+// ---- obstacles that move: a chef that leaps into the runner's lane, cars that drive ----
+
+struct MoverCase {
+    std::string name;
+    std::string row;   // one block row; the runner runs in the middle lane
+    float startZ;      // the runner's start, block-local
+    float timeScale;
+    int fps;
+    bool chef;
+};
+
+void PrintTo(const MoverCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<MoverCase> MoverCases() {
+    struct Mover {
+        const char* name;
+        const char* row;
+        float startZ;
+        bool chef;
+    };
+    const Mover movers[] = {
+        {"ChefLeapingRight", "0 Kr . .", -20.0f, true},
+        {"ChefLeapingLeft", "0 . . Kl", -20.0f, true},
+        {"ChefLeapingUp", "0 . Ku .", -20.0f, true},
+        {"CarComingOn", "10 . C<10@-20 .", -24.0f, false},
+        {"CarComingOnFast", "10 . C<40@-20 .", -24.0f, false},
+        {"CarPullingAway", "-10 . C>6@-30 .", -34.0f, false},
+    };
+    std::vector<MoverCase> out;
+    for (const Mover& m : movers)
+        for (float s : {1.0f, 2.0f, 3.0f})
+            for (int fps : {30, 60, 144})
+                out.push_back({std::string(m.name) + "_x" + ScaleName(s) + "_" +
+                                   std::to_string(fps) + "fps",
+                               std::string("kind obstacle\n") + m.row + "\n", m.startZ, s, fps,
+                               m.chef});
+    return out;
+}
+
+class MovingHeadOnTest : public ::testing::TestWithParam<MoverCase>, protected GroundScene {
+protected:
+    static constexpr float kBlockZ = 60.0f;
+};
+
+// World z-extent of the one solid in the block that moves.
+std::pair<float, float> SolidExtent(rt::GameObject& block) {
+    std::vector<rt::Collider*> colliders;
+    block.GetComponentsInChildren(colliders);
+    for (rt::Collider* c : colliders) {
+        if (c->isTrigger || c->gameObject().layer() != layers::kObstacle) continue;
+        const float z = c->gameObject().position().z + c->shape().center.z;
+        return {z - c->shape().size.z * 0.5f, z + c->shape().size.z * 0.5f};
+    }
+    return {0.0f, 0.0f};
+}
+
+TEST_P(MovingHeadOnTest, RunEndsAtTheMoverAndNeverPassesThrough) {
+    const MoverCase& c = GetParam();
+    auto data = std::make_shared<track::BlockData>();
+    std::string error;
+    ASSERT_TRUE(track::ParseBlock(c.row, "mover", *data, error)) << error;
+    track::BlockHooks hooks;
+    hooks.piece = scenes::AddPieceBehaviour;
+    rt::GameObject& holder = runtime.scene().CreateObject("Obs");
+    rt::GameObject& block = runtime.scene().Instantiate(track::MakePrefab(data, hooks), &holder);
+    block.setPosition(Vector3(0.0f, 0.0f, kBlockZ));
+
+    PlayerMovement& runner = *refs.runner;
+    rt::GameObject& player = *refs.player;
+    rt::CharacterBody& body = *player.GetComponent<rt::CharacterBody>();
+    const float front = body.center.z + body.radius;
+    player.setPosition(Vector3(0.0f, 0.0f, kBlockZ + c.startZ));
+    MenuManagerProbe::timeSpeed(*refs.manager) = c.timeScale;
+    runtime.time.setTimeScale(c.timeScale);
+
+    const double dt = 1.0 / c.fps;
+    double lostAt = -1.0;
+    for (int frame = 0; runtime.time.time() < (lostAt < 0.0 ? 6.0 : lostAt + 0.5); ++frame) {
+        runtime.Frame(dt, rt::InputFrame{});
+        const auto [z0, z1] = SolidExtent(block);
+        const float feet = player.position().z;
+        ASSERT_NEAR(player.position().x, 0.0f, 1e-3f) << "pushed aside at frame " << frame;
+        ASSERT_LE(feet, z1) << "through the mover at frame " << frame;
+        if (runner.isSmash && lostAt < 0.0) {
+            lostAt = runtime.time.time();
+            // A car driving away has gone on by its step since the runner's rays met it.
+            const float carStep = data->pieces[0].speed * static_cast<float>(dt) * c.timeScale;
+            EXPECT_LE(z0 - (feet + front), 0.05f + std::max(0.0f, carStep))
+                << "lost before meeting it";
+        }
+    }
+    ASSERT_GE(lostAt, 0.0) << "still running";
+    EXPECT_EQ(Count("crash"), 1);
+    if (c.chef) {
+        EXPECT_EQ(Count("chef leaps"), 1);
+        EXPECT_EQ(Count("chef hit"), 1) << "the chef's hit reaction";
+    } else {
+        EXPECT_EQ(Count("car released"), 1);
+        EXPECT_EQ(Count("car stops"), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Movers, MovingHeadOnTest, ::testing::ValuesIn(MoverCases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(HeadOnTables, CoverTheShippedShapes) {
     for (const auto& e : Library().errors) ADD_FAILURE() << e;
