@@ -19,7 +19,7 @@
 #include "scenes/game_parts.h"
 #include "scenes/game_scene.h"
 #include "track/blocks.h"
-#include "../support/game_support.h"
+#include "ground_scene.h"
 
 namespace {
 
@@ -145,32 +145,6 @@ std::vector<Case> TemplateCases() {
         }
     return out;
 }
-
-// The game scene with no track on a flat ground, its events logged.
-struct GroundScene {
-    GroundScene() : runtime(testsupport::RunOptions(7)) {
-        runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "Game_Scene"));
-        scenes::GameSceneOptions opt;
-        opt.track = false;
-        opt.visuals = false;
-        opt.hud = false;
-        refs = scenes::BuildGameScene(runtime.scene(), opt);
-        testsupport::AddGround(runtime.scene());
-        events::SetSink([this](const std::string& e) { log.push_back(e); });
-    }
-    ~GroundScene() { events::SetSink({}); }
-
-    int Count(const std::string& prefix) const {
-        int n = 0;
-        for (auto& e : log)
-            if (e.rfind(prefix, 0) == 0) ++n;
-        return n;
-    }
-
-    rt::Runtime runtime;
-    scenes::GameSceneRefs refs;
-    std::vector<std::string> log;
-};
 
 // The ground scene holding the one piece at its template place.
 class HeadOnTest : public ::testing::TestWithParam<Case>, protected GroundScene {
@@ -314,14 +288,10 @@ std::pair<float, float> SolidExtent(rt::GameObject& block) {
 
 TEST_P(MovingHeadOnTest, RunEndsAtTheMoverAndNeverPassesThrough) {
     const MoverCase& c = GetParam();
-    auto data = std::make_shared<track::BlockData>();
+    rt::GameObject& block = LayBlock(c.row, kBlockZ);
+    track::BlockData data;
     std::string error;
-    ASSERT_TRUE(track::ParseBlock(c.row, "mover", *data, error)) << error;
-    track::BlockHooks hooks;
-    hooks.piece = scenes::AddPieceBehaviour;
-    rt::GameObject& holder = runtime.scene().CreateObject("Obs");
-    rt::GameObject& block = runtime.scene().Instantiate(track::MakePrefab(data, hooks), &holder);
-    block.setPosition(Vector3(0.0f, 0.0f, kBlockZ));
+    ASSERT_TRUE(track::ParseBlock(c.row, "mover", data, error)) << error;
 
     PlayerMovement& runner = *refs.runner;
     rt::GameObject& player = *refs.player;
@@ -342,7 +312,7 @@ TEST_P(MovingHeadOnTest, RunEndsAtTheMoverAndNeverPassesThrough) {
         if (runner.isSmash && lostAt < 0.0) {
             lostAt = runtime.time.time();
             // A car driving away has gone on by its step since the runner's rays met it.
-            const float carStep = data->pieces[0].speed * static_cast<float>(dt) * c.timeScale;
+            const float carStep = data.pieces[0].speed * static_cast<float>(dt) * c.timeScale;
             EXPECT_LE(z0 - (feet + front), 0.05f + std::max(0.0f, carStep))
                 << "lost before meeting it";
         }
