@@ -22,6 +22,8 @@ struct PlayerMovementProbe {
     static bool isHit(const PlayerMovement& p) { return p.isHit; }
     static rt::GameObject* stars(const PlayerMovement& p) { return p.stars; }
     static rt::CharacterBody* body(const PlayerMovement& p) { return p.cc; }
+    static bool isLanding(const PlayerMovement& p) { return p.isLanding; }
+    static rt::GameObject* rockets(const PlayerMovement& p) { return p.rockets; }
 };
 
 struct MenuManagerProbe {
