@@ -39,7 +39,7 @@ rt::SkinnedMeshRenderer& BuildChicken(rt::GameObject& root);
 rt::MeshPtr ChefMesh();
 // Bones (Hips ... Leg_R) and a child "ChefMesh"; about 1.8 units tall, facing +z.
 rt::SkinnedMeshRenderer& BuildChef(rt::GameObject& root);
-// The chef at four times the size (the root's scale is set to 4).
+// The chef at three times the size (the root's scale is set to 3).
 rt::SkinnedMeshRenderer& BuildGiantChef(rt::GameObject& root);
 
 // ---- Track ----

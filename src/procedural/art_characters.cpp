@@ -275,7 +275,7 @@ rt::SkinnedMeshRenderer& BuildChef(rt::GameObject& root) {
 
 rt::SkinnedMeshRenderer& BuildGiantChef(rt::GameObject& root) {
     rt::SkinnedMeshRenderer& smr = BuildChef(root);
-    root.setLocalScale(Vector3(4.0f));
+    root.setLocalScale(Vector3(3.0f));
     return smr;
 }
 

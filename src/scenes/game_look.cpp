@@ -6,6 +6,7 @@
 #include "scenes/game_parts.h"
 #include "track/CarsGO.h"
 #include "track/CurvedWorld.h"
+#include "track/HideWhenPassed.h"
 #include "track/Windpowergenerator.h"
 #include "track/blocks.h"
 
@@ -38,6 +39,25 @@ void AddPieceLook(rt::GameObject& obj, const track::Piece& piece, const track::B
         case track::PieceKind::Rocket: art::BuildRocketPickup(obj); break;
         case track::PieceKind::Chef:
             if (rt::GameObject* cook = obj.child(0)) art::BuildChef(*cook);
+            break;
+        default: break;
+    }
+    // Tall pieces the runner has passed must not stand between the camera and the chicken.
+    switch (piece.kind) {
+        case track::PieceKind::High:
+        case track::PieceKind::Full:
+        case track::PieceKind::Car: {
+            auto& hide = obj.AddComponent<HideWhenPassed>();
+            hide.halfWidth = (piece.MaxX() - piece.MinX()) * 0.5f;
+            hide.halfDepth = (piece.MaxZ() - piece.MinZ()) * 0.5f;
+            break;
+        }
+        case track::PieceKind::Chef:
+            if (rt::GameObject* cook = obj.child(0)) {
+                auto& hide = cook->AddComponent<HideWhenPassed>();
+                hide.halfWidth = track::kChefWidth * 0.5f;
+                hide.halfDepth = track::kChefDepth * 0.5f;
+            }
             break;
         default: break;
     }

@@ -133,9 +133,10 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
 
     // 5: the giant chef, shown every minute.
     auto& giant = player.CreateChild("GiantChef");
-    // Beside the chicken and a little behind it, in front of the camera, turned toward it.
-    giant.setLocalPosition(Vector3(4.6f, 0.0f, -1.0f));
-    giant.setLocalRotation(glm::angleAxis(glm::radians(-35.0f), Vector3(0, 1, 0)));
+    // Beside the road a little ahead of the chicken, turned toward the camera: the portrait
+    // view shows it from its boots to its hat at the right edge.
+    giant.setLocalPosition(Vector3(3.7f, 0.0f, 6.5f));
+    giant.setLocalRotation(glm::angleAxis(glm::radians(-140.0f), Vector3(0, 1, 0)));
     giant.AddComponent<rt::Animator>().setController(GiantChefController());
     if (opt.visuals) AddGiantChefLook(giant);
     giant.SetActive(false);

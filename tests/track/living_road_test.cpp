@@ -12,6 +12,7 @@
 #include "track/Aircraft_1.h"
 #include "track/CarsGO.h"
 #include "track/Cook.h"
+#include "track/HideWhenPassed.h"
 #include "track/CookActivator.h"
 #include "track/StartCarsGO.h"
 #include "track/Windpowergenerator.h"
@@ -320,6 +321,35 @@ TEST_F(LivingRoad, RotorsTurnThirtyDegreesASecondBackwardsAboutTheirOwnAxis) {
     Step(64);
     const Quaternion expected = tilt * glm::angleAxis(glm::radians(-30.0f), Vector3(0, 1, 0));
     EXPECT_NEAR(std::fabs(glm::dot(rotor.localRotation(), expected)), 1.0f, 1e-5f);
+}
+
+// ---- the view of the chicken ----
+
+TEST_F(LivingRoad, APassedPieceInTheRunnersLineIsHiddenAndOneBesideItIsNot) {
+    struct Case {
+        float x;
+        bool hiddenOncePassed;
+    };
+    for (const Case c : {Case{0.0f, true}, Case{1.0f, true}, Case{2.0f, false}}) {
+        SCOPED_TRACE(c.x);
+        rt::GameObject& piece = runtime.scene().CreateObject("Piece");
+        const float z = refs.player->position().z + 3.0f;
+        piece.setPosition(Vector3(c.x, 0.0f, z));
+        auto& rend = piece.CreateChild("Model").AddComponent<rt::MeshRenderer>();
+        auto& hide = piece.AddComponent<HideWhenPassed>();
+        hide.halfWidth = 0.85f;
+        hide.halfDepth = 0.5f;
+        refs.runner->forwardSpeed = 16.0f;
+        // Running on until the piece's far face is just behind the feet, then a little on.
+        while (refs.player->position().z <= z + 0.5f) {
+            EXPECT_TRUE(rend.enabled()) << "hidden before it was passed";
+            Step();
+        }
+        Step();
+        EXPECT_EQ(!rend.enabled(), c.hiddenOncePassed);
+        runtime.scene().Destroy(piece);
+        Step();
+    }
 }
 
 }  // namespace
