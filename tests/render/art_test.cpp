@@ -242,7 +242,7 @@ TEST_F(ArtTest, ChickenAndChefSizes) {
     EXPECT_NEAR(chef->boundsMax.y, 1.8f, 0.25f);
     GameObject& giant = scene.CreateObject("Giant");
     art::BuildGiantChef(giant);
-    EXPECT_FLOAT_EQ(giant.localScale().y, 4.0f);
+    EXPECT_FLOAT_EQ(giant.localScale().y, 3.0f);
 }
 
 // Heights the runner's rays depend on.

@@ -183,7 +183,9 @@ TEST_F(CoinTest, AFlightCoinGrowsInThreeStepsEachTimeItBecomesActive) {
             Step();
             EXPECT_FLOAT_EQ(coin.localScale().x, scale) << "at " << at;
         }
-        if (round == 0) EXPECT_FLOAT_EQ(kept, 0.02f);
+        if (round == 0) {
+            EXPECT_FLOAT_EQ(kept, 0.02f);
+        }
         coin.SetActive(false);
         Step();
         coin.SetActive(true);

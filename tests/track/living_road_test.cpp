@@ -267,7 +267,9 @@ TEST_F(Cars, EveryDrivingCarStopsWithinTwoTenthsAfterTheLoss) {
         for (size_t i = 0; i < cars.size(); ++i) {
             const float z = cars[i]->position().z;
             if (z == last[i] && stopped[i] < 0.0) stopped[i] = runtime.time.time() - kDt;
-            if (stopped[i] >= 0.0) EXPECT_EQ(z, last[i]) << "car " << i << " drove on";
+            if (stopped[i] >= 0.0) {
+                EXPECT_EQ(z, last[i]) << "car " << i << " drove on";
+            }
             last[i] = z;
         }
     }
