@@ -1,5 +1,6 @@
 #include "bot/autoplay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/types.h"
@@ -88,20 +89,18 @@ void AutoplayBot::Replan(rt::Runtime& runtime, float fromZ, float reaction) {
         }
         add(b);
         // A chef also stands, for all the bot knows, where its leap ends.
-        const CookActivator* chef = o.parent() ? o.parent()->GetComponent<CookActivator>() : nullptr;
+        const rt::GameObject* holder = o.parent();
+        const CookActivator* chef = holder ? holder->GetComponent<CookActivator>() : nullptr;
         if (chef == nullptr || chef->Cook != &o) continue;
-        const Vector3 home = chef->hasLeapt() ? Vector3(0.0f) : Vector3(1.0f);
-        switch (chef->whereToJump) {
-            case CookActivator::WhereToJump::left:
-                add(Shifted(b, -2.0f * home.x, 0.0f));
-                break;
-            case CookActivator::WhereToJump::right:
-                add(Shifted(b, 2.0f * home.x, 0.0f));
-                break;
-            case CookActivator::WhereToJump::up:
-                add(Shifted(b, 0.0f, -1.4f));
-                break;
+        Vector3 target;
+        if (!chef->LeapTarget(target)) {
+            using W = CookActivator::WhereToJump;
+            const W w = chef->whereToJump;
+            target = holder->position() + Vector3(w == W::left ? -2.0f : w == W::right ? 2.0f : 0.0f,
+                                                  0.0f, w == W::up ? -1.4f : 0.0f);
         }
+        const Vector3 now = holder->position();
+        add(Shifted(b, target.x - now.x, std::min(0.0f, target.z - now.z)));
     }
     // Sampled more coarsely than the template checks: the margin in the body covers it.
     search_ = std::make_unique<pathsearch::Search>(*course_, 1.0f / 160.0f, reaction);

@@ -45,6 +45,21 @@ void CookActivator::Start() {
 
 void CookActivator::Update() { CookMoving(); }
 
+bool CookActivator::LeapTarget(Vector3& out) const {
+    switch (chooseJump) {
+        case 1:
+            out = targetJumpLeftPos;
+            return true;
+        case 3:
+            out = targetJumpRightPos;
+            return true;
+        case 2:
+            out = targetJumpUpPos;
+            return true;
+    }
+    return false;
+}
+
 void CookActivator::OnTriggerEnter(rt::Collider& other) {
     if (!other.gameObject().CompareTag(tags::kPlayer)) return;
     if (player == nullptr || player->bigCookOnScene || player->isFlight) return;

@@ -20,8 +20,9 @@ public:
     void Start() override;
     void Update() override;
     void OnTriggerEnter(rt::Collider& other) override;
-    // The leap has begun (the bot reads it to foresee where the chef will stand).
-    bool hasLeapt() const { return move; }
+    // Where the leap ends, leapt or not (the bot foresees the chef there); false before the
+    // object has started.
+    bool LeapTarget(Vector3& out) const;
 
     rt::GameObject* Cook = nullptr;
     rt::Animator* cookAnim = nullptr;
