@@ -2,11 +2,13 @@
 // cars that are let go, blink and stop, planes and wind generator rotors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "bot/autoplay.h"
 #include "platform/animation.h"
 #include "platform/render.h"
 #include "track/Aircraft_1.h"
@@ -323,6 +325,46 @@ TEST_F(LivingRoad, RotorsTurnThirtyDegreesASecondBackwardsAboutTheirOwnAxis) {
     Step(64);
     const Quaternion expected = tilt * glm::angleAxis(glm::radians(-30.0f), Vector3(0, 1, 0));
     EXPECT_NEAR(std::fabs(glm::dot(rotor.localRotation(), expected)), 1.0f, 1e-5f);
+}
+
+// ---- the bot ----
+
+// Every shipped block with a chef or a driving car, alone on the road, played by the bot from
+// each lane at the start speed and faster: it gets through.
+TEST_F(LivingRoad, TheBotGetsPastLeapingChefsAndDrivingCars) {
+    const track::BlockLibrary lib = track::LoadBlockLibrary(track::DefaultBlockDir());
+    int played = 0;
+    for (const auto& b : lib.OfKind(track::BlockKind::Obstacle)) {
+        const bool lively = std::any_of(b->pieces.begin(), b->pieces.end(), [](auto& p) {
+            return p.kind == track::PieceKind::Chef || p.speed != 0.0f;
+        });
+        if (!lively) continue;
+        for (float scale : {1.0f, 1.8f, 2.5f})
+            for (int lane : {0, 1, 2}) {
+                SCOPED_TRACE(b->name + " x" + std::to_string(scale) + " lane " +
+                             std::to_string(lane));
+                GroundScene game;
+                track::BlockHooks hooks;
+                hooks.piece = scenes::AddPieceBehaviour;
+                rt::GameObject& holder = game.runtime.scene().CreateObject("Obs");
+                rt::GameObject& block =
+                    game.runtime.scene().Instantiate(track::MakePrefab(b, hooks), &holder);
+                block.setPosition(Vector3(0.0f, 0.0f, 100.0f));
+                rt::GameObject& player = *game.refs.player;
+                player.setPosition(Vector3(world::kLaneX[lane], 0.0f, 100.0f - b->length * 0.5f));
+                PlayerMovementProbe::line(*game.refs.runner) = lane;
+                PlayerMovementProbe::targetLine(*game.refs.runner) = lane;
+                MenuManagerProbe::timeSpeed(*game.refs.manager) = scale;
+                game.runtime.time.setTimeScale(scale);
+                AutoplayBot bot;
+                while (player.position().z < 100.0f + b->length * 0.5f &&
+                       !game.refs.runner->isSmash)
+                    game.runtime.Frame(1.0 / 60, bot.Next(game.runtime));
+                EXPECT_FALSE(game.refs.runner->isSmash) << "at z " << player.position().z - 100.0f;
+                ++played;
+            }
+    }
+    EXPECT_GE(played, 6 * 9);
 }
 
 // ---- the view of the chicken ----
