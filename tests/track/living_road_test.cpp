@@ -176,6 +176,47 @@ TEST_F(LivingRoad, EveryHitAndWinAnimationOccurs) {
     EXPECT_EQ(wins, (std::set<int>{0, 1}));
 }
 
+// A player who sees the leap start and swipes 0.3 s of real time later, at the start speed,
+// gets out of the way: toward either free side of an up-leaping chef, and away from one that
+// leaps into the runner's lane.
+TEST_F(LivingRoad, APlayerReactingInThreeTenthsOfASecondDodgesTheLeap) {
+    struct Case {
+        const char* row;
+        float dx;  // swipe: -1 left, +1 right
+    };
+    const Case cases[] = {{"0 Kr . .", 1.0f}, {"0 . . Kl", -1.0f}, {"0 . Ku .", 1.0f},
+                          {"0 . Ku .", -1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + (c.dx > 0 ? " right" : " left"));
+        GroundScene game;
+        game.LayBlock(std::string("kind obstacle\n") + c.row + "\n", 60.0f);
+        rt::GameObject& player = *game.refs.player;
+        player.setPosition(Vector3(0.0f, 0.0f, 60.0f - 30.0f));
+        constexpr double dt = 1.0 / 60;
+        int leapFrame = -1;
+        for (int frame = 0; frame < 240 && !game.refs.runner->isSmash; ++frame) {
+            rt::InputFrame in;
+            in.mousePosition = Vector2(270, 400);
+            if (leapFrame >= 0) {
+                const int since = frame - leapFrame;
+                in.mouseDown = in.mouseHeld = since == 17;
+                in.mouseHeld = in.mouseHeld || since == 18;
+                if (since == 18) in.mousePosition += Vector2(80.0f * c.dx, 0.0f);
+                if (since == 19) {
+                    in.mouseUp = true;
+                    in.mousePosition += Vector2(80.0f * c.dx, 0.0f);
+                }
+            }
+            game.runtime.Frame(dt, in);
+            if (leapFrame < 0 && game.Count("chef leaps") > 0) leapFrame = frame;
+        }
+        ASSERT_GE(leapFrame, 0);
+        EXPECT_EQ(game.Count("lane change"), 1);
+        EXPECT_FALSE(game.refs.runner->isSmash);
+        EXPECT_GT(player.position().z, 61.0f) << "past the chef";
+    }
+}
+
 // ---- cars ----
 
 class Cars : public LivingRoad {
