@@ -96,7 +96,9 @@ void AutoplayBot::Replan(rt::Runtime& runtime, float fromZ, float reaction) {
         if (!chef->LeapTarget(target)) {
             using W = CookActivator::WhereToJump;
             const W w = chef->whereToJump;
-            target = holder->position() + Vector3(w == W::left ? -2.0f : w == W::right ? 2.0f : 0.0f,
+            target = holder->position() + Vector3(w == W::left    ? -2.0f
+                                                  : w == W::right ? 2.0f
+                                                                  : 0.0f,
                                                   0.0f, w == W::up ? -1.4f : 0.0f);
         }
         const Vector3 now = holder->position();

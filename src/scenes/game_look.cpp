@@ -1,8 +1,8 @@
 // Looks of the game scene's characters and world; controllers of its animators.
 #include "platform/render.h"
+#include "platform/scene.h"
 #include "procedural/anim_characters.h"
 #include "procedural/art.h"
-#include "platform/scene.h"
 #include "scenes/game_parts.h"
 #include "track/CarsGO.h"
 #include "track/CurvedWorld.h"
@@ -16,7 +16,9 @@ rt::ControllerPtr ChickenController() { return anim::ChickenController(); }
 rt::ControllerPtr RocketPackController() { return anim::RocketPackController(); }
 rt::ControllerPtr CameraController() { return anim::CameraController(); }
 rt::ControllerPtr ChefController() { return anim::RoadChefController(); }
-rt::ControllerPtr GiantChefController() { return anim::GiantChefController(); }
+rt::ControllerPtr GiantChefController() {
+    return anim::GiantChefController();
+}
 
 void AddChickenLook(rt::GameObject& chicken) { art::BuildChicken(chicken); }
 void AddRocketPackLook(rt::GameObject& body) { art::AddRocketPackBody(body); }
@@ -59,7 +61,8 @@ void AddPieceLook(rt::GameObject& obj, const track::Piece& piece, const track::B
                 hide.halfDepth = track::kChefDepth * 0.5f;
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

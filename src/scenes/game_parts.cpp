@@ -4,21 +4,21 @@
 #include <cstdio>
 
 #include "common/types.h"
+#include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "run/Coin.h"
 #include "run/Item_Rockets.h"
 #include "run/PlayerMovement.h"
-#include "platform/animation.h"
 #include "track/Aircraft_1.h"
 #include "track/CarsGO.h"
 #include "track/CoinSpawner.h"
 #include "track/Cook.h"
 #include "track/CookActivator.h"
-#include "track/StartCarsGO.h"
 #include "track/Obs.h"
 #include "track/RoadSpawner.h"
+#include "track/StartCarsGO.h"
 #include "track/blocks.h"
 
 namespace scenes {

@@ -38,7 +38,8 @@ void AddBlockLook(rt::GameObject& root, const track::BlockData& block);
 void WarmBlockLooks(rt::Scene& scene, const track::BlockLibrary& library);
 
 // Game components of the pieces that carry them (coins, rockets, chefs, cars, release triggers).
-void AddPieceBehaviour(rt::GameObject& obj, const track::Piece& piece, const track::BlockData& block);
+void AddPieceBehaviour(rt::GameObject& obj, const track::Piece& piece,
+                       const track::BlockData& block);
 // Game components of a whole block (road blocks: a plane crossing the sky).
 void AddBlockBehaviour(rt::GameObject& root, const track::BlockData& block);
 // The three spawners with their start blocks and templates (or an idle obstacle spawner).

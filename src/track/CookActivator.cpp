@@ -43,7 +43,9 @@ void CookActivator::Start() {
     sound_game = rt::FindComponentByName<Sound_GameScene>(scene(), names::kSoundGameScene);
 }
 
-void CookActivator::Update() { CookMoving(); }
+void CookActivator::Update() {
+    CookMoving();
+}
 
 bool CookActivator::LeapTarget(Vector3& out) const {
     switch (chooseJump) {

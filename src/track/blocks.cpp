@@ -215,7 +215,8 @@ bool LaneCell(std::string_view cell, int lane, float z, const Settings& s, std::
         const size_t at = cell.find('@');
         float speed = 0.0f, release = 0.0f;
         if ((cell[1] != '<' && cell[1] != '>') || at == std::string_view::npos ||
-            !ParseFloat(cell.substr(2, at - 2), speed) || !ParseFloat(cell.substr(at + 1), release)) {
+            !ParseFloat(cell.substr(2, at - 2), speed) ||
+            !ParseFloat(cell.substr(at + 1), release)) {
             why = "car '" + Printable(cell) +
                   "' is C, or C<speed@z / C>speed@z for one let go when the runner reaches z";
             return false;

@@ -47,7 +47,17 @@ inline constexpr float kCoinBlockLength = 40.0f;
 inline constexpr float kWallX[4] = {-3.0f, -1.0f, 1.0f, 3.0f};
 
 enum class PieceKind : uint8_t {
-    Road, Ceiling, Low, High, Full, Car, Wall, Coin, Rocket, Chef, CarRelease
+    Road,
+    Ceiling,
+    Low,
+    High,
+    Full,
+    Car,
+    Wall,
+    Coin,
+    Rocket,
+    Chef,
+    CarRelease
 };
 const char* PieceName(PieceKind kind);
 

@@ -7,8 +7,8 @@
 #include "platform/ui.h"
 #include "run/Coin.h"
 #include "run/Item_Rockets.h"
-#include "track/Obs.h"
 #include "run_fixture.h"
+#include "track/Obs.h"
 
 struct CoinProbe {
     static float rotationSpeed(const Coin& c) { return c.rotationSpeed; }

@@ -174,9 +174,9 @@ inline std::string FirstDifference(const std::vector<std::string>& expected,
 inline constexpr uint64_t kGoldenSeed = 3;
 inline const std::vector<Swipe>& GoldenScript() {
     static const std::vector<Swipe> script = {
-        {213, Dir::Up},    {276, Dir::Down},  {354, Dir::Left},  {1691, Dir::Up},
-        {1747, Dir::Down}, {1806, Dir::Right}, {1828, Dir::Left}, {1978, Dir::Up},
-        {2021, Dir::Right}, {2045, Dir::Left}, {2070, Dir::Right}, {2079, Dir::Right},
+        {213, Dir::Up},     {276, Dir::Down},   {354, Dir::Left},   {1691, Dir::Up},
+        {1747, Dir::Down},  {1806, Dir::Right}, {1828, Dir::Left},  {1978, Dir::Up},
+        {2021, Dir::Right}, {2045, Dir::Left},  {2070, Dir::Right}, {2079, Dir::Right},
     };
     return script;
 }

@@ -178,8 +178,8 @@ TEST(BlockParse, KindDecidesLengthCoinHeightAndTheRoad) {
 TEST(BlockParse, ADrivingCarComesWithItsReleaseTriggerAndFacesWhereItDrives) {
     BlockData b;
     std::string error;
-    ASSERT_TRUE(track::ParseBlock("kind obstacle\n-30 L . .\n10 . C<12.5@-20 C>6@-25\n", "cars",
-                                  b, error))
+    ASSERT_TRUE(
+        track::ParseBlock("kind obstacle\n-30 L . .\n10 . C<12.5@-20 C>6@-25\n", "cars", b, error))
         << error;
     ASSERT_EQ(b.pieces.size(), 5u);
     const Piece& toward = b.pieces[1];

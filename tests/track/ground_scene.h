@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/game_support.h"
 #include "common/event_log.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "scenes/game_parts.h"
 #include "scenes/game_scene.h"
 #include "track/blocks.h"
-#include "../support/game_support.h"
 
 // The game scene with no track on a flat ground, its events logged.
 struct GroundScene {
@@ -35,7 +35,8 @@ struct GroundScene {
         track::BlockHooks hooks;
         hooks.piece = scenes::AddPieceBehaviour;
         rt::GameObject& holder = runtime.scene().CreateObject("Obs");
-        rt::GameObject& block = runtime.scene().Instantiate(track::MakePrefab(data, hooks), &holder);
+        rt::GameObject& block =
+            runtime.scene().Instantiate(track::MakePrefab(data, hooks), &holder);
         block.setPosition(Vector3(0.0f, 0.0f, z));
         return block;
     }
@@ -51,4 +52,3 @@ struct GroundScene {
     scenes::GameSceneRefs refs;
     std::vector<std::string> log;
 };
-

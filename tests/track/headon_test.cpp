@@ -13,13 +13,13 @@
 
 #include "common/event_log.h"
 #include "game_scene/MenuManager.h"
+#include "ground_scene.h"
 #include "platform/physics.h"
 #include "platform/runtime.h"
 #include "run/PlayerMovement.h"
 #include "scenes/game_parts.h"
 #include "scenes/game_scene.h"
 #include "track/blocks.h"
-#include "ground_scene.h"
 
 namespace {
 
@@ -232,8 +232,8 @@ INSTANTIATE_TEST_SUITE_P(EveryTemplatePiece, HeadOnTest, ::testing::ValuesIn(Tem
 
 struct MoverCase {
     std::string name;
-    std::string row;   // one block row; the runner runs in the middle lane
-    float startZ;      // the runner's start, block-local
+    std::string row;  // one block row; the runner runs in the middle lane
+    float startZ;     // the runner's start, block-local
     float timeScale;
     int fps;
     bool chef;
@@ -262,10 +262,9 @@ std::vector<MoverCase> MoverCases() {
     for (const Mover& m : movers)
         for (float s : {1.0f, 2.0f, 3.0f})
             for (int fps : {30, 60, 144})
-                out.push_back({std::string(m.name) + "_x" + ScaleName(s) + "_" +
-                                   std::to_string(fps) + "fps",
-                               std::string("kind obstacle\n") + m.row + "\n", m.startZ, s, fps,
-                               m.chef});
+                out.push_back(
+                    {std::string(m.name) + "_x" + ScaleName(s) + "_" + std::to_string(fps) + "fps",
+                     std::string("kind obstacle\n") + m.row + "\n", m.startZ, s, fps, m.chef});
     return out;
 }
 

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "bot/autoplay.h"
+#include "ground_scene.h"
 #include "platform/animation.h"
 #include "platform/render.h"
 #include "track/Aircraft_1.h"
 #include "track/CarsGO.h"
 #include "track/Cook.h"
-#include "track/HideWhenPassed.h"
 #include "track/CookActivator.h"
+#include "track/HideWhenPassed.h"
 #include "track/StartCarsGO.h"
 #include "track/Windpowergenerator.h"
-#include "ground_scene.h"
 
 struct CookActivatorProbe {
     static bool move(const CookActivator& a) { return a.move; }
@@ -184,8 +184,8 @@ TEST_F(LivingRoad, APlayerReactingInThreeTenthsOfASecondDodgesTheLeap) {
         const char* row;
         float dx;  // swipe: -1 left, +1 right
     };
-    const Case cases[] = {{"0 Kr . .", 1.0f}, {"0 . . Kl", -1.0f}, {"0 . Ku .", 1.0f},
-                          {"0 . Ku .", -1.0f}};
+    const Case cases[] = {
+        {"0 Kr . .", 1.0f}, {"0 . . Kl", -1.0f}, {"0 . Ku .", 1.0f}, {"0 . Ku .", -1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.row) + (c.dx > 0 ? " right" : " left"));
         GroundScene game;
@@ -339,8 +339,8 @@ TEST_F(LivingRoad, PlanesTakeEachOfTheThreeHeadingsAndSpinTheirPropellers) {
         const int d = Aircraft_1Probe::randomDirection(a);
         headings.insert(d);
         const float turn = d == 1 ? 110.0f : d == 2 ? 90.0f : 70.0f;
-        const Vector3 heading = glm::angleAxis(glm::radians(turn), Vector3(0, 1, 0)) *
-                                Vector3(1, 0, 0);
+        const Vector3 heading =
+            glm::angleAxis(glm::radians(turn), Vector3(0, 1, 0)) * Vector3(1, 0, 0);
         EXPECT_NEAR(glm::length(plane.right() - heading), 0.0f, 1e-5f) << d;
         // Flies along its own x and spins at the game's pace (the speed ramp goes on).
         const Vector3 from = plane.position();

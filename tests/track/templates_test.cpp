@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "track/path_search.h"
 #include "track/blocks.h"
+#include "track/path_search.h"
 
 namespace {
 
