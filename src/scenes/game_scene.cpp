@@ -134,8 +134,8 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
     // 5: the giant chef, shown every minute.
     auto& giant = player.CreateChild("GiantChef");
     // Beside the road a little ahead of the chicken, turned toward the camera: the portrait
-    // view shows it from its boots to its hat at the right edge.
-    giant.setLocalPosition(Vector3(3.7f, 0.0f, 6.5f));
+    // view shows it from its boots to its face at the right edge, below the banner.
+    giant.setLocalPosition(Vector3(4.3f, 0.0f, 9.5f));
     giant.setLocalRotation(glm::angleAxis(glm::radians(-140.0f), Vector3(0, 1, 0)));
     giant.AddComponent<rt::Animator>().setController(GiantChefController());
     if (opt.visuals) AddGiantChefLook(giant);
