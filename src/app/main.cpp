@@ -84,6 +84,11 @@ int RunHeadlessMode(const app::Args& a) {
 int main(int argc, char** argv) {
     app::Args a;
     if (!app::Parse(argc, argv, a)) return 2;
+    if (!a.scene.empty() && !scenes::Known(a.scene)) {
+        std::fprintf(stderr, "coopdash: --scene wants one of %s, not \"%s\"\n",
+                     scenes::KnownList().c_str(), a.scene.c_str());
+        return 2;
+    }
     rt::RuntimeOptions opt;
     opt.seed = a.seed;
     opt.storePath = a.store;

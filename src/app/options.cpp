@@ -1,6 +1,8 @@
 // The executable's command line.
 #include "app/options.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,10 +11,33 @@ namespace app {
 
 namespace {
 
-bool ParseNumber(const char* s, double& out) {
+// Limits that keep a run finite and every value in range of the type it lands in.
+constexpr uint64_t kMaxFrames = 1'000'000'000'000ull;
+constexpr double kMaxSeconds = 1e7;
+constexpr double kMaxFixedDt = 1.0;
+
+// A whole decimal number that fits in 64 bits: digits only, no sign, no exponent.
+bool ParseWhole(const char* s, uint64_t& out) {
+    if (*s < '0' || *s > '9') return false;
     char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(s, &end, 10);
+    if (errno == ERANGE || *end != '\0') return false;
+    out = v;
+    return true;
+}
+
+// A finite decimal number.
+bool ParseReal(const char* s, double& out) {
+    char* end = nullptr;
+    errno = 0;
     out = std::strtod(s, &end);
-    return end != s && *end == '\0';
+    return end != s && *end == '\0' && errno != ERANGE && std::isfinite(out);
+}
+
+bool Refuse(const std::string& option, const char* wants, const char* value) {
+    std::fprintf(stderr, "coopdash: %s wants %s, not \"%s\"\n", option.c_str(), wants, value);
+    return false;
 }
 
 }  // namespace
@@ -49,7 +74,6 @@ bool Parse(int argc, char** argv, Args& a) {
             return true;
         };
         const char* v = nullptr;
-        double d = 0;
         if (k == "--headless") {
             a.headless = true;
         } else if (k == "--events") {
@@ -59,22 +83,27 @@ bool Parse(int argc, char** argv, Args& a) {
         } else if (k == "--help" || k == "-h") {
             Usage();
             std::exit(0);
-        } else if (k == "--frames" || k == "--seconds" || k == "--fixed-dt" || k == "--seed") {
+        } else if (k == "--frames") {
             if (!value(v)) return false;
-            if (!ParseNumber(v, d) || d < 0) {
-                std::fprintf(stderr, "coopdash: %s wants a number >= 0, not \"%s\"\n", k.c_str(), v);
-                return false;
-            }
-            if (k == "--frames") a.frames = static_cast<uint64_t>(d);
-            if (k == "--seconds") a.seconds = d;
-            if (k == "--fixed-dt") a.fixedDt = d;
-            if (k == "--seed") {
-                a.seed = static_cast<uint64_t>(d);
-                a.seedGiven = true;
-            }
+            if (!ParseWhole(v, a.frames) || a.frames > kMaxFrames)
+                return Refuse(k, "a whole number of frames from 0 to 10^12", v);
+        } else if (k == "--seed") {
+            if (!value(v)) return false;
+            if (!ParseWhole(v, a.seed))
+                return Refuse(k, "a whole number from 0 to 18446744073709551615", v);
+            a.seedGiven = true;
+        } else if (k == "--seconds") {
+            if (!value(v)) return false;
+            if (!ParseReal(v, a.seconds) || a.seconds < 0 || a.seconds > kMaxSeconds)
+                return Refuse(k, "a number of seconds from 0 to 10^7", v);
+        } else if (k == "--fixed-dt") {
+            if (!value(v)) return false;
+            if (!ParseReal(v, a.fixedDt) || !(a.fixedDt > 0) || a.fixedDt > kMaxFixedDt)
+                return Refuse(k, "a step in seconds above 0 and at most 1", v);
         } else if (k == "--store" || k == "--scene" || k == "--record" || k == "--replay" ||
                    k == "--screenshot" || k == "--ads") {
             if (!value(v)) return false;
+            if (*v == '\0') return Refuse(k, "a non-empty value", v);
             if (k == "--store") a.store = v;
             if (k == "--scene") a.scene = v;
             if (k == "--record") a.record = v;

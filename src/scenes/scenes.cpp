@@ -7,6 +7,24 @@
 
 namespace scenes {
 
+namespace {
+
+constexpr const char* kAll[] = {kLoading, kFirstLaunch, kFirstLaunchGame, kMainMenu, kGame};
+
+}  // namespace
+
+bool Known(const std::string& name) {
+    for (const char* n : kAll)
+        if (name == n) return true;
+    return false;
+}
+
+std::string KnownList() {
+    std::string list;
+    for (const char* n : kAll) list += (list.empty() ? "" : ", ") + std::string(n);
+    return list;
+}
+
 void RegisterAll(rt::SceneManager& manager) {
     auto game = [](rt::Scene& s, const std::function<void(float)>& progress) {
         BuildGameScene(s, GameSceneOptions{}, progress);

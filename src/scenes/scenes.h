@@ -17,4 +17,10 @@ inline constexpr const char* kGame = "Game_Scene";
 // Registers every scene of the game.
 void RegisterAll(rt::SceneManager& manager);
 
+// True for the name of a scene RegisterAll registers.
+bool Known(const std::string& name);
+
+// The names Known accepts, comma-separated, for messages.
+std::string KnownList();
+
 }  // namespace scenes
