@@ -67,8 +67,8 @@ TEST(CommandLine, GoodValuesRun) {
         {"--frames", "2", "--seed", "0", "--scene", "Loading_Scene"},
     };
     for (const auto& args : cases) {
-        const std::string store = testing::TempDir() + "coopdash_options_" +
-                                  std::to_string(getpid()) + ".db";
+        const std::string store =
+            testing::TempDir() + "coopdash_options_" + std::to_string(getpid()) + ".db";
         std::vector<std::string> all = {"--headless", "--store", store};
         all.insert(all.end(), args.begin(), args.end());
         app_test::Outcome o = RunApp(all, {}, 60);
