@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace rt {
 namespace {
@@ -41,6 +43,8 @@ void Say(const std::string& line) {
 }
 
 constexpr const char* kMemoryNote = "; progress is kept in memory for this session";
+constexpr const char* kWriteBackNote =
+    "; the file is left as it is, progress is kept in memory and written back when possible";
 
 // The first problem an integrity check reports.
 std::string FirstProblem(std::string verdict) {
@@ -78,6 +82,26 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+bool IsRegular(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A path as an SQLite URI filename.
+std::string UriPath(const std::string& path) {
+    std::string out = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Renames the file and its companions to <path>.corrupt-<local time>[-n], keeping every byte.
 bool MoveAside(const std::string& path, std::string* moved, std::string* error) {
     char stamp[32];
@@ -102,7 +126,7 @@ bool MoveAside(const std::string& path, std::string* moved, std::string* error) 
     }
     for (const char* suffix : kCompanions) {
         std::string from = path + suffix;
-        if (Exists(from)) std::rename(from.c_str(), (*moved + suffix).c_str());
+        if (IsRegular(from)) std::rename(from.c_str(), (*moved + suffix).c_str());
     }
     return true;
 }
@@ -116,6 +140,22 @@ bool IsCorruption(int rc) {
 struct Foreign {};
 using Value = std::variant<std::monostate, int32_t, std::string, Foreign>;
 
+// What an int update sees: missing, or the int (a value of another type reads as 0).
+std::optional<int32_t> AsCurrentInt(const Value& v) {
+    if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
+    auto* i = std::get_if<int32_t>(&v);
+    return i ? *i : 0;
+}
+
+// One write, kept while the session plays in memory, to be applied to the file later.
+struct Op {
+    enum Kind { kSetInt, kSetText, kUpdate, kClear } kind;
+    std::string key;
+    int32_t number = 0;
+    std::string text;
+    Store::IntUpdate fn;
+};
+
 }  // namespace
 
 struct Store::Impl {
@@ -124,9 +164,15 @@ struct Store::Impl {
     sqlite3_stmt* get = nullptr;
     sqlite3_stmt* set = nullptr;
     sqlite3_stmt* clear = nullptr;
-    bool failed = false;  // the in-memory database itself failed (out of memory); said once
+    bool failed = false;      // the in-memory database itself failed (out of memory)
+    bool told = false;        // the session's one line about the store has been said
+    std::string home;         // the file a write-back goes to ("" when none is due)
+    std::vector<Op> pending;  // writes made in memory since the file failed, in order
 
-    ~Impl() { Close(); }
+    ~Impl() {
+        if (!home.empty() && !pending.empty()) WriteBack();
+        Close();
+    }
 
     void Close() {
         for (sqlite3_stmt** s : {&get, &set, &clear}) {
@@ -135,6 +181,21 @@ struct Store::Impl {
         }
         if (db) sqlite3_close_v2(db);
         db = nullptr;
+    }
+
+    // Takes over another connection (and where it lives), closing this one.
+    void Adopt(Impl& other) {
+        Close();
+        std::swap(db, other.db);
+        std::swap(get, other.get);
+        std::swap(set, other.set);
+        std::swap(clear, other.clear);
+        path = other.path;
+    }
+
+    void Tell(const std::string& line) {
+        if (!told) Say(line);
+        told = true;
     }
 
     int Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
@@ -201,7 +262,6 @@ struct Store::Impl {
         return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
-    // One statement in autocommit mode: one committed transaction per write.
     int Write(const std::string& key, int32_t value) {
         if (!set) return SQLITE_MISUSE;
         sqlite3_bind_int64(set, 2, value);
@@ -227,8 +287,41 @@ struct Store::Impl {
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
+    // Applies one write inside whatever transaction is open; `change` gets an update's.
+    int ApplyInside(const Op& op, Store::IntChange* change) {
+        switch (op.kind) {
+            case Op::kSetInt:
+                return Write(op.key, op.number);
+            case Op::kSetText:
+                return Write(op.key, op.text);
+            case Op::kClear:
+                return Clear();
+            case Op::kUpdate: {
+                Value v;
+                if (int rc = Lookup(op.key, &v); rc != SQLITE_OK) return rc;
+                std::optional<int32_t> current = AsCurrentInt(v);
+                std::optional<int32_t> next = op.fn(current);
+                if (change) *change = {current, next ? next : current};
+                return next ? Write(op.key, *next) : SQLITE_OK;
+            }
+        }
+        return SQLITE_MISUSE;
+    }
+
+    // One write as one committed transaction; a read-modify-write holds the write lock
+    // from its read on (IMMEDIATE), so no other process writes in between.
+    int Apply(const Op& op, Store::IntChange* change) {
+        if (op.kind != Op::kUpdate) return ApplyInside(op, change);
+        if (!db) return SQLITE_MISUSE;
+        int rc = Exec("BEGIN IMMEDIATE");
+        if (rc == SQLITE_OK) rc = ApplyInside(op, change);
+        if (rc == SQLITE_OK) rc = Exec("COMMIT");
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) Exec("ROLLBACK");
+        return rc;
+    }
+
     // Replaces this connection by an in-memory database holding every row still readable.
-    void MoveToMemory() {
+    void CopyToMemory() {
         Impl memory;
         if (memory.OpenMemory() != SQLITE_OK) {
             memory.Close();
@@ -240,6 +333,7 @@ struct Store::Impl {
             if (get) sqlite3_reset(get);
             if (set) sqlite3_reset(set);
             if (clear) sqlite3_reset(clear);
+            if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
             sqlite3_stmt* all = nullptr;
             if (sqlite3_prepare_v2(db, "SELECT key, value FROM kv", -1, &all, nullptr) ==
                 SQLITE_OK) {
@@ -254,57 +348,122 @@ struct Store::Impl {
             }
             sqlite3_finalize(all);
         }
-        Close();
-        std::swap(db, memory.db);
-        std::swap(get, memory.get);
-        std::swap(set, memory.set);
-        std::swap(clear, memory.clear);
-        path.clear();
+        memory.path.clear();
+        Adopt(memory);
     }
 
-    // After a failed operation: a file store goes on in memory; true when worth retrying.
-    bool Recover(const char* what, int rc) {
-        if (path.empty()) {
-            if (!failed) {
-                Say(std::string("the in-memory store failed to ") + what + " (" +
-                    sqlite3_errstr(rc) + ")");
-            }
-            failed = true;
-            return false;
-        }
+    // After a failed operation on the file: the session goes on in memory. Corruption ends
+    // writing to the file for this session; anything else is written back when possible.
+    void LeaveFile(const char* what, int rc) {
         std::string where = path, why = Error();
-        MoveToMemory();
-        Say(std::string("cannot ") + what + " " + where + " (" + why + ")" + kMemoryNote);
-        return db != nullptr;
+        const bool corrupt = IsCorruption(rc);
+        CopyToMemory();
+        home = corrupt ? "" : where;
+        Tell(std::string("cannot ") + what + " " + where + " (" + why + ")" +
+             (corrupt ? kMemoryNote : kWriteBackNote));
     }
+
+    // Runs a read against the current connection, moving to memory when the file fails.
+    int Read(const std::string& key, Value* out) {
+        int rc = Lookup(key, out);
+        if (rc == SQLITE_OK) return rc;
+        if (path.empty()) {
+            MemoryFailed(rc);
+            return rc;
+        }
+        LeaveFile("read", rc);
+        return Lookup(key, out);
+    }
+
+    void MemoryFailed(int rc) {
+        if (!failed && !told) {
+            Say(std::string("the in-memory store failed (") + sqlite3_errstr(rc) + ")");
+            told = true;
+        }
+        failed = true;
+    }
+
+    // Runs a write; in memory it is kept for the write-back, which it then tries.
+    Store::IntChange Perform(Op op) {
+        Store::IntChange now;
+        int rc = Apply(op, &now);
+        if (rc != SQLITE_OK && !path.empty()) {
+            LeaveFile("write", rc);
+            now = {};
+            rc = Apply(op, &now);
+        } else if (rc == SQLITE_OK && path.empty() && !home.empty()) {
+            pending.push_back(std::move(op));
+            WriteBack();
+            return now;
+        }
+        if (rc != SQLITE_OK) {
+            MemoryFailed(rc);
+        } else if (path.empty() && !home.empty()) {
+            pending.push_back(std::move(op));
+        }
+        return now;
+    }
+
+    bool WriteBack();
 };
 
 namespace {
 
-enum class Outcome { kOk, kDamaged, kUnusable };
+enum class Outcome {
+    kOk,
+    kCorrupt,      // SQLite finds the file damaged: it is moved aside
+    kForeign,      // a sound database of another program: left alone
+    kNotRegular,   // a directory, link, device...: left alone
+    kUnavailable,  // I/O, permission, space or lock trouble: left alone, read what can be read
+};
 
-// Opens an existing or new store file. kDamaged: the file is not a readable store of ours
-// (move it aside); kUnusable: it cannot be written here (impl holds what could be read).
+// Opens an existing or new store file. With kUnavailable, impl may hold what could be read.
 Outcome OpenFile(const std::string& path, Store::Impl& impl, std::string* problem) {
-    bool existed = Exists(path);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *problem = "not a regular file";
+        return Outcome::kNotRegular;
+    }
     // A file without a database header is not opened at all: SQLite would take a stray log
-    // beside it for its own and rebuild that log's index.
-    if (int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    // beside it for its own and rebuild that log's index. No link is followed and nothing
+    // but a regular file is read.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno != ENOENT) {
+        *problem = errno == ELOOP ? "not a regular file" : std::strerror(errno);
+        return errno == ELOOP ? Outcome::kNotRegular : Outcome::kUnavailable;
+    }
+    if (fd >= 0) {
         char header[100];
-        ssize_t n = read(fd, header, sizeof header);
+        ssize_t n = -1;
+        int err = 0;
+        if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+            n = -2;
+        } else {
+            n = read(fd, header, sizeof header);
+            err = errno;
+        }
         close(fd);
+        if (n == -2) {
+            *problem = "not a regular file";
+            return Outcome::kNotRegular;
+        }
+        if (n < 0) {
+            *problem = std::strerror(err);
+            return Outcome::kUnavailable;
+        }
         if (n != 0 && (n != static_cast<ssize_t>(sizeof header) ||
                        std::memcmp(header, "SQLite format 3", 16) != 0)) {  // with its NUL
             *problem = "not a database file";
-            return Outcome::kDamaged;
+            return Outcome::kCorrupt;
         }
     }
-    int rc = sqlite3_open_v2(path.c_str(), &impl.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &impl.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         *problem = impl.Error();
         impl.Close();
-        return existed ? Outcome::kDamaged : Outcome::kUnusable;
+        return IsCorruption(rc) ? Outcome::kCorrupt : Outcome::kUnavailable;
     }
     sqlite3_extended_result_codes(impl.db, 1);
     sqlite3_busy_timeout(impl.db, kBusyTimeoutMs);
@@ -312,29 +471,22 @@ Outcome OpenFile(const std::string& path, Store::Impl& impl, std::string* proble
     sqlite3_db_config(impl.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     // Checks first, read-only: a damaged file keeps its bytes.
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(impl.db, "PRAGMA quick_check", -1, &st, nullptr);
+    sqlite3_stmt* st2 = nullptr;
+    rc = sqlite3_prepare_v2(impl.db, "PRAGMA quick_check", -1, &st2, nullptr);
     std::string verdict;
     if (rc == SQLITE_OK) {
-        rc = sqlite3_step(st);
+        rc = sqlite3_step(st2);
         if (rc == SQLITE_ROW) {
-            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st2, 0));
             verdict = text ? text : "";
             rc = SQLITE_OK;
         }
     }
-    sqlite3_finalize(st);
+    sqlite3_finalize(st2);
     if (rc != SQLITE_OK || verdict != "ok") {
-        if (rc == SQLITE_OK) {
-            *problem = "damaged: " + FirstProblem(verdict);
-        } else {
-            *problem = impl.Error();
-        }
-        bool busy = (rc & 0xff) == SQLITE_BUSY;
+        *problem = rc == SQLITE_OK ? "damaged: " + FirstProblem(verdict) : impl.Error();
         impl.Close();
-        if (busy) return Outcome::kUnusable;
-        return IsCorruption(rc) || rc == SQLITE_OK || existed ? Outcome::kDamaged
-                                                              : Outcome::kUnusable;
+        return rc == SQLITE_OK || IsCorruption(rc) ? Outcome::kCorrupt : Outcome::kUnavailable;
     }
 
     int appId = -1, tables = -1, ours = -1;
@@ -343,18 +495,24 @@ Outcome OpenFile(const std::string& path, Store::Impl& impl, std::string* proble
                             " (SELECT count(*) FROM sqlite_schema),"
                             " (SELECT count(*) FROM sqlite_schema"
                             "  WHERE type = 'table' AND name = 'kv')",
-                            -1, &st, nullptr);
-    if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-        appId = sqlite3_column_int(st, 0);
-        tables = sqlite3_column_int(st, 1);
-        ours = sqlite3_column_int(st, 2);
+                            -1, &st2, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st2)) == SQLITE_ROW) {
+        appId = sqlite3_column_int(st2, 0);
+        tables = sqlite3_column_int(st2, 1);
+        ours = sqlite3_column_int(st2, 2);
+        rc = SQLITE_OK;
     }
-    sqlite3_finalize(st);
+    sqlite3_finalize(st2);
+    if (rc != SQLITE_OK) {
+        *problem = impl.Error();
+        impl.Close();
+        return IsCorruption(rc) ? Outcome::kCorrupt : Outcome::kUnavailable;
+    }
     bool fresh = appId == 0 && tables == 0;
     if (!fresh && !(appId == kApplicationId && ours == 1)) {
         *problem = "not a Coop Dash store";
         impl.Close();
-        return Outcome::kDamaged;
+        return Outcome::kForeign;
     }
     sqlite3_db_config(impl.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
@@ -363,9 +521,9 @@ Outcome OpenFile(const std::string& path, Store::Impl& impl, std::string* proble
         if (fresh) {
             impl.Close();
         } else {
-            impl.MoveToMemory();
+            impl.CopyToMemory();
         }
-        return Outcome::kUnusable;
+        return Outcome::kUnavailable;
     };
     if (sqlite3_db_readonly(impl.db, "main") == 1) return unusable("read-only");
 
@@ -374,14 +532,14 @@ Outcome OpenFile(const std::string& path, Store::Impl& impl, std::string* proble
     // Switching a new file to WAL needs it alone and does not wait by itself: retry a while.
     std::string mode;
     for (int waited = 0;; waited += 10) {
-        st = nullptr;
-        rc = sqlite3_prepare_v2(impl.db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
-        if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        st2 = nullptr;
+        rc = sqlite3_prepare_v2(impl.db, "PRAGMA journal_mode=WAL", -1, &st2, nullptr);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(st2)) == SQLITE_ROW) {
+            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st2, 0));
             mode = text ? text : "";
             rc = SQLITE_OK;
         }
-        sqlite3_finalize(st);
+        sqlite3_finalize(st2);
         if ((rc & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs) break;
         sqlite3_sleep(10);
     }
@@ -406,10 +564,41 @@ Outcome OpenFile(const std::string& path, Store::Impl& impl, std::string* proble
     return Outcome::kOk;
 }
 
+// Reads what a store file that cannot be opened for writing still holds into memory:
+// read-only first, then ignoring its log and locks (the log may be what is unreadable).
+bool ReadCopy(const std::string& path, Store::Impl& impl) {
+    const std::string ours =
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+        "name = 'kv' AND (SELECT application_id FROM pragma_application_id)"
+        " = " +
+        std::to_string(kApplicationId);
+    for (int immutable = 0; immutable < 2; ++immutable) {
+        Store::Impl file;
+        const std::string name = immutable ? UriPath(path) + "?immutable=1" : path;
+        const int flags =
+            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | (immutable ? SQLITE_OPEN_URI : 0);
+        if (sqlite3_open_v2(name.c_str(), &file.db, flags, nullptr) != SQLITE_OK) continue;
+        sqlite3_busy_timeout(file.db, kBusyTimeoutMs);
+        sqlite3_stmt* st = nullptr;
+        bool readable = false;
+        if (sqlite3_prepare_v2(file.db, ours.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            readable = sqlite3_column_int(st, 0) == 1;
+        }
+        sqlite3_finalize(st);
+        if (!readable) continue;
+        file.CopyToMemory();
+        if (!file.db) return false;
+        impl.Adopt(file);
+        return true;
+    }
+    return false;
+}
+
 std::unique_ptr<Store::Impl> MemoryImpl() {
     auto impl = std::make_unique<Store::Impl>();
     if (impl->OpenMemory() != SQLITE_OK) {
-        Say("cannot create an in-memory store (" + impl->Error() + ")");
+        impl->Tell("cannot create an in-memory store (" + impl->Error() + ")");
         impl->Close();
         impl->failed = true;
     }
@@ -417,6 +606,36 @@ std::unique_ptr<Store::Impl> MemoryImpl() {
 }
 
 }  // namespace
+bool Store::Impl::WriteBack() {
+    if (!path.empty() || home.empty()) return true;
+    if (pending.empty()) return true;
+    if (MakeDirs(ParentDir(home)) != 0) return false;
+    Impl file;
+    std::string problem;
+    Outcome outcome = OpenFile(home, file, &problem);
+    if (outcome != Outcome::kOk) {
+        // A file that became damaged or another thing meanwhile is no place to write to.
+        if (outcome != Outcome::kUnavailable) {
+            home.clear();
+            pending.clear();
+        }
+        return false;
+    }
+    // Everything in one transaction: updates apply to the file's values of now, so what
+    // another game saved meanwhile is added to, not overwritten.
+    int rc = file.Exec("BEGIN IMMEDIATE");
+    for (size_t i = 0; rc == SQLITE_OK && i < pending.size(); ++i)
+        rc = file.ApplyInside(pending[i], nullptr);
+    if (rc == SQLITE_OK) rc = file.Exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        if (!sqlite3_get_autocommit(file.db)) file.Exec("ROLLBACK");
+        return false;
+    }
+    Adopt(file);
+    home.clear();
+    pending.clear();
+    return true;
+}
 
 Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Store::~Store() = default;
@@ -427,33 +646,48 @@ std::unique_ptr<Store> Store::InMemory() {
 
 std::unique_ptr<Store> Store::Open(const std::string& path) {
     if (path.empty()) return InMemory();
+    auto inMemory = [&](const std::string& line, bool writeBack) {
+        auto impl = MemoryImpl();
+        impl->Tell(line);
+        if (writeBack) impl->home = path;
+        return std::unique_ptr<Store>(new Store(std::move(impl)));
+    };
     if (int err = MakeDirs(ParentDir(path))) {
-        Say("cannot create the folder of " + path + " (" + std::strerror(err) + ")" + kMemoryNote);
-        return InMemory();
+        return inMemory("cannot create the folder of " + path + " (" + std::strerror(err) + ")" +
+                            kWriteBackNote,
+                        true);
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto impl = std::make_unique<Impl>();
         std::string problem;
-        struct stat st {};
-        Outcome outcome;
-        if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            problem = "not a regular file";
-            outcome = Outcome::kDamaged;
-        } else {
-            outcome = OpenFile(path, *impl, &problem);
-        }
-        if (outcome == Outcome::kOk) return std::unique_ptr<Store>(new Store(std::move(impl)));
-        if (outcome == Outcome::kUnusable) {
-            Say("cannot use " + path + " (" + problem + ")" + kMemoryNote);
-            if (!impl->db) impl = MemoryImpl();
-            return std::unique_ptr<Store>(new Store(std::move(impl)));
+        switch (OpenFile(path, *impl, &problem)) {
+            case Outcome::kOk:
+                return std::unique_ptr<Store>(new Store(std::move(impl)));
+            case Outcome::kNotRegular:
+            case Outcome::kForeign:
+                return inMemory(
+                    path + " is " +
+                        (problem == "not a regular file" ? problem : "not a Coop Dash store") +
+                        "; it is left as it is" + kMemoryNote,
+                    false);
+            case Outcome::kUnavailable: {
+                if (!impl->db && !ReadCopy(path, *impl)) {
+                    impl = MemoryImpl();
+                    if (impl->failed) return std::unique_ptr<Store>(new Store(std::move(impl)));
+                }
+                impl->home = path;
+                impl->Tell("cannot use " + path + " (" + problem + ")" + kWriteBackNote);
+                return std::unique_ptr<Store>(new Store(std::move(impl)));
+            }
+            case Outcome::kCorrupt:
+                break;
         }
         std::string moved, error;
         if (attempt == 1 || !MoveAside(path, &moved, &error)) {
             if (attempt == 1) error = "still unreadable after moving it aside";
-            Say("cannot read " + path + " (" + problem + ") nor move it aside (" + error + ")" +
-                kMemoryNote);
-            return InMemory();
+            return inMemory("cannot read " + path + " (" + problem + ") nor move it aside (" +
+                                error + ")" + kMemoryNote,
+                            false);
         }
         Say("cannot read " + path + " (" + problem + "); moved it to " + moved +
             " and started a fresh store");
@@ -488,16 +722,14 @@ std::string Store::DefaultPath() {
 // True for a value of any type.
 bool Store::HasKey(const std::string& key) const {
     Value v;
-    int rc = impl_->Lookup(key, &v);
-    if (rc != SQLITE_OK && impl_->Recover("read", rc)) impl_->Lookup(key, &v);
+    impl_->Read(key, &v);
     return !std::holds_alternative<std::monostate>(v);
 }
 
 // Reading an int from a key holding a text gives the default (the key still exists).
 int32_t Store::GetInt(const std::string& key, int32_t defaultValue) const {
     Value v;
-    int rc = impl_->Lookup(key, &v);
-    if (rc != SQLITE_OK && impl_->Recover("read", rc)) impl_->Lookup(key, &v);
+    impl_->Read(key, &v);
     auto* i = std::get_if<int32_t>(&v);
     return i ? *i : defaultValue;
 }
@@ -505,25 +737,38 @@ int32_t Store::GetInt(const std::string& key, int32_t defaultValue) const {
 // Reading a text from a key holding an int gives "" (the key still exists).
 std::string Store::GetString(const std::string& key) const {
     Value v;
-    int rc = impl_->Lookup(key, &v);
-    if (rc != SQLITE_OK && impl_->Recover("read", rc)) impl_->Lookup(key, &v);
+    impl_->Read(key, &v);
     auto* s = std::get_if<std::string>(&v);
     return s ? *s : std::string();
 }
 
 void Store::SetInt(const std::string& key, int32_t value) {
-    int rc = impl_->Write(key, value);
-    if (rc != SQLITE_OK && impl_->Recover("write", rc)) impl_->Write(key, value);
+    impl_->Perform(Op{Op::kSetInt, key, value, {}, {}});
 }
 
 void Store::SetString(const std::string& key, const std::string& value) {
-    int rc = impl_->Write(key, value);
-    if (rc != SQLITE_OK && impl_->Recover("write", rc)) impl_->Write(key, value);
+    impl_->Perform(Op{Op::kSetText, key, 0, value, {}});
 }
 
 void Store::DeleteAll() {
-    int rc = impl_->Clear();
-    if (rc != SQLITE_OK && impl_->Recover("write", rc)) impl_->Clear();
+    impl_->Perform(Op{Op::kClear, {}, 0, {}, {}});
+}
+
+Store::IntChange Store::Update(const std::string& key, const IntUpdate& fn) {
+    return impl_->Perform(Op{Op::kUpdate, key, 0, {}, fn});
+}
+
+int32_t Store::AddInt(const std::string& key, int32_t delta) {
+    auto now = Update(key, [delta](std::optional<int32_t> current) {
+        const int64_t sum = int64_t{current.value_or(0)} + delta;
+        return std::optional<int32_t>(
+            static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+    });
+    return now.after.value_or(0);
+}
+
+bool Store::WriteBack() {
+    return impl_->WriteBack();
 }
 
 const std::string& Store::path() const {

@@ -1,7 +1,9 @@
 #pragma once
 // Persistent key-value store of 32-bit integers and texts.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace rt {
@@ -9,8 +11,11 @@ namespace rt {
 class Store {
 public:
     // Opens (or creates) the store at `path`; an empty path gives an in-memory store.
-    // A corrupt or unreadable file is moved aside and a fresh store is used; an unwritable
-    // location gives an in-memory store. Each case prints one line to stderr.
+    // Only a file SQLite finds corrupt is moved aside (a fresh store takes its place). A path
+    // that is not a regular file, or another program's database, is left alone and the
+    // session plays in memory. An I/O or permission problem keeps the file too: the session
+    // plays on an in-memory copy of what could be read and writes back when it can. Each
+    // case prints one line to stderr, once.
     static std::unique_ptr<Store> Open(const std::string& path);
     static std::unique_ptr<Store> InMemory();
     // $COOPDASH_STORE, else $XDG_DATA_HOME/coopdash/progress.db, else ~/.local/share/...
@@ -30,7 +35,24 @@ public:
     void SetString(const std::string& key, const std::string& value);
     void DeleteAll();
 
-    // Where the data lives ("" when in memory).
+    // Reads the int at `key` (nullopt when missing, 0 for a text) and stores what `fn` makes
+    // of it (nothing for nullopt), in one transaction no other process can come between.
+    // `fn` is kept and called again when a session in memory writes back: it captures values,
+    // not references.
+    using IntUpdate = std::function<std::optional<int32_t>(std::optional<int32_t> current)>;
+    struct IntChange {
+        std::optional<int32_t> before, after;  // the key as an int (nullopt when missing)
+    };
+    IntChange Update(const std::string& key, const IntUpdate& fn);
+    // Adds `delta` to the int at `key` (missing counts as 0) in one transaction, saturating
+    // at the int range instead of wrapping; returns the new value.
+    int32_t AddInt(const std::string& key, int32_t delta);
+
+    // While the session plays in memory after a write failed: tries to apply what it wrote
+    // since to the file. True when nothing is left to write back. Writes try it by themselves.
+    bool WriteBack();
+
+    // Where the data lives ("" when in memory, also while a write-back is pending).
     const std::string& path() const;
     bool inMemory() const;
 

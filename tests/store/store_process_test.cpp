@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "platform/store.h"
 #include "store_test_util.h"
@@ -41,6 +42,12 @@ std::string Arg(const char* name) {
     return v ? v : "";
 }
 
+// A count from the environment (a longer torture run), else `fallback`.
+int EnvCount(const char* name, int fallback) {
+    const int v = std::atoi(Arg(name).c_str());
+    return v > 0 ? v : fallback;
+}
+
 // Writes increasing values, acknowledging each returned write on stdout, until killed.
 int Writer() {
     auto store = Store::Open(Arg("COOPDASH_STORE_TEST_PATH"));
@@ -48,40 +55,37 @@ int Writer() {
     int32_t v = store->GetInt("counter");
     store->SetString("text", std::to_string(v));  // a killed predecessor may have left it behind
     for (;;) {
-        ++v;
-        store->SetInt("counter", v);
+        v = store->AddInt("counter", 1);
         store->SetString("text", std::to_string(v));
         if (write(STDOUT_FILENO, &v, sizeof v) != sizeof v) return 0;
     }
 }
 
-// Writes its own keys through the store and bumps a shared counter in explicit transactions.
-int Counter() {
+// Plays `count` runs the way the game saves them: its own keys, the coins added, the record
+// raised, the runs counted. Prints the coins and the best score it saved.
+int Game() {
     const std::string path = Arg("COOPDASH_STORE_TEST_PATH");
-    const std::string id = Arg("COOPDASH_STORE_TEST_ID");
+    const int id = std::atoi(Arg("COOPDASH_STORE_TEST_ID").c_str());
     const int count = std::atoi(Arg("COOPDASH_STORE_TEST_COUNT").c_str());
     auto store = Store::Open(path);
     if (store->inMemory()) return 3;
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 4;
-    sqlite3_busy_timeout(raw, 5000);
-    const char* bump =
-        "BEGIN IMMEDIATE;"
-        "INSERT INTO kv(key, value) VALUES('shared', 1)"
-        " ON CONFLICT(key) DO UPDATE SET value = value + 1;"
-        "COMMIT";
-    int32_t seen = 0;
+    long coins = 0;
+    int32_t best = 0, runs = 0;
     for (int i = 0; i < count; ++i) {
-        store->SetInt("p" + id + "-" + std::to_string(i), i);
-        if (sqlite3_exec(raw, bump, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "child %s: %s\n", id.c_str(), sqlite3_errmsg(raw));
-            return 5;
-        }
-        int32_t now = store->GetInt("shared");
-        if (now <= seen) return 6;  // the store reads what was committed, never older
-        seen = now;
+        store->SetInt("p" + std::to_string(id) + "-" + std::to_string(i), i);
+        const int32_t won = 1 + (id * 31 + i * 7) % 50, score = (id * 131 + i * 17) % 997;
+        store->AddInt("numberOfCoins", won);
+        coins += won;
+        best = std::max(best, score);
+        store->Update("HighScore", [score](std::optional<int32_t> stored) {
+            return !stored || *stored < score ? std::optional<int32_t>(score) : std::nullopt;
+        });
+        const int32_t now = store->AddInt("runs", 1);
+        if (now <= runs) return 6;  // the store reads what was committed, never older
+        runs = now;
     }
-    sqlite3_close(raw);
+    std::printf("%ld %d\n", coins, best);
+    std::fflush(stdout);
     return store->inMemory() ? 7 : 0;
 }
 
@@ -106,7 +110,7 @@ int Opener() {
 [[maybe_unused]] const bool kChildRan = [] {
     const std::string role = Arg("COOPDASH_STORE_TEST_ROLE");
     if (role == "writer") _exit(Writer());
-    if (role == "counter") _exit(Counter());
+    if (role == "game") _exit(Game());
     if (role == "opener") _exit(Opener());
     return false;
 }();
@@ -169,9 +173,11 @@ TEST(StoreProcesses, AKilledWriterLosesNoWriteThatReturned) {
     std::string path;
     int32_t lastAck = 0;
     long totalAcks = 0;
-    for (int round = 0; round < 30; ++round) {
+    int corrupt = 0, lost = 0;
+    const int rounds = EnvCount("COOPDASH_STORE_KILLS", 200);
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        if (round % 6 == 0) {  // now and then a new file, to be killed while creating it
+        if (round % 50 == 0) {  // now and then a new file, to be killed while creating it
             path = dir / ("progress" + std::to_string(round) + ".db");
             lastAck = 0;
         }
@@ -179,9 +185,9 @@ TEST(StoreProcesses, AKilledWriterLosesNoWriteThatReturned) {
         ASSERT_GT(child.pid, 0);
         // Kill after some acknowledged writes, or after a random moment from the start.
         const bool byAcks = rng() % 2 == 0;
-        const int wantAcks = 1 + static_cast<int>(rng() % 100);
+        const int wantAcks = 1 + static_cast<int>(rng() % 6);
         const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::microseconds(rng() % (byAcks ? 300'000 : 60'000));
+                              std::chrono::microseconds(rng() % (byAcks ? 100'000 : 12'000));
         int acks = 0;
         std::string pending;
         auto take = [&](const char* bytes, size_t n) {
@@ -214,49 +220,68 @@ TEST(StoreProcesses, AKilledWriterLosesNoWriteThatReturned) {
             EXPECT_EQ(lastAck, 0) << "no file, yet a write was acknowledged";
             continue;
         }
-        EXPECT_EQ(QueryText(path, "PRAGMA integrity_check"), "ok");
+        const std::string integrity = QueryText(path, "PRAGMA integrity_check");
+        EXPECT_EQ(integrity, "ok");
+        corrupt += integrity != "ok";
         ::testing::internal::CaptureStderr();
         auto store = Store::Open(path);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         ASSERT_FALSE(store->inMemory());
         int32_t counter = store->GetInt("counter");
         EXPECT_GE(counter, lastAck);
+        lost += counter < lastAck;
         // The text is written right after the int: it holds the same value or the one before.
         std::string text = store->GetString("text");
         int32_t textValue = text.empty() ? 0 : std::stoi(text);
         EXPECT_TRUE(textValue == counter || textValue == counter - 1)
             << "counter " << counter << " text '" << text << "'";
     }
-    EXPECT_GT(totalAcks, 30) << "the writers got to write";
+    EXPECT_GT(totalAcks, rounds) << "the writers got to write";
+    std::printf("%d writers killed: %d corrupt stores, %d acknowledged values lost, %ld acks\n",
+                rounds, corrupt, lost, totalAcks);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos)
             << "nothing was ever found damaged: " << entry.path();
     }
 }
 
-TEST(StoreProcesses, TwoGamesAtOnceLoseNoWrite) {
+TEST(StoreProcesses, FourGamesAtOnceLoseNoCoin) {
     ScratchDir dir;
     const std::string path = dir / "progress.db";
-    constexpr int kCount = 100;
+    const int games = EnvCount("COOPDASH_STORE_GAMES", 4);
+    const int runs = EnvCount("COOPDASH_STORE_RUNS", 25);
     std::vector<Child> children;
-    for (const char* id : {"0", "1"}) {
-        children.push_back(Spawn(
-            {{"ROLE", "counter"}, {"PATH", path}, {"ID", id}, {"COUNT", std::to_string(kCount)}}));
+    for (int id = 0; id < games; ++id) {
+        children.push_back(Spawn({{"ROLE", "game"},
+                                  {"PATH", path},
+                                  {"ID", std::to_string(id)},
+                                  {"COUNT", std::to_string(runs)}}));
         ASSERT_GT(children.back().pid, 0);
     }
+    long coins = 0;
+    int32_t best = 0;
     for (Child& child : children) {
-        close(child.out);
+        std::string out = ReadAll(child.out);
         EXPECT_EQ(Wait(child.pid), 0);
+        long c = 0;
+        int b = 0;
+        EXPECT_EQ(std::sscanf(out.c_str(), "%ld %d", &c, &b), 2) << out;
+        coins += c;
+        best = std::max(best, b);
     }
     auto store = Store::Open(path);
     ASSERT_FALSE(store->inMemory());
-    EXPECT_EQ(store->GetInt("shared"), 2 * kCount);
-    for (const char* id : {"0", "1"}) {
-        for (int i = 0; i < kCount; ++i) {
-            std::string key = std::string("p") + id + "-" + std::to_string(i);
+    EXPECT_EQ(store->GetInt("numberOfCoins"), coins) << "the sum of every game's runs";
+    EXPECT_EQ(store->GetInt("HighScore"), best);
+    EXPECT_EQ(store->GetInt("runs"), games * runs);
+    for (int id = 0; id < games; ++id) {
+        for (int i = 0; i < runs; ++i) {
+            std::string key = "p" + std::to_string(id) + "-" + std::to_string(i);
             EXPECT_EQ(store->GetInt(key, -1), i) << key;
         }
     }
+    std::printf("%d games x %d runs on one store: %ld coins saved, %d stored\n", games, runs, coins,
+                store->GetInt("numberOfCoins"));
 }
 
 // Files the player's account may not read or write. Run as root, the child drops to an
@@ -301,48 +326,55 @@ protected:
     std::string bytes_;
 };
 
-TEST_F(Permissions, AnUnreadableFileIsMovedAsideIntact) {
-    ASSERT_EQ(chmod(path_.c_str(), 0), 0);
-    std::string said;
-    auto out = RunOpener(&said);
-    if (!out) GTEST_SKIP() << "cannot run as an unprivileged user here";
-    EXPECT_EQ(*out, "0 -1 \n") << "a fresh store on disk";
-    EXPECT_TRUE(OneLine(said)) << said;
-    std::vector<std::string> moved;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-        if (entry.path().string().find(".corrupt-") != std::string::npos &&
-            entry.path().string().find("-wal") == std::string::npos &&
-            entry.path().string().find("-shm") == std::string::npos) {
-            moved.push_back(entry.path().string());
-        }
-    }
-    ASSERT_EQ(moved.size(), 1u) << said;
-    chmod(moved[0].c_str(), 0600);
-    EXPECT_EQ(ReadBytes(moved[0]), bytes_);
-    auto store = Store::Open(path_);
-    EXPECT_EQ(store->GetInt("k"), 9) << "the fresh file took the child's write";
+// Another owner's file beside the store that the player may not read.
+void Unreadable(const std::string& path) {
+    if (access(path.c_str(), F_OK) != 0) store_test::WriteBytes(path, "");
+    ASSERT_EQ(chown(path.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
 }
 
-TEST_F(Permissions, AReadOnlyFileIsReadAndLeftAlone) {
-    ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
-    std::string said;
-    auto out = RunOpener(&said);
-    if (!out) GTEST_SKIP() << "cannot run as an unprivileged user here";
-    EXPECT_EQ(*out, "1 5 hello\n") << "its values, kept in memory";
-    EXPECT_TRUE(OneLine(said)) << said;
-    EXPECT_NE(said.find(path_), std::string::npos) << said;
-    EXPECT_EQ(ReadBytes(path_), bytes_);
-}
+struct Obstacle {
+    const char* name;
+    void (*make)(const std::string& dir, const std::string& path);
+    const char* expected;  // what the opener printed: "<in memory> <k> <t>"
+};
 
-TEST_F(Permissions, AReadOnlyFolderLeavesTheFileAlone) {
-    ASSERT_EQ(chmod(dir_.path().c_str(), 0555), 0);
+// None of these is damage: the file stays where and as it is, the session plays on what
+// could be read, and it says so in one line.
+const Obstacle kObstacles[] = {
+    {"UnreadableFile", [](const std::string&, const std::string& p) { chmod(p.c_str(), 0); },
+     "1 -1 \n"},
+    {"ReadOnlyFile", [](const std::string&, const std::string& p) { chmod(p.c_str(), 0444); },
+     "1 5 hello\n"},
+    {"ReadOnlyFolder", [](const std::string& d, const std::string&) { chmod(d.c_str(), 0555); },
+     "1 5 hello\n"},
+    {"UnreadableLog", [](const std::string&, const std::string& p) { Unreadable(p + "-wal"); },
+     "1 5 hello\n"},
+    {"UnreadableIndex", [](const std::string&, const std::string& p) { Unreadable(p + "-shm"); },
+     "1 5 hello\n"},
+};
+
+class Obstacles : public Permissions, public ::testing::WithParamInterface<Obstacle> {};
+
+TEST_P(Obstacles, KeepTheFileAndPlayOnWhatCouldBeRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to play an unprivileged player";
+    GetParam().make(dir_.path(), path_);
     std::string said;
     auto out = RunOpener(&said);
     chmod(dir_.path().c_str(), 0700);
     if (!out) GTEST_SKIP() << "cannot run as an unprivileged user here";
-    EXPECT_EQ(out->substr(0, 2), "1 ") << "the session runs in memory";
+    EXPECT_EQ(*out, GetParam().expected);
     EXPECT_TRUE(OneLine(said)) << said;
+    EXPECT_NE(said.find(path_), std::string::npos) << said;
+    EXPECT_NE(said.find("written back"), std::string::npos) << said;
+    chmod(path_.c_str(), 0600);
     EXPECT_EQ(ReadBytes(path_), bytes_);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos) << entry.path();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Store, Obstacles, ::testing::ValuesIn(kObstacles),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

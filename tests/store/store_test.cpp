@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -274,7 +275,7 @@ TEST_F(Environment, DefaultPathFollowsTheVariables) {
     }
 }
 
-// A file at the path that is no store of ours: moved aside byte for byte, a fresh one used.
+// A file SQLite finds damaged: moved aside byte for byte, a fresh one used.
 struct Damage {
     const char* name;
     // Puts the damaged file (and any companions) at `path`; `good` is a valid store's bytes.
@@ -301,24 +302,11 @@ const Damage kDamages[] = {
          bytes.replace(4096, 4096, RandomBytes(4096, 2));
          WriteBytes(p, bytes);
      }},
-    {"ForeignDatabase",
-     [](const std::string& p, const std::string&) {
-         sqlite3* db = nullptr;
-         sqlite3_open(p.c_str(), &db);
-         sqlite3_exec(db, "CREATE TABLE scores(name, points); INSERT INTO scores VALUES('a', 1)",
-                      nullptr, nullptr, nullptr);
-         sqlite3_close(db);
-     }},
     {"GarbageWithLogAndIndex",
      [](const std::string& p, const std::string&) {
          WriteBytes(p, RandomBytes(4096, 3));
          WriteBytes(p + "-wal", RandomBytes(5000, 4));
          WriteBytes(p + "-shm", RandomBytes(32768, 5));
-     }},
-    {"Directory",
-     [](const std::string& p, const std::string&) {
-         std::filesystem::create_directory(p);
-         WriteBytes(p + "/inside", "keep me");
      }},
 };
 
@@ -337,7 +325,7 @@ TEST_P(DamagedFile, IsMovedAsideIntactAndAFreshStoreUsed) {
     }
     GetParam().make(path_, good);
     std::map<std::string, std::string> before;  // suffix -> bytes
-    for (const char* suffix : {"", "-wal", "-shm", "/inside"}) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
         struct stat st {};
         if (stat((path_ + suffix).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             before[suffix] = ReadBytes(path_ + suffix);
@@ -413,35 +401,188 @@ TEST_F(StoreFile, UnwritablePlaceGivesAWorkingStoreInMemory) {
     EXPECT_EQ(ReadBytes(dir_ / "plain"), "a regular file");
 }
 
-TEST_F(StoreFile, AWriteThatFailsLaterKeepsTheSessionInMemory) {
+// Fills the disk (a file size limit stands in for it) while `body` runs.
+template <typename Body>
+void WithFullDisk(off_t room, Body body) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit full = saved;
+    full.rlim_cur = static_cast<rlim_t>(room);
+    setrlimit(RLIMIT_FSIZE, &full);
+    body();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+}
+
+TEST_F(StoreFile, AWriteThatFailsLaterKeepsTheSessionInMemoryAndWritesBack) {
     auto store = OpenQuietly();
     store->SetInt("numberOfCoins", 50);
     store->SetString("LastChestOpen", "9");
     // The disk fills up under the running game: the log cannot grow any more.
     struct stat wal {};
     ASSERT_EQ(stat((path_ + "-wal").c_str(), &wal), 0);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
     ::testing::internal::CaptureStderr();
-    rlimit full = saved;
-    full.rlim_cur = static_cast<rlim_t>(wal.st_size);
-    setrlimit(RLIMIT_FSIZE, &full);
-    store->SetInt("HighScore", 10);
-    store->SetInt("Audio", 0);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    WithFullDisk(wal.st_size, [&] {
+        store->SetInt("HighScore", 10);
+        store->AddInt("numberOfCoins", 3);
+        store->SetInt("Audio", 0);
+    });
     std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(OneLine(said)) << said;
     EXPECT_NE(said.find(path_), std::string::npos) << said;
     EXPECT_TRUE(store->inMemory());
-    EXPECT_EQ(store->GetInt("numberOfCoins"), 50) << "what was there is carried over";
+    EXPECT_EQ(store->GetInt("numberOfCoins"), 53) << "what was there is carried over";
     EXPECT_EQ(store->GetString("LastChestOpen"), "9");
     EXPECT_EQ(store->GetInt("HighScore"), 10) << "the failed write is not lost";
     EXPECT_EQ(store->GetInt("Audio", 1), 0);
-    store.reset();
+    EXPECT_EQ(QueryText(path_, "SELECT value FROM kv WHERE key = 'numberOfCoins'"), "50")
+        << "nothing half-written";
+    store.reset();  // space is back: closing writes back
     EXPECT_EQ(QueryText(path_, "PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(QueryText(path_, "SELECT value FROM kv WHERE key = 'numberOfCoins'"), "50");
+    EXPECT_EQ(QueryText(path_, "SELECT value FROM kv WHERE key = 'numberOfCoins'"), "53");
+    EXPECT_EQ(QueryText(path_, "SELECT value FROM kv WHERE key = 'HighScore'"), "10");
+    EXPECT_TRUE(MovedAside().empty());
+}
+
+// What lies at the path when it is not a file SQLite finds damaged. The game never moves,
+// changes or writes through it: one line, and the session plays in memory.
+struct Occupant {
+    const char* name;
+    // Puts it at `path`; false when this machine cannot make one (the case is skipped).
+    bool (*make)(const std::string& path, const std::string& elsewhere);
+};
+
+const Occupant kOccupants[] = {
+    {"FolderWithFiles",  // `--store ~` by mistake
+     [](const std::string& p, const std::string&) {
+         std::filesystem::create_directory(p);
+         WriteBytes(p + "/notes.txt", "keep me");
+         return true;
+     }},
+    {"LinkToAStore",
+     [](const std::string& p, const std::string& elsewhere) {
+         Store::Open(elsewhere)->SetInt("k", 5);
+         return symlink(elsewhere.c_str(), p.c_str()) == 0;
+     }},
+    {"LinkToNowhere",
+     [](const std::string& p, const std::string& elsewhere) {
+         return symlink(elsewhere.c_str(), p.c_str()) == 0;
+     }},
+    {"Fifo", [](const std::string& p, const std::string&) { return mkfifo(p.c_str(), 0600) == 0; }},
+    {"DeviceNode",  // what /dev/null is; only root may make one
+     [](const std::string& p, const std::string&) {
+         return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+     }},
+    {"AnotherProgramsDatabase",
+     [](const std::string& p, const std::string&) {
+         sqlite3* db = nullptr;
+         sqlite3_open(p.c_str(), &db);
+         int rc = sqlite3_exec(db,
+                               "CREATE TABLE scores(name, points); INSERT INTO scores "
+                               "VALUES('a', 1)",
+                               nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+         return rc == SQLITE_OK;
+     }},
+};
+
+// The kind and, for a regular file or a folder, the bytes of what lies at a path.
+std::string Describe(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return "nothing";
+    std::string kind = std::to_string(st.st_mode & S_IFMT);
+    if (S_ISREG(st.st_mode)) return kind + ":" + ReadBytes(path);
+    if (S_ISLNK(st.st_mode)) return kind + ":" + std::filesystem::read_symlink(path).string();
+    if (S_ISDIR(st.st_mode)) {
+        for (const auto& e : std::filesystem::directory_iterator(path))
+            kind += ":" + e.path().filename().string() + "=" + ReadBytes(e.path().string());
+    }
+    return kind;
+}
+
+class LeftAlone : public StoreFile, public ::testing::WithParamInterface<Occupant> {};
+
+TEST_P(LeftAlone, IsRefusedAndNeverTouched) {
+    const std::string elsewhere = dir_ / "elsewhere.db";
+    if (!GetParam().make(path_, elsewhere)) GTEST_SKIP() << "cannot make one here";
+    const std::string before = Describe(path_), elsewhereBefore = Describe(elsewhere);
+    std::string said;
+    auto store = OpenNoting(path_, &said);
+    EXPECT_TRUE(OneLine(said)) << said;
+    EXPECT_NE(said.find(path_), std::string::npos) << said;
+    EXPECT_NE(said.find("left as it is"), std::string::npos) << said;
+    ASSERT_TRUE(store->inMemory());
+    store->SetInt("numberOfCoins", 10);
+    EXPECT_EQ(store->AddInt("numberOfCoins", 5), 15);
+    store->WriteBack();
+    EXPECT_TRUE(store->inMemory()) << "nothing goes back to it";
+    store.reset();
+    EXPECT_EQ(Describe(path_), before);
+    EXPECT_EQ(Describe(elsewhere), elsewhereBefore) << "nothing written through a link";
+    EXPECT_TRUE(MovedAside().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, LeftAlone, ::testing::ValuesIn(kOccupants),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(StoreFile, AFullDiskAtStartKeepsTheFileAndWritesBackLater) {
+    {
+        auto store = OpenQuietly();
+        store->SetInt("numberOfCoins", 134);
+        store->SetString("LastChestOpen", "7");
+    }
+    const std::string bytes = ReadBytes(path_);
+    std::unique_ptr<Store> store;
+    std::string said;
+    WithFullDisk(static_cast<off_t>(bytes.size()), [&] {
+        store = OpenNoting(path_, &said);
+        EXPECT_EQ(store->GetInt("numberOfCoins"), 134) << "what the file holds is read";
+        EXPECT_EQ(store->AddInt("numberOfCoins", 20), 154);
+        store->SetInt("Audio", 0);
+    });
+    EXPECT_TRUE(OneLine(said)) << "one line, however many writes fail: " << said;
+    EXPECT_NE(said.find(path_), std::string::npos) << said;
+    EXPECT_TRUE(MovedAside().empty());
+    EXPECT_EQ(ReadBytes(path_), bytes) << "the file is kept as it was";
+    ASSERT_TRUE(store->inMemory());
+
+    // Another game saves in the meantime; space comes back.
+    Store::Open(path_)->AddInt("numberOfCoins", 6);
+    EXPECT_TRUE(store->WriteBack());
+    EXPECT_FALSE(store->inMemory()) << "back on the file";
+    EXPECT_EQ(store->GetInt("numberOfCoins"), 160) << "both games' coins";
+    EXPECT_EQ(store->GetInt("Audio", 1), 0);
+    EXPECT_EQ(store->GetString("LastChestOpen"), "7");
+}
+
+TEST_F(StoreFile, AddIntSaturatesAndUpdateSeesMissingKeys) {
+    auto store = OpenQuietly();
+    EXPECT_EQ(store->AddInt("numberOfCoins", 7), 7) << "missing counts as 0";
+    store->SetInt("numberOfCoins", INT32_MAX - 1);
+    EXPECT_EQ(store->AddInt("numberOfCoins", 5), INT32_MAX);
+    store->SetInt("numberOfCoins", INT32_MIN + 1);
+    EXPECT_EQ(store->AddInt("numberOfCoins", -5), INT32_MIN);
+    store->SetString("text", "x");
+    EXPECT_EQ(store->AddInt("text", 3), 3) << "a text reads as 0";
+
+    auto raise = [](int32_t score) {
+        return [score](std::optional<int32_t> best) {
+            return !best || *best < score ? std::optional<int32_t>(score) : std::nullopt;
+        };
+    };
+    using Change = std::pair<std::optional<int32_t>, std::optional<int32_t>>;
+    auto update = [&](const std::string& key, const Store::IntUpdate& fn) {
+        Store::IntChange c = store->Update(key, fn);
+        return Change(c.before, c.after);
+    };
+    EXPECT_EQ(update("HighScore", raise(0)), Change(std::nullopt, 0)) << "missing: written";
+    EXPECT_TRUE(store->HasKey("HighScore"));
+    EXPECT_EQ(update("HighScore", raise(40)), Change(0, 40));
+    EXPECT_EQ(update("HighScore", raise(30)), Change(40, 40)) << "lower: kept";
+    EXPECT_EQ(update("absent", [](auto) { return std::nullopt; }),
+              Change(std::nullopt, std::nullopt));
+    EXPECT_FALSE(store->HasKey("absent"));
 }
 
 }  // namespace
