@@ -19,9 +19,7 @@ void AdMobScript_GameScene::OnActivate() {
 }
 
 void AdMobScript_GameScene::CheckNumberForADS() {
-    rt::Store& store = runtime().store();
-    store.SetInt("NumberForADS", store.GetInt("NumberForADS") + 1);
-    if (store.GetInt("NumberForADS") >= whenShowInterstitialAD)
+    if (runtime().store().AddInt("NumberForADS", 1) >= whenShowInterstitialAD)
         RequestInterstitial();
     else if (interstitial)
         interstitial->Destroy();

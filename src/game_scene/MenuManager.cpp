@@ -176,17 +176,12 @@ rt::Seq MenuManager::SecondStageRewardPlayer() {
 
 void MenuManager::SaveScoreAndCoins() {
     rt::Store& store = runtime().store();
-    if (!store.HasKey("HighScore")) {
-        store.SetInt("HighScore", player->numberOfPlayScore);
-    } else if (store.GetInt("HighScore", 0) < player->numberOfPlayScore) {
-        store.SetInt("HighScore", player->numberOfPlayScore);
-    }
-    if (!store.HasKey("numberOfCoins")) {
-        store.SetInt("numberOfCoins", player->numberOfCoins);
-    } else {
-        const uint32_t sum = static_cast<uint32_t>(store.GetInt("numberOfCoins")) +
-                             static_cast<uint32_t>(player->numberOfCoins);
-        store.SetInt("numberOfCoins", static_cast<int32_t>(sum));
-    }
+    // Each a read-modify-write in one transaction: another game on the same store cannot
+    // slip its save in between.
+    const int32_t score = player->numberOfPlayScore;
+    store.Update("HighScore", [score](std::optional<int32_t> stored) {
+        return !stored || *stored < score ? std::optional<int32_t>(score) : std::nullopt;
+    });
+    store.AddInt("numberOfCoins", player->numberOfCoins);
     if (events::Enabled()) events::Emit("saved");
 }

@@ -371,9 +371,13 @@ void PlayerMovement::Scores() {
 
 rt::Seq PlayerMovement::AddScore() {
     if (isSmash) {
-        rt::Store& store = runtime().store();
-        if (store.GetInt("HighScore", 0) < numberOfPlayScore) {
-            store.SetInt("HighScore", numberOfPlayScore);
+        // Raised in one transaction; a missing record counts as 0.
+        const int32_t score = numberOfPlayScore;
+        const rt::Store::IntChange record =
+            runtime().store().Update("HighScore", [score](std::optional<int32_t> stored) {
+                return stored.value_or(0) < score ? std::optional<int32_t>(score) : std::nullopt;
+            });
+        if (record.after != record.before) {
             if (highScoreText) highScoreText->setText(fmt_label::SixDigits(numberOfPlayScore));
             NewRecord = true;
         }
