@@ -7,11 +7,11 @@
 
 #include "app/options.h"
 #include "app/windowed.h"
+#include "bot/autoplay.h"
 #include "common/event_log.h"
 #include "platform/driver.h"
 #include "platform/runtime.h"
 #include "run/PlayerMovement.h"
-#include "bot/autoplay.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -37,12 +37,16 @@ int RunHeadlessMode(const app::Args& a) {
         }
     }
     if (a.bot && !input) input = std::make_unique<AutoplayBot>();
+    rt::RecordingInput* recorder = nullptr;
     if (!a.record.empty()) {
         auto rec = std::make_unique<rt::RecordingInput>(std::move(input), a.record);
         if (!rec->ok()) {
-            std::fprintf(stderr, "coopdash: cannot write %s\n", a.record.c_str());
+            std::string why;
+            rec->Finish(&why);
+            std::fprintf(stderr, "coopdash: cannot write %s (%s)\n", a.record.c_str(), why.c_str());
             return 2;
         }
+        recorder = rec.get();
         input = std::move(rec);
     }
     if (a.events) {
@@ -72,10 +76,17 @@ int RunHeadlessMode(const app::Args& a) {
         }
         return crashed;
     });
-    std::printf("score %d, coins %d, game time %.3f s, time scale %.3f, frames %llu, ended by %s, scene %s\n",
-                score, coins, runtime.time.time(), runtime.time.timeScale(),
-                static_cast<unsigned long long>(ran), crashed ? "crash" : "limit",
-                runtime.scene().name().c_str());
+    std::printf(
+        "score %d, coins %d, game time %.3f s, time scale %.3f, frames %llu, ended by %s, scene "
+        "%s\n",
+        score, coins, runtime.time.time(), runtime.time.timeScale(),
+        static_cast<unsigned long long>(ran), crashed ? "crash" : "limit",
+        runtime.scene().name().c_str());
+    if (std::string why; recorder && !recorder->Finish(&why)) {
+        std::fprintf(stderr, "coopdash: the recording %s is incomplete (%s)\n", a.record.c_str(),
+                     why.c_str());
+        return 1;
+    }
     return 0;
 }
 

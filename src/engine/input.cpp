@@ -36,6 +36,7 @@ bool InputFrame::Parse(const std::string& line, InputFrame& out) {
         t.phase = static_cast<TouchPhase>(phase);
         f.touches.push_back(t);
     }
+    if (!(is >> std::ws).eof()) return false;  // nothing may follow the last touch
     out = std::move(f);
     return true;
 }

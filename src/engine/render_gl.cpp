@@ -9,6 +9,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "common/files.h"
 #include "engine/render_internal.h"
 
 namespace rt {
@@ -792,11 +793,21 @@ bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height)
     return true;
 }
 
-bool GlRenderer::SaveScreenshot(const std::string& pngPath) {
+bool GlRenderer::SaveScreenshot(const std::string& pngPath, std::string* error) {
     std::vector<uint8_t> px;
     int w = 0, h = 0;
+    if (error) *error = "cannot read the frame back";
     if (!ReadPixels(px, w, h)) return false;
-    return stbi_write_png(pngPath.c_str(), w, h, 4, px.data(), w * 4) != 0;
+    // Encoded in memory, then written with every write checked: stb's own file writer
+    // does not notice a full disk.
+    std::string png;
+    auto append = [](void* to, void* data, int size) {
+        static_cast<std::string*>(to)->append(static_cast<const char*>(data),
+                                              static_cast<size_t>(size));
+    };
+    if (error) *error = "cannot encode the picture";
+    if (stbi_write_png_to_func(append, &png, w, h, 4, px.data(), w * 4) == 0) return false;
+    return files::WriteAll(pngPath, png, error);
 }
 
 }  // namespace rt

@@ -59,7 +59,8 @@ bool RenderSceneToPng(Runtime& runtime, const std::string& path, int width, int 
     const int w = std::min(width, std::max(1, window->drawableWidth()));
     const int h = std::min(height, std::max(1, window->drawableHeight()));
     renderer->Render(runtime.scene(), w, h);
-    if (!renderer->SaveScreenshot(path)) return fail("cannot write " + path);
+    std::string why;
+    if (!renderer->SaveScreenshot(path, &why)) return fail("cannot write " + path + ": " + why);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Drivers feed the one frame loop: input sources and the headless driver.
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,16 +35,41 @@ private:
 class RecordingInput : public InputSource {
 public:
     RecordingInput(std::unique_ptr<InputSource> inner, const std::string& path);
-    bool ok() const { return static_cast<bool>(out_); }
+    ~RecordingInput() override;
+    // False once the file could not be opened or a write failed.
+    bool ok() const { return out_ != nullptr && !failed_; }
     InputFrame Next(Runtime& runtime) override;
+    // Flushes and closes the file; false with the reason when any of it did not reach it.
+    bool Finish(std::string* error);
 
 private:
     std::unique_ptr<InputSource> inner_;
-    std::ofstream out_;
+    std::FILE* out_ = nullptr;
+    bool failed_ = false;
+    int firstError_ = 0;
 };
 
-// Reads a recording back. A malformed line is reported and skipped.
-std::unique_ptr<ScriptedInput> LoadRecording(const std::string& path, std::string* error);
+// Plays a recording back, reading it as the frames come: memory stays small whatever the
+// file's size. Frame numbers must grow from line to line.
+class ReplayInput : public InputSource {
+public:
+    ~ReplayInput() override;
+    InputFrame Next(Runtime& runtime) override;
+
+private:
+    friend std::unique_ptr<ReplayInput> LoadRecording(const std::string&, std::string*);
+    bool ReadNext();  // the next usable line into next_; false at the end
+    std::FILE* in_ = nullptr;
+    uint64_t lastFrame_ = 0;  // of the last usable line read
+    bool haveNext_ = false;
+    uint64_t nextFrame_ = 0;
+    InputFrame next_;
+};
+
+// Opens a recording. Null with a one-line reason when it is no regular readable file or no
+// line in it is a recorded frame; lines that are not are skipped and summed up in one line
+// on stderr.
+std::unique_ptr<ReplayInput> LoadRecording(const std::string& path, std::string* error);
 
 struct HeadlessOptions {
     uint64_t frames = 0;        // stop after this many frames (0: no limit)

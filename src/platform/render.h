@@ -340,8 +340,9 @@ public:
     ~Renderer() override;
     // Draws the scene into the current target of width x height pixels.
     virtual void Render(Scene& scene, int width, int height) = 0;
-    // Writes the last drawn frame as PNG (call after Render, before the buffer swap).
-    virtual bool SaveScreenshot(const std::string& pngPath) = 0;
+    // Writes the last drawn frame as PNG (call after Render, before the buffer swap); false
+    // with the reason in `error` when the picture did not reach the file whole.
+    virtual bool SaveScreenshot(const std::string& pngPath, std::string* error = nullptr) = 0;
     virtual bool headless() const = 0;
 
     void SetUiSource(UiSource source) { ui_ = std::move(source); }
@@ -358,7 +359,10 @@ protected:
 class NullRenderer : public Renderer {
 public:
     void Render(Scene& scene, int width, int height) override;
-    bool SaveScreenshot(const std::string&) override { return false; }
+    bool SaveScreenshot(const std::string&, std::string* error = nullptr) override {
+        if (error) *error = "nothing is drawn";
+        return false;
+    }
     bool headless() const override { return true; }
 };
 
@@ -369,7 +373,7 @@ public:
     static std::unique_ptr<GlRenderer> Create(std::string* error);
     ~GlRenderer() override;
     void Render(Scene& scene, int width, int height) override;
-    bool SaveScreenshot(const std::string& pngPath) override;
+    bool SaveScreenshot(const std::string& pngPath, std::string* error = nullptr) override;
     bool headless() const override { return false; }
     // Reads the drawn frame back as RGBA8 with the top row first.
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);

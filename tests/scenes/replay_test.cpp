@@ -57,7 +57,7 @@ TEST_P(BotReplay, RecordedRunReplaysExactly) {
         recorded = scene_run::PlayRun(config, &rec);
     }  // closes the file
     std::string error;
-    std::unique_ptr<rt::ScriptedInput> replay = rt::LoadRecording(path, &error);
+    std::unique_ptr<rt::ReplayInput> replay = rt::LoadRecording(path, &error);
     ASSERT_NE(replay, nullptr) << error;
     std::vector<std::string> lines;
     ASSERT_TRUE(scene_run::ReadLines(path, lines));
