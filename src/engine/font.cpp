@@ -10,6 +10,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "engine/font_check.h"
 #include "platform/ui.h"
 
 namespace rt {
@@ -130,9 +131,11 @@ struct Font::Impl {
     std::mutex mu;
     std::vector<std::unique_ptr<Atlas>> atlases;
 
+    // A character map may name glyphs the font does not have: those count as missing.
     int GlyphIndex(uint32_t cp) const {
         if (cp < 128) return asciiGlyph[cp];
-        return stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+        const int g = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+        return g < info.numGlyphs ? g : 0;
     }
     std::unique_ptr<Atlas> Bake(int px) const;
 };
@@ -307,14 +310,21 @@ struct FontLibrary {
         return lib;
     }
 
-    static std::string FindFile(const std::vector<std::string>& dirs, const std::string& file) {
+    // Every file of that name in the folders, the likeliest first.
+    static std::vector<std::string> FindFiles(const std::vector<std::string>& dirs,
+                                              const std::string& file) {
         namespace fs = std::filesystem;
         std::error_code ec;
+        std::vector<std::string> found;
+        auto add = [&](const fs::path& p) {
+            std::string s = p.lexically_normal().string();
+            if (std::find(found.begin(), found.end(), s) == found.end()) found.push_back(s);
+        };
         for (const std::string& d : dirs) {
             if (d.empty()) continue;
             for (const char* sub : {"", "dejavu", "truetype/dejavu", "TTF", "truetype"}) {
                 fs::path p = fs::path(d) / sub / file;
-                if (fs::is_regular_file(p, ec)) return p.string();
+                if (fs::is_regular_file(p, ec)) add(p);
             }
         }
         // A shallow search for other layouts.
@@ -329,20 +339,33 @@ struct FontLibrary {
                     it.disable_recursion_pending();
                     continue;
                 }
-                if (it->path().filename() == file && it->is_regular_file(ec))
-                    return it->path().string();
+                if (it->path().filename() == file && it->is_regular_file(ec)) add(it->path());
             }
             ec.clear();
         }
-        return "";
+        return found;
     }
 
-    static std::unique_ptr<Font> Load(const std::string& path) {
+    // Fonts larger than this are no font the game ships or looks for.
+    static constexpr uintmax_t kMaxFontBytes = 64u << 20;
+
+    static std::unique_ptr<Font> Load(const std::string& path, std::string* problem) {
+        std::error_code ec;
+        const uintmax_t size = std::filesystem::file_size(path, ec);
+        if (ec || size > kMaxFontBytes) {
+            *problem = ec ? ec.message() : "too large";
+            return nullptr;
+        }
         std::ifstream in(path, std::ios::binary);
-        if (!in) return nullptr;
+        if (!in) {
+            *problem = "unreadable";
+            return nullptr;
+        }
         std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
-        if (data.size() < 12) return nullptr;
+        // The rasterizer trusts every offset in the file: check them all first.
+        if (!detail::CheckFont(data, problem)) return nullptr;
+        *problem = "not a font the rasterizer reads";
         const int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
         if (offset < 0) return nullptr;
         std::unique_ptr<Font> f(new Font());
@@ -357,8 +380,12 @@ struct FontLibrary {
         f->ascent_ = static_cast<float>(asc) * im.emScale;
         f->descent_ = static_cast<float>(-desc) * im.emScale;
         f->lineGap_ = static_cast<float>(gap) * im.emScale;
-        for (int c = 0; c < 128; ++c) im.asciiGlyph[c] = stbtt_FindGlyphIndex(&im.info, c);
+        for (int c = 0; c < 128; ++c) {
+            const int g = stbtt_FindGlyphIndex(&im.info, c);
+            im.asciiGlyph[c] = g < im.info.numGlyphs ? g : 0;
+        }
         f->path_ = path;
+        problem->clear();
         return f;
     }
 
@@ -369,12 +396,16 @@ struct FontLibrary {
         if (!tried[bold]) {
             tried[bold] = true;
             const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-            const std::string path = FindFile(dirs.empty() ? Font::SearchDirs() : dirs, file);
-            if (path.empty()) {
-                problem[bold] = std::string(file) + " not found in the font folders";
-            } else {
-                faces[bold] = Load(path);
-                if (!faces[bold]) problem[bold] = "font file " + path + " is unreadable";
+            const auto paths = FindFiles(dirs.empty() ? Font::SearchDirs() : dirs, file);
+            problem[bold] = std::string(file) + " not found in the font folders";
+            for (const std::string& path : paths) {
+                std::string why;
+                faces[bold] = Load(path, &why);
+                if (faces[bold]) break;
+                // One line for each bad file; the next one found is tried.
+                std::fprintf(stderr, "ui: font file %s is damaged (%s); skipped\n", path.c_str(),
+                             why.c_str());
+                problem[bold] = "no usable " + std::string(file) + " in the font folders";
             }
         }
         return faces[bold].get();

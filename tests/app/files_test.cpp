@@ -30,8 +30,8 @@ protected:
         return path;
     }
     app_test::Outcome Replay(const std::string& path) {
-        return RunApp({"--headless", "--frames", "20", "--store", dir_ + "/progress.db",
-                       "--scene", "Game_Scene", "--replay", path});
+        return RunApp({"--headless", "--frames", "20", "--store", dir_ + "/progress.db", "--scene",
+                       "Game_Scene", "--replay", path});
     }
     std::string dir_;
 };
