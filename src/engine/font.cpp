@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "engine/font_check.h"
+#include "platform/assets.h"
 #include "platform/ui.h"
 
 namespace rt {
@@ -433,9 +434,7 @@ Font* Font::Get(bool bold) {
 std::vector<std::string> Font::SearchDirs() {
     std::vector<std::string> dirs;
     if (const char* env = std::getenv("COOPDASH_FONT_DIR")) dirs.emplace_back(env);
-#ifdef COOPDASH_ASSET_DIR
-    dirs.emplace_back(std::string(COOPDASH_ASSET_DIR) + "/fonts");
-#endif
+    dirs.emplace_back(AssetDir() + "/fonts");
     if (const char* xdg = std::getenv("XDG_DATA_HOME"))
         dirs.emplace_back(std::string(xdg) + "/fonts");
     if (const char* home = std::getenv("HOME")) {

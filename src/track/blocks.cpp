@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/assets.h"
 #include "platform/scene.h"
 #include "run/PlayerMovement.h"
 #include "track/CoinSpawner.h"
@@ -516,11 +517,7 @@ BlockLibrary LoadBlockLibrary(const std::string& dir) {
 }
 
 std::string DefaultBlockDir() {
-#ifdef COOPDASH_ASSET_DIR
-    return std::string(COOPDASH_ASSET_DIR) + "/blocks";
-#else
-    return "assets/blocks";
-#endif
+    return rt::AssetDir() + "/blocks";
 }
 
 // ---- building ----

@@ -21,10 +21,11 @@ struct Outcome {
     std::string out, err;
 };
 
-// Runs the game with `args` (and extra NAME=value environment entries), killing it after
-// `timeoutSeconds`.
+// Runs the game (`binary`, the one built by default) with `args` and extra NAME=value
+// environment entries, killing it after `timeoutSeconds`.
 inline Outcome RunApp(const std::vector<std::string>& args,
-                      const std::vector<std::string>& env = {}, double timeoutSeconds = 30) {
+                      const std::vector<std::string>& env = {}, double timeoutSeconds = 30,
+                      const std::string& binary = COOPDASH_BINARY) {
     Outcome o;
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0) return o;
@@ -33,7 +34,7 @@ inline Outcome RunApp(const std::vector<std::string>& args,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-    std::vector<std::string> all = {COOPDASH_BINARY};
+    std::vector<std::string> all = {binary};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : all) argv.push_back(s.data());
@@ -45,7 +46,7 @@ inline Outcome RunApp(const std::vector<std::string>& args,
     for (std::string& s : vars) envp.push_back(s.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, COOPDASH_BINARY, &actions, nullptr, argv.data(), envp.data());
+    int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
