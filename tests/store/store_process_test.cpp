@@ -173,7 +173,7 @@ TEST(StoreProcesses, AKilledWriterLosesNoWriteThatReturned) {
     std::string path;
     int32_t lastAck = 0;
     long totalAcks = 0;
-    int corrupt = 0, lost = 0;
+    int corrupt = 0, lost = 0, writing = 0;
     const int rounds = EnvCount("COOPDASH_STORE_KILLS", 200);
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -183,11 +183,14 @@ TEST(StoreProcesses, AKilledWriterLosesNoWriteThatReturned) {
         }
         Child child = Spawn({{"ROLE", "writer"}, {"PATH", path}});
         ASSERT_GT(child.pid, 0);
-        // Kill after some acknowledged writes, or after a random moment from the start.
-        const bool byAcks = rng() % 2 == 0;
-        const int wantAcks = 1 + static_cast<int>(rng() % 6);
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::microseconds(rng() % (byAcks ? 100'000 : 12'000));
+        // Kill at a random moment from the start (while opening or creating the file), after
+        // some acknowledged writes, or at a random moment after the first one (mid-save).
+        using Clock = std::chrono::steady_clock;
+        const int mode = static_cast<int>(rng() % 3);
+        const int wantAcks = 1 + static_cast<int>(rng() % 3);
+        const auto afterFirst = std::chrono::microseconds(rng() % 3'000);
+        auto deadline = Clock::now() + (mode == 0 ? std::chrono::microseconds(rng() % 12'000)
+                                                  : std::chrono::microseconds(2'000'000));
         int acks = 0;
         std::string pending;
         auto take = [&](const char* bytes, size_t n) {
@@ -201,13 +204,15 @@ TEST(StoreProcesses, AKilledWriterLosesNoWriteThatReturned) {
                 ++acks;
             }
         };
-        while (!(byAcks && acks >= wantAcks) && std::chrono::steady_clock::now() < deadline) {
+        while (!(mode == 1 && acks >= wantAcks) && Clock::now() < deadline) {
             pollfd p{child.out, POLLIN, 0};
             if (poll(&p, 1, 1) > 0) {
                 char bytes[256];
                 ssize_t n = read(child.out, bytes, sizeof bytes);
                 if (n <= 0) break;
+                const bool first = acks == 0;
                 take(bytes, n);
+                if (mode == 2 && first && acks > 0) deadline = Clock::now() + afterFirst;
             }
         }
         kill(child.pid, SIGKILL);
@@ -215,6 +220,7 @@ TEST(StoreProcesses, AKilledWriterLosesNoWriteThatReturned) {
         std::string rest = ReadAll(child.out);  // written before the kill: those returned too
         take(rest.data(), rest.size());
         totalAcks += acks;
+        writing += acks > 0;
 
         if (access(path.c_str(), F_OK) != 0) {
             EXPECT_EQ(lastAck, 0) << "no file, yet a write was acknowledged";
@@ -236,9 +242,11 @@ TEST(StoreProcesses, AKilledWriterLosesNoWriteThatReturned) {
         EXPECT_TRUE(textValue == counter || textValue == counter - 1)
             << "counter " << counter << " text '" << text << "'";
     }
-    EXPECT_GT(totalAcks, rounds) << "the writers got to write";
-    std::printf("%d writers killed: %d corrupt stores, %d acknowledged values lost, %ld acks\n",
-                rounds, corrupt, lost, totalAcks);
+    EXPECT_GE(writing, rounds / 2) << "most writers were killed while saving";
+    std::printf(
+        "%d writers killed (%d while saving): %d corrupt stores, %d acknowledged values "
+        "lost, %ld acks\n",
+        rounds, writing, corrupt, lost, totalAcks);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos)
             << "nothing was ever found damaged: " << entry.path();
