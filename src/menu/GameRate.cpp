@@ -37,8 +37,7 @@ void GameRate::CloseRatePanel() {
 }
 
 void GameRate::CountAnswer() {
-    rt::Store& store = runtime().store();
-    store.SetInt("NumberLaunch", store.GetInt("NumberLaunch") + 10);
+    runtime().store().AddInt("NumberLaunch", 10);
 }
 
 void GameRate::Dismiss() {

@@ -70,14 +70,9 @@ void MM_Manager::StartGame() {
 }
 
 void MM_Manager::PlayersPrize() {
-    rt::Store& store = runtime().store();
-    if (store.HasKey("numberOfCoins")) {
-        store.SetInt("numberOfCoins", store.GetInt("numberOfCoins") + 200);
-        numberOfCoinsText->setText(fmt_label::Plain(store.GetInt("numberOfCoins")));
-    } else {
-        store.SetInt("numberOfCoins", 200);
-        numberOfCoinsText->setText("200");
-    }
+    // A missing balance counts as 0: the prize alone is stored. One transaction, so a game
+    // saving its coins at the same moment loses none.
+    numberOfCoinsText->setText(fmt_label::Plain(runtime().store().AddInt("numberOfCoins", 200)));
 }
 
 void MM_Manager::ClearAllKeys() {

@@ -42,8 +42,7 @@ void Loading_Manager::ShowConditions() {
 }
 
 void Loading_Manager::CheckNumberLaunch() {
-    rt::Store& store = runtime().store();
-    store.SetInt("NumberLaunch", store.GetInt("NumberLaunch") + 1);
+    runtime().store().AddInt("NumberLaunch", 1);  // one transaction: no launch goes uncounted
 }
 
 rt::Seq Loading_Manager::ChooseLoading() {
