@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime.h"
 #include "run_app.h"
+#include "scenes/scenes.h"
 
 namespace {
 
@@ -76,6 +78,25 @@ TEST(CommandLine, GoodValuesRun) {
         EXPECT_NE(o.out.find("ended by"), std::string::npos) << o.out;
         for (const char* suffix : {"", "-wal", "-shm"}) std::remove((store + suffix).c_str());
     }
+}
+
+// --scene checks names against this list before anything starts: it must be the game's.
+TEST(CommandLine, KnownScenesAreTheRegisteredOnes) {
+    rt::RuntimeOptions options;
+    options.inMemoryStore = true;
+    rt::Runtime runtime(options);
+    scenes::RegisterAll(runtime.scenes);
+    std::string list = scenes::KnownList() + ", ";
+    int names = 0;
+    for (size_t at = 0, comma; (comma = list.find(", ", at)) != std::string::npos; at = comma + 2) {
+        const std::string name = list.substr(at, comma - at);
+        EXPECT_TRUE(scenes::Known(name)) << name;
+        EXPECT_TRUE(runtime.scenes.Has(name)) << name;
+        ++names;
+    }
+    EXPECT_GE(names, 5);
+    EXPECT_FALSE(scenes::Known(""));
+    EXPECT_FALSE(scenes::Known("game_scene")) << "names are exact";
 }
 
 }  // namespace
