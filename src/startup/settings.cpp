@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/assets.h"
 #include "platform/services.h"
 
 namespace startup {
@@ -108,11 +109,7 @@ Settings LoadSettings(const std::string& shippedPath, const std::string& userPat
 }
 
 std::string ShippedSettingsPath() {
-#ifdef COOPDASH_ASSET_DIR
-    return std::string(COOPDASH_ASSET_DIR) + "/settings.json";
-#else
-    return "assets/settings.json";
-#endif
+    return rt::AssetDir() + "/settings.json";
 }
 
 std::string UserSettingsPath() {

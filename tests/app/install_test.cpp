@@ -23,6 +23,7 @@ TEST(Installed, TheGameReadsTheDataInstalledBesideIt) {
     const fs::path source = fs::path(COOPDASH_TEST_DATA) / "../../assets";
     fs::copy(source / "blocks", assets / "blocks");
     fs::copy(source / "fonts", assets / "fonts");
+    fs::copy(source / "settings.json", assets / "settings.json");
     // A block only this copy has, and a bad one, so the run shows which folder it read.
     std::ofstream(assets / "blocks/zz_installed_only.txt") << "kind nonsense\n";
 
