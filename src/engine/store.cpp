@@ -387,19 +387,19 @@ struct Store::Impl {
     Store::IntChange Perform(Op op) {
         Store::IntChange now;
         int rc = Apply(op, &now);
-        if (rc != SQLITE_OK && !path.empty()) {
+        const bool onFile = !path.empty();
+        if (rc != SQLITE_OK && onFile) {
             LeaveFile("write", rc);
             now = {};
             rc = Apply(op, &now);
-        } else if (rc == SQLITE_OK && path.empty() && !home.empty()) {
-            pending.push_back(std::move(op));
-            WriteBack();
-            return now;
         }
         if (rc != SQLITE_OK) {
             MemoryFailed(rc);
-        } else if (path.empty() && !home.empty()) {
+            return now;
+        }
+        if (path.empty() && !home.empty()) {
             pending.push_back(std::move(op));
+            if (!onFile) WriteBack();  // the file that failed just now is tried at the next write
         }
         return now;
     }

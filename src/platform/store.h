@@ -48,8 +48,9 @@ public:
     // at the int range instead of wrapping; returns the new value.
     int32_t AddInt(const std::string& key, int32_t delta);
 
-    // While the session plays in memory after a write failed: tries to apply what it wrote
-    // since to the file. True when nothing is left to write back. Writes try it by themselves.
+    // While the session plays in memory because its file failed: tries to apply what it wrote
+    // since to the file, and goes back to the file when that works. True when nothing is left
+    // to write back. Every write and the close try it too.
     bool WriteBack();
 
     // Where the data lives ("" when in memory, also while a write-back is pending).
