@@ -5,6 +5,7 @@
 #include "common/types.h"
 #include "game_scene/MenuManager.h"
 #include "game_scene/UI_Camera.h"
+#include "game_scene/UI_ScoreScale.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"

@@ -4,6 +4,7 @@
 
 #include "common/format.h"
 #include "game_scene/UI_Camera.h"
+#include "game_scene/UI_ScoreScale.h"
 #include "platform/render.h"
 #include "scene_fixture.h"
 
