@@ -48,5 +48,7 @@ void AddTrack(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& opt
 void AddHud(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& options);
 // Light, sky, scenery and the world's curvature.
 void AddWorld(rt::Scene& scene, GameSceneRefs& refs);
+// The first run's control lesson: two swipe hints on a canvas of their own.
+void AddControlLesson(rt::Scene& scene);
 
 }  // namespace scenes

@@ -208,6 +208,7 @@ GameSceneRefs BuildGameScene(rt::Scene& scene, const GameSceneOptions& options,
     AddTrack(scene, r, options);
     report(0.7f);
     AddHud(scene, r, options);
+    if (options.hud && options.lesson) AddControlLesson(scene);
     if (options.hud && options.visuals) scene.system<rt::UiSystem>().PrewarmText();
     report(0.85f);
     if (options.visuals) AddWorld(scene, r);

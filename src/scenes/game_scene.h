@@ -23,6 +23,7 @@ struct GameSceneOptions {
     bool track = true;    // the three spawners with their block windows
     bool visuals = true;  // meshes, materials, particles, scenery
     bool hud = true;      // the canvases, labels and buttons
+    bool lesson = false;  // the control lesson of the first run (with the HUD)
 };
 
 struct GameSceneRefs {

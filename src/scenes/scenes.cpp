@@ -26,11 +26,16 @@ std::string KnownList() {
 }
 
 void RegisterAll(rt::SceneManager& manager) {
-    auto game = [](rt::Scene& s, const std::function<void(float)>& progress) {
+    manager.Register(kGame, [](rt::Scene& s, const std::function<void(float)>& progress) {
         BuildGameScene(s, GameSceneOptions{}, progress);
-    };
-    manager.Register(kGame, game);
-    manager.Register(kFirstLaunchGame, game);
+    });
+    // The first run: the same game scene with the control lesson.
+    manager.Register(kFirstLaunchGame,
+                     [](rt::Scene& s, const std::function<void(float)>& progress) {
+                         GameSceneOptions options;
+                         options.lesson = true;
+                         BuildGameScene(s, options, progress);
+                     });
     manager.Register(kLoading, [](rt::Scene& s, const std::function<void(float)>& progress) {
         BuildLoadingScene(s);
         progress(1.0f);
