@@ -13,6 +13,7 @@ std::string InputFrame::Serialize() const {
     for (const auto& t : touches)
         os << ' ' << t.fingerId << ' ' << t.position.x << ' ' << t.position.y << ' '
            << static_cast<int>(t.phase);
+    if (away) os << " away";
     return os.str();
 }
 
@@ -36,7 +37,13 @@ bool InputFrame::Parse(const std::string& line, InputFrame& out) {
         t.phase = static_cast<TouchPhase>(phase);
         f.touches.push_back(t);
     }
-    if (!(is >> std::ws).eof()) return false;  // nothing may follow the last touch
+    // Only the away mark may follow the last touch.
+    std::string word;
+    if (is >> word) {
+        if (word != "away") return false;
+        f.away = true;
+    }
+    if (!(is >> std::ws).eof()) return false;
     out = std::move(f);
     return true;
 }

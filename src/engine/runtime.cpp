@@ -33,6 +33,12 @@ void Runtime::Frame(double lastFrameRealDuration, const InputFrame& in) {
     input.SetFrame(in);
     Scene& s = *scene_;
     s.RunPendingStarts();
+    if (in.away) {
+        // By index: a handler may add components.
+        const std::vector<Component*>& all = s.allComponents();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i]->isActiveAndEnabled()) all[i]->OnApplicationPause(true);
+    }
     for (size_t i = 0; i < s.systems().size(); ++i) s.systems()[i]->DispatchEvents();
     for (auto& kv : services_) kv.second->DispatchEvents();
     s.RunUpdates();

@@ -179,6 +179,12 @@ InputFrame Window::PollEvents() {
     auto fingerPos = [&](float x, float y) {
         return Vector2(x * static_cast<float>(drawW_), (1.0f - y) * static_cast<float>(drawH_));
     };
+    // Touches and keys held when the player turns away will never see their release.
+    auto GoneAway = [&] {
+        for (auto& kv : fingers_) kv.second.phase = TouchPhase::Canceled;
+        keysHeld_ = 0;
+        f.away = true;
+    };
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -190,10 +196,14 @@ InputFrame Window::PollEvents() {
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     e.window.event == SDL_WINDOWEVENT_RESIZED)
                     RefreshSize();
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    for (auto& kv : fingers_) kv.second.phase = TouchPhase::Canceled;
-                    keysHeld_ = 0;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                    e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    GoneAway();
                 }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND:
+                GoneAway();
                 break;
             case SDL_MOUSEMOTION:
                 mousePos_ =

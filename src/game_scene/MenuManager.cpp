@@ -1,6 +1,7 @@
 #include "game_scene/MenuManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "ads/AdMobScript_GameScene.h"
@@ -71,11 +72,16 @@ rt::Seq MenuManager::PauseOff(float v_start, float v_end, float duration) {
 }
 
 void MenuManager::Leave(const char* sceneName, bool* flag) {
+    // Once the next scene is loading, further presses would save the run again.
+    if (leaving) return;
     rt::Store& store = runtime().store();
     if (store.GetInt("NumberForADS") < adMobScript_GameScene->whenShowInterstitialAD) {
+        leaving = true;
         SaveScoreAndCoins();
         runtime().time.setTimeScale(1.0f);
-        player->setEnabled(true);
+        // The run is saved: the runner stands still while the next scene loads, so that it
+        // collects nothing and cannot crash.
+        player->setEnabled(false);
         runtime().scenes.LoadSceneAsync(sceneName);
         if (events::Enabled()) events::Emit(std::string("load ") + sceneName);
     } else {
@@ -88,6 +94,13 @@ void MenuManager::Leave(const char* sceneName, bool* flag) {
 
 void MenuManager::ReloadLevel() { Leave(scenes::kGame, &canReload); }
 void MenuManager::GoToMM() { Leave(scenes::kMainMenu, &canGoToMM); }
+
+void MenuManager::OnApplicationPause(bool paused) {
+    // Away in the middle of a run: pause as the pause button does, and stay paused.
+    if (!paused || pauseOn || leaving || player == nullptr || player->isSmash) return;
+    if (!player->enabled()) return;
+    PauseOn();
+}
 
 void MenuManager::ShakeCamera() {
     if (anim) anim->SetTrigger("isShake");
@@ -182,6 +195,7 @@ void MenuManager::SaveScoreAndCoins() {
     store.Update("HighScore", [score](std::optional<int32_t> stored) {
         return !stored || *stored < score ? std::optional<int32_t>(score) : std::nullopt;
     });
+    // A balance that would pass the largest 32-bit value stays at it.
     store.AddInt("numberOfCoins", player->numberOfCoins);
     if (events::Enabled()) events::Emit("saved");
 }

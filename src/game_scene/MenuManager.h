@@ -20,6 +20,8 @@ class AdMobScript_GameScene;
 class MenuManager : public rt::Component {
 public:
     void Start() override;
+    // The app lost focus or went to the background: a run in progress pauses.
+    void OnApplicationPause(bool paused) override;
 
     void PauseOn();
     void Continue();
@@ -79,6 +81,7 @@ private:
     rt::Seq SecondStageRewardPlayer();
 
     void Leave(const char* sceneName, bool* flag);
+    bool leaving = false;  // a leave is loading the next scene
     rt::SeqHandle countCoinsHandle;
 
     friend struct MenuManagerProbe;  // tests read the manager's private state

@@ -29,6 +29,8 @@ struct InputFrame {
     uint32_t keysHeld = 0;  // bit per Key
     uint32_t keysDown = 0;  // went down this frame
     bool quit = false;      // the window was asked to close
+    // The window lost focus or was minimised, or the app went to the background, this frame.
+    bool away = false;
 
     bool empty() const {
         return !mouseDown && !mouseUp && !mouseHeld && touches.empty() && keysHeld == 0 &&

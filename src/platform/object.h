@@ -51,6 +51,9 @@ public:
     virtual void OnBump(const BumpHit& hit) { (void)hit; }
     // Just before the object is deleted (end of frame, or with its scene).
     virtual void OnDestroy() {}
+    // The app lost focus or went to the background (true); sent to active, enabled
+    // components at the start of the frame, before the UI's events.
+    virtual void OnApplicationPause(bool paused) { (void)paused; }
 
     // Starts a named timed sequence owned by this component; it runs at once up to its first wait.
     SeqHandle StartSequence(const char* name, Seq seq);

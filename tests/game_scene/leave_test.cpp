@@ -1,6 +1,10 @@
 // Leaving the run (play again, main menu) from the pause panel and the results panel:
 // progress is saved exactly once, before or after the interstitial turn.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <thread>
 
 #include "scene_fixture.h"
 
@@ -68,7 +72,7 @@ TEST_P(LeaveTest, SavesTheRunOnceAndLoadsAtFullSpeed) {
     const LoadSnapshot& b = builds[0];
     EXPECT_EQ(b.scene, target);
     EXPECT_EQ(b.timeScale, 1.0f);
-    EXPECT_TRUE(b.runnerEnabled);
+    EXPECT_FALSE(b.runnerEnabled) << "the saved run stands still while the next scene loads";
     EXPECT_EQ(b.coins, std::max(r.storedCoins, 0) + r.runCoins);
     EXPECT_TRUE(b.hasHighScore);
     EXPECT_EQ(b.highScore, std::max(r.storedBest, score));
@@ -114,5 +118,98 @@ INSTANTIATE_TEST_SUITE_P(
         LeaveRow{"ResultsMenuAtThreshold", From::Results, To::Menu, 3, 10, 12, 1},
         LeaveRow{"ResultsRestartAtThreshold", From::Results, To::Game, 4, 0, 170, -1}),
     [](const ::testing::TestParamInfo<LeaveRow>& info) { return std::string(info.param.name); });
+
+// A leave whose scene takes several frames to load: the builder of the next scene waits
+// until the test lets it finish.
+class SlowLeaveTest : public GameSceneFixture {
+protected:
+    SlowLeaveTest() {
+        runtime.scenes.synchronous = false;
+        for (const char* name : {scenes::kGame, scenes::kMainMenu})
+            runtime.scenes.Register(name, [this](rt::Scene& s, const Progress&) {
+                while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                next = BuildRun(s);
+            });
+    }
+    ~SlowLeaveTest() override { release = true; }
+    std::atomic<bool> release{false};
+};
+
+TEST_F(SlowLeaveTest, PressesDuringTheLoadAreIgnoredAndTheRunnerStandsStill) {
+    struct Row {
+        const char* first;
+        const char* again;
+    };
+    rt::Store& store = runtime.store();
+    for (const Row& row : {Row{"Restart", "Restart"}, Row{"Restart", "Menu"}, Row{"Menu", "Restart"}}) {
+        SCOPED_TRACE(std::string(row.first) + " then " + row.again);
+        release = false;
+        store.DeleteAll();
+        store.SetInt("numberOfCoins", 85);
+        Step();
+        Run(1.0);
+        runner().numberOfCoins = 10;
+        ASSERT_TRUE(Tap(PauseButton()));
+        Steps(3);
+        ASSERT_TRUE(Tap(PanelButton(manager().PausePanel, row.first)));
+        ASSERT_EQ(Count("saved"), 1);
+        const Vector3 at = refs.player->position();
+        const int32_t score = runner().numberOfPlayScore;
+        for (int i = 0; i < 8; ++i) {
+            // The panel stays up until the new scene replaces it; its buttons still click.
+            manager().ReloadLevel();
+            manager().GoToMM();
+            ASSERT_TRUE(Tap(PanelButton(manager().PausePanel, row.again)));
+        }
+        EXPECT_EQ(Count("saved"), 1);
+        EXPECT_EQ(store.GetInt("numberOfCoins"), 95);
+        EXPECT_EQ(scale(), 1.0f);
+        EXPECT_FALSE(runner().enabled());
+        EXPECT_EQ(refs.player->position(), at) << "the runner ran on during the load";
+        EXPECT_EQ(runner().numberOfCoins, 10);
+        EXPECT_GE(runner().numberOfPlayScore, score);
+
+        release = true;
+        rt::Scene* old = &scene();
+        for (int i = 0; i < 500 && &scene() == old; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Step();
+        }
+        ASSERT_NE(&scene(), old);
+        EXPECT_EQ(scene().name(), std::string(row.first) == "Restart" ? scenes::kGame : scenes::kMainMenu)
+            << "the first press chose the scene";
+        EXPECT_EQ(store.GetInt("numberOfCoins"), 95);
+        log.clear();
+    }
+}
+
+// Adding the run's coins to the balance stays within a 32-bit integer.
+TEST_F(GameSceneFixture, CoinBalanceStopsAtTheLargestValue) {
+    struct Row {
+        int32_t stored;  // -1: no key
+        int32_t run;
+        int32_t expect;
+    };
+    const Row rows[] = {
+        {INT32_MAX, 1, INT32_MAX},
+        {INT32_MAX - 5, 10, INT32_MAX},
+        {INT32_MAX - 10, 10, INT32_MAX},
+        {INT32_MAX - 11, 10, INT32_MAX - 1},
+        {INT32_MAX, 0, INT32_MAX},
+        {2000000000, 2000000000, INT32_MAX},
+        {-1, INT32_MAX, INT32_MAX},
+        {100, 23, 123},
+    };
+    rt::Store& store = runtime.store();
+    Step();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.stored << " + " << r.run);
+        store.DeleteAll();
+        if (r.stored >= 0) store.SetInt("numberOfCoins", r.stored);
+        runner().numberOfCoins = r.run;
+        manager().SaveScoreAndCoins();
+        EXPECT_EQ(store.GetInt("numberOfCoins"), r.expect);
+    }
+}
 
 }  // namespace
