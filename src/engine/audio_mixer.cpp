@@ -22,15 +22,10 @@ std::atomic<uint64_t> gNextSerial{1};
 
 // Full swing of a voice's gain in this many frames: volume and group changes do not click.
 constexpr float kGainStep = 1.0f / 256.0f;
-// The soft limiter is linear up to here and bends towards 1 above it.
-constexpr float kKnee = 0.8f;
-
-float SoftLimit(float x) {
-    float a = std::fabs(x);
-    if (a <= kKnee) return x;
-    float y = kKnee + (1.0f - kKnee) * std::tanh((a - kKnee) / (1.0f - kKnee));
-    return x < 0.0f ? -y : y;
-}
+// The limiter's gain recovers towards 1 with this time constant (seconds), and snaps to 1
+// once within this of it.
+constexpr float kLimiterRelease = 0.1f;
+constexpr float kLimiterSnap = 1e-4f;
 
 double WallSeconds() {
     using namespace std::chrono;
@@ -410,7 +405,28 @@ void AudioMixer::Render(float* out, int frames) {
         std::lock_guard<std::mutex> lock(mutex_);
         MixLocked<true>(out, frames);
     }
-    for (int i = 0; i < 2 * frames; ++i) out[i] = SoftLimit(out[i]);
+    // Peak limiter without look-ahead: the gain drops at once to what keeps this frame at
+    // the ceiling, then rises back, both channels alike so the stereo image holds.
+    // The state is the gain's shortfall from 1, which decays by a factor per frame: kept as
+    // the gain itself, the small steps near 1 would round away and it would never get there.
+    static const float kRelease = std::exp(-1.0f / (kLimiterRelease * kSampleRate));
+    float cut = limiterCut_;
+    for (int i = 0; i < frames; ++i) {
+        float* f = out + 2 * i;
+        const float peak = std::max(std::fabs(f[0]), std::fabs(f[1]));
+        if (peak > kLimiterCeiling) {
+            cut = std::max(cut * kRelease, 1.0f - kLimiterCeiling / peak);
+        } else if (cut > 0.0f) {
+            cut *= kRelease;
+            if (cut < kLimiterSnap) cut = 0.0f;
+        }
+        if (cut > 0.0f) {  // the clamp only catches the product's rounding
+            const float g = 1.0f - cut;
+            f[0] = std::clamp(f[0] * g, -kLimiterCeiling, kLimiterCeiling);
+            f[1] = std::clamp(f[1] * g, -kLimiterCeiling, kLimiterCeiling);
+        }
+    }
+    limiterCut_ = cut;
 }
 
 void AudioMixer::Advance(double seconds) {

@@ -105,8 +105,11 @@ public:
     double Position(VoiceId v) const;
     int ActiveVoices() const;
 
-    // Mixes the next `frames` frames into out (interleaved stereo, 2 * frames floats), after
-    // the master soft limiter (output stays within [-1, 1]). Offline mode's clock.
+    // The master limiter's ceiling: no output sample is louder (-1 dBFS).
+    static constexpr float kLimiterCeiling = 0.891f;
+    // Mixes the next `frames` frames into out (interleaved stereo, 2 * frames floats), through
+    // the master limiter: a mix below the ceiling passes unchanged; a louder one is turned
+    // down at once to the ceiling and comes back up smoothly. Offline mode's clock.
     void Render(float* out, int frames);
     // Moves every voice on by this many seconds without producing sound (Silent's clock).
     void Advance(double seconds);
@@ -157,6 +160,7 @@ private:
     std::vector<Param> params_;
     uint64_t order_ = 0;
     double lastWall_ = -1.0;
+    float limiterCut_ = 0.0f;  // 1 - the limiter's gain; the mixing side's alone
 };
 
 // A group of a mixer, as scene data refers to one: the mixer owns it.

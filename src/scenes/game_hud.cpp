@@ -6,10 +6,12 @@
 #include "game_scene/MenuManager.h"
 #include "game_scene/UI_Camera.h"
 #include "game_scene/UI_ScoreScale.h"
+#include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "run/PlayerMovement.h"
+#include "procedural/sounds.h"
 #include "scenes/game_parts.h"
 
 namespace scenes {
@@ -95,6 +97,12 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
     m.UIcameraScript = &uiCamera;
 
     rt::GameObject& lose = rt::ui::Group(resRoot, "LosePanel", Fill());
+    // A quiet loop of its own while the panel is up: it starts as the panel opens.
+    auto& resultsMusic = lose.AddComponent<rt::AudioSource>();
+    resultsMusic.clip = GetGameSounds().resultsMusic;
+    resultsMusic.setLoop(true);
+    resultsMusic.playOnAwake = true;
+    resultsMusic.output = kGroupGameMusic;
     rt::ui::Panel(lose, "Dim", Fill(), colors::kDim, 0.0f, false);
     auto& sheet = rt::ui::Panel(lose, "Card", At(Anchor::Center, {0, 40}, {880, 1280}),
                                 colors::kPanel, 60.0f);

@@ -327,14 +327,58 @@ TEST_F(AudioTest, NothingToPlayIsHarmless) {
     EXPECT_EQ(source->time(), 0.0);
 }
 
-TEST_F(AudioTest, SoftLimiterKeepsTheOutputInRange) {
+TEST_F(AudioTest, LimiterStacksOfLoudVoicesStayAtTheCeiling) {
     for (int i = 0; i < 5; ++i) source->PlayOneShot(Constant(0.9f, 100));
     auto loud = Render(10);
-    EXPECT_LE(loud[0], 1.0f);
-    EXPECT_GT(loud[0], 0.95f);
+    EXPECT_FLOAT_EQ(loud[0], AudioMixer::kLimiterCeiling);
     source->Stop();
+    Render(2 * kRate);  // the limiter lets go
     source->PlayOneShot(Constant(0.7f, 100));
-    EXPECT_FLOAT_EQ(Render(1)[0], 0.7f);  // linear below the knee
+    EXPECT_EQ(Render(1)[0], 0.7f) << "below the ceiling nothing changes";
+}
+
+// A quiet tone, a loud burst of it, silence, and the quiet tone again, through the master
+// limiter: never past the ceiling, untouched where quiet, no steps on the way back up.
+TEST(MasterLimiter, LoudBurstBetweenQuietPassages) {
+    constexpr int kQuiet = kRate / 5, kBurst = kRate / 2, kGap = kRate / 5, kTail = 2 * kRate;
+    auto clip = std::make_shared<AudioClip>();
+    clip->sampleRate = kRate;
+    auto tone = [](int i, float level) {
+        return level * std::sin(2.0f * 3.14159265f * 440.0f * float(i) / float(kRate));
+    };
+    for (int i = 0; i < kQuiet; ++i) clip->samples.push_back(tone(i, 0.4f));
+    for (int i = 0; i < kBurst; ++i) clip->samples.push_back(tone(i, 3.0f));
+    for (int i = 0; i < kGap; ++i) clip->samples.push_back(0.0f);
+    for (int i = 0; i < kTail; ++i) clip->samples.push_back(tone(i, 0.4f));
+    AudioMixer mixer(AudioMixer::Mode::Offline);
+    mixer.Start(clip, {});
+    std::vector<float> out(clip->samples.size() * 2);
+    for (size_t at = 0; at < clip->samples.size(); at += 512) {
+        const int n = int(std::min<size_t>(512, clip->samples.size() - at));
+        mixer.Render(out.data() + 2 * at, n);
+    }
+    float burstPeak = 0.0f, worstStep = 0.0f, lastGain = 0.0f;
+    int changed = 0;
+    for (size_t i = 0; i < clip->samples.size(); ++i) {
+        const float in = clip->samples[i], l = out[2 * i];
+        ASSERT_EQ(l, out[2 * i + 1]);
+        ASSERT_LE(std::fabs(l), AudioMixer::kLimiterCeiling) << "frame " << i;
+        const int at = int(i);
+        if (at < kQuiet) {
+            ASSERT_EQ(l, in) << "before the burst, frame " << i;
+        } else if (at < kQuiet + kBurst) {
+            burstPeak = std::max(burstPeak, std::fabs(l));
+        } else if (at >= kQuiet + kBurst + kGap && std::fabs(in) > 0.1f) {
+            const float gain = l / in;
+            if (lastGain > 0.0f) worstStep = std::max(worstStep, std::fabs(gain - lastGain));
+            lastGain = gain;
+            if (at > kQuiet + kBurst + kGap + kRate) changed += l != in ? 1 : 0;
+        }
+    }
+    EXPECT_GT(burstPeak, 0.99f * AudioMixer::kLimiterCeiling) << "the burst is not crushed";
+    EXPECT_LT(worstStep, 0.01f) << "the gain climbs back without steps";
+    EXPECT_EQ(changed, 0) << "a second after the burst the quiet tone passes unchanged";
+    EXPECT_FLOAT_EQ(lastGain, 1.0f);
 }
 
 TEST(AudioSourceWithoutMixer, CallsDoNothing) {

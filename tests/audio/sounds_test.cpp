@@ -42,7 +42,8 @@ std::vector<Expect> AllClips(const scenes::GameSounds& s) {
             {"purchase", s.purchase, 1, 0.3, 1.5},
             {"click", s.click, 1, 0.01, 0.15},
             {"gameMusic", s.gameMusic, 2, 16.0, 32.0},
-            {"menuMusic", s.menuMusic, 2, 16.0, 32.0}};
+            {"menuMusic", s.menuMusic, 2, 16.0, 32.0},
+            {"resultsMusic", s.resultsMusic, 2, 16.0, 32.0}};
 }
 
 float Peak(const std::vector<float>& v) {
@@ -84,10 +85,37 @@ TEST(GameSounds, EffectsStartAndEndQuietly) {
     }
 }
 
+// Cues that swell in (the rocket's ignition, swishes, voices, the fanfare) have no click at
+// their start: their first 3 ms stay far below their peak.
+TEST(GameSounds, SwellingCuesStartWithoutAClick) {
+    const auto& s = scenes::GetGameSounds();
+    for (const auto& [what, clip] : {std::pair{"rockets", s.rockets}, {"slide", s.slide},
+                                     {"rightLeft", s.rightLeft}, {"auch", s.auch},
+                                     {"chefLaugh", s.chefLaugh}, {"newRecord", s.newRecord}}) {
+        SCOPED_TRACE(what);
+        const auto& v = clip->samples;
+        const std::vector<float> head(v.begin(), v.begin() + AudioMixer::kSampleRate * 3 / 1000);
+        EXPECT_LT(Peak(head), 0.15f * Peak(v));
+    }
+}
+
+float Rms(const std::vector<float>& v) {
+    double sum = 0.0;
+    for (float x : v) sum += double(x) * x;
+    return float(std::sqrt(sum / double(v.size())));
+}
+
+// The results screen's loop is there, and quieter than the music of a run.
+TEST(GameSounds, ResultsLoopIsQuiet) {
+    const auto& s = scenes::GetGameSounds();
+    EXPECT_GT(Rms(s.resultsMusic->samples), 0.02f);
+    EXPECT_LT(Rms(s.resultsMusic->samples), 0.6f * Rms(s.gameMusic->samples));
+}
+
 // The jump from the last frame to the first is no bigger than steps inside the loop.
 TEST(GameSounds, MusicLoopsWithoutASeam) {
     const auto& s = scenes::GetGameSounds();
-    for (const AudioClipPtr& m : {s.gameMusic, s.menuMusic}) {
+    for (const AudioClipPtr& m : {s.gameMusic, s.menuMusic, s.resultsMusic}) {
         SCOPED_TRACE(m->name);
         const auto& v = m->samples;
         const size_t frames = v.size() / 2;

@@ -44,6 +44,10 @@ TEST_P(ResultsTest, CountsUpToTheRunAndShowsTheRecordBadge) {
 
     for (guard = 0; guard < 1000 && !manager().LosePanel->activeSelf(); ++guard) Step();
     ASSERT_TRUE(manager().LosePanel->activeSelf());
+    auto* loop = manager().LosePanel->GetComponent<rt::AudioSource>();
+    ASSERT_NE(loop, nullptr);
+    EXPECT_TRUE(loop->isPlaying()) << "the results screen has a loop of its own";
+    EXPECT_TRUE(loop->loop());
     EXPECT_FALSE(runner().enabled());
     EXPECT_FALSE(manager().GameInform->activeSelf());
     EXPECT_FALSE(manager().pauseButton->activeSelf());
