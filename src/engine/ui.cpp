@@ -20,6 +20,9 @@ float Canvas::ScaleWithScreen(Vector2 screen, Vector2 reference, float match) {
 
 float Canvas::ScaleFactor(float w, float h) const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0.0f ? scaleFactor : 1.0f;
+    if (expand && referenceResolution.x > 0.0f && referenceResolution.y > 0.0f && w > 0.0f &&
+        h > 0.0f)
+        return std::min(w / referenceResolution.x, h / referenceResolution.y);
     return ScaleWithScreen({w, h}, referenceResolution, matchWidthOrHeight);
 }
 

@@ -61,6 +61,9 @@ public:
     ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
     Vector2 referenceResolution{1080.0f, 1920.0f};
     float matchWidthOrHeight = 0.5f;  // 0: width decides, 1: height, between: log blend
+    // Expand: the canvas grows in one direction so the whole reference rectangle always fits
+    // (the smaller of the two ratios decides; `matchWidthOrHeight` is then unused).
+    bool expand = false;
     float scaleFactor = 1.0f;         // constant pixel size mode
 
     // Pixels per canvas unit on a screen of this size.

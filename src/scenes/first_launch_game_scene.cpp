@@ -63,8 +63,8 @@ rt::ImagePtr MakeSwipeArrow(bool vertical) {
 // takes the pointer, so swipes over it reach the runner.
 rt::GameObject& AddHint(rt::GameObject& lesson, const char* name, bool vertical,
                         const char* caption) {
-    rt::GameObject& hint = rt::ui::Group(lesson, name, At(Anchor::Center, {0, -120}, {560, 640}));
-    rt::GameObject& arrow = rt::ui::Group(hint, "Arrow", At(Anchor::Top, {0, 0}, {460, 460}));
+    rt::GameObject& hint = rt::ui::Group(lesson, name, At(Anchor::Center, {0, 240}, {560, 600}));
+    rt::GameObject& arrow = rt::ui::Group(hint, "Arrow", At(Anchor::Top, {0, 0}, {440, 440}));
     auto& img = arrow.AddComponent<rt::Image>(MakeSwipeArrow(vertical));
     img.raycastTarget = false;
     auto& text = rt::ui::Label(hint, "Caption", caption, At(Anchor::Bottom, {0, 20}, {560, 110}),
@@ -78,7 +78,7 @@ rt::GameObject& AddHint(rt::GameObject& lesson, const char* name, bool vertical,
 
 void AddControlLesson(rt::Scene& scene) {
     // Under the HUD and the pause panel: a pause dims the hint showing with the road.
-    rt::Canvas& canvas = rt::ui::MakeCanvas(scene, "LessonCanvas", -1);
+    rt::Canvas& canvas = GameCanvas(scene, "LessonCanvas", -1);
     rt::GameObject& lesson =
         rt::ui::Group(canvas.gameObject(), "ControlLesson", rt::ui::Fill());
     AddHint(lesson, "UpDown", true, "SWIPE UP / DOWN");

@@ -24,13 +24,18 @@ namespace colors = rt::ui::colors;
 namespace {
 
 void CoinBadge(rt::GameObject& parent, Vector2 pos, float size) {
-    rt::ui::Panel(parent, "CoinIcon", At(Anchor::Left, pos, {size, size}), colors::kYellow,
-                  size * 0.5f, false);
-    rt::ui::Label(parent, "CoinMark", "C", At(Anchor::Left, pos, {size, size}), size * 0.6f,
-                  rt::ui::Hex(0xC07A00));
+    auto& icon = rt::ui::Panel(parent, "CoinIcon", At(Anchor::Left, pos, {size, size}),
+                               colors::kYellow, size * 0.5f, false);
+    rt::ui::Label(icon.gameObject(), "CoinMark", "C", Fill(), size * 0.6f, rt::ui::Hex(0xC07A00));
 }
 
 }  // namespace
+
+rt::Canvas& GameCanvas(rt::Scene& scene, const char* name, int sortOrder) {
+    rt::Canvas& canvas = rt::ui::MakeCanvas(scene, name, sortOrder);
+    canvas.expand = true;
+    return canvas;
+}
 
 void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options) {
     (void)options;
@@ -38,29 +43,34 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
     PlayerMovement& runner = *r.runner;
 
     // ---- in-run HUD and pause ----
-    rt::Canvas& hud = rt::ui::MakeCanvas(scene, "HUD", 0);
+    rt::Canvas& hud = GameCanvas(scene, "HUD", 0);
     rt::GameObject& hudRoot = hud.gameObject();
 
-    // The top row stays clear of the banner.
+    // The top row stays clear of the banner. Score panel at the top left, the coin pill
+    // beside it, the pause button at the top right: side by side within the design's 1080
+    // units, none covering another.
     rt::GameObject& belowBanner = rt::ui::Group(hudRoot, "BelowBanner", Fill());
     belowBanner.AddComponent<BannerInset>();
     rt::GameObject& inform = rt::ui::Group(belowBanner, "GameInform", Fill());
     auto& scorePanel = rt::ui::Panel(inform, "ScorePanel", At(Anchor::TopLeft, {36, -36}, {430, 190}),
                                      colors::kPanel, 40.0f);
     runner.playScoreText = &rt::ui::Label(scorePanel.gameObject(), "Score", "000000",
-                                          At(Anchor::Top, {0, -22}, {400, 90}), 78.0f);
+                                          At(Anchor::Top, {0, -14}, {400, 96}), 78.0f);
     runner.highScoreText = &rt::ui::Label(scorePanel.gameObject(), "Best", "000000",
-                                          At(Anchor::Bottom, {40, 22}, {320, 60}), 44.0f,
-                                          colors::kYellow);
+                                          At(Anchor::BottomRight, {-24, 18}, {250, 58}), 44.0f,
+                                          colors::kYellow, rt::TextAlign::Right);
     rt::ui::Label(scorePanel.gameObject(), "BestCaption", "BEST",
-                  At(Anchor::BottomLeft, {24, 22}, {110, 60}), 34.0f, rt::ui::Hex(0xB8C4FF),
+                  At(Anchor::BottomLeft, {24, 18}, {120, 58}), 34.0f, rt::ui::Hex(0xB8C4FF),
                   rt::TextAlign::Left);
-    auto& coinPanel = rt::ui::Panel(inform, "CoinPanel", At(Anchor::Top, {60, -50}, {300, 110}),
+    auto& coinPanel = rt::ui::Panel(inform, "CoinPanel", At(Anchor::TopLeft, {490, -50}, {290, 110}),
                                     colors::kPanel, 55.0f);
     CoinBadge(coinPanel.gameObject(), {14, 0}, 84.0f);
     runner.coinText = &rt::ui::Label(coinPanel.gameObject(), "Coins", "0",
-                                     At(Anchor::Right, {-26, 0}, {180, 90}), 64.0f, colors::kWhite,
+                                     At(Anchor::Right, {-24, 0}, {160, 90}), 64.0f, colors::kWhite,
                                      rt::TextAlign::Right);
+    // A long run's numbers shrink into their places rather than spill over their neighbours.
+    for (rt::Text* t : {runner.playScoreText, runner.highScoreText, runner.coinText})
+        t->shrinkToFit = true;
     m.GameInform = &inform;
 
     auto& pause = rt::ui::IconButton(belowBanner, "PauseButton", rt::ui::Icon::Pause,
@@ -84,7 +94,7 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
     m.PausePanel = &pausePanel;
 
     // ---- results panel, on a canvas a record run hands to its own camera ----
-    rt::Canvas& results = rt::ui::MakeCanvas(scene, "ResultsCanvas", 1);
+    rt::Canvas& results = GameCanvas(scene, "ResultsCanvas", 1);
     rt::GameObject& resRoot = results.gameObject();
     auto& uiCamObj = scene.CreateObject("UICamera");
     auto& uiCam = uiCamObj.AddComponent<rt::Camera>();

@@ -8,6 +8,7 @@
 namespace rt {
 class Scene;
 class GameObject;
+class Canvas;
 }  // namespace rt
 
 namespace track {
@@ -44,6 +45,9 @@ void AddPieceBehaviour(rt::GameObject& obj, const track::Piece& piece,
 void AddBlockBehaviour(rt::GameObject& root, const track::BlockData& block);
 // The three spawners with their start blocks and templates (or an idle obstacle spawner).
 void AddTrack(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& options);
+// A canvas of the game scene: it keeps the whole 1080x1920 design on screen, landscape or
+// portrait, growing along the longer side instead of cutting into the design.
+rt::Canvas& GameCanvas(rt::Scene& scene, const char* name, int sortOrder);
 // The manager's canvases: in-run HUD, pause panel and results panel.
 void AddHud(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& options);
 // Light, sky, scenery and the world's curvature.
