@@ -85,8 +85,17 @@ uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
 uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, end, on
+uniform vec4 uFade;  // near start, near end, far start, far end (0: off)
 uniform float uAdditive;
+// Ordered 4x4 dither threshold of this pixel, in (0, 1).
+float Dither() {
+    ivec2 q = ivec2(mod(gl_FragCoord.xy, 4.0));
+    const float m[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
+                                  3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+    return (m[q.x + q.y * 4] + 0.5) / 16.0;
+}
 void main() {
+    if (uFade.y > 0.0 && (vDist - uFade.x) / (uFade.y - uFade.x) < Dither()) discard;
     vec4 base = texture(uTex, vUV) * vColor * uColor;
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
@@ -101,10 +110,12 @@ void main() {
     float lamp = clamp(vGlow, 0.0, 1.0);
     c *= 1.0 - 0.45 * lamp * (1.0 - clamp(uGlow, 0.0, 1.0));
     c = mix(c, base.rgb * 1.35 + vec3(0.12), lamp * clamp(uGlow, 0.0, 1.0)) + uEmissive;
-    if (uFog.z > 0.5) {
-        float f = smoothstep(uFog.x, uFog.y, vDist);
-        c = uAdditive > 0.5 ? c * (1.0 - f) : mix(c, uFogColor, f);
-    }
+    // A soft shoulder above 0.72: brightly lit whites keep their shading instead of
+    // clipping to one flat white.
+    c = min(c, vec3(0.72)) + 0.28 * (1.0 - exp(-max(c - 0.72, 0.0) / 0.28));
+    float f = uFog.z > 0.5 ? smoothstep(uFog.x, uFog.y, vDist) : 0.0;
+    if (uFade.w > 0.0) f = max(f, smoothstep(uFade.z, uFade.w, vDist));
+    c = uAdditive > 0.5 ? c * (1.0 - f) : mix(c, uFogColor, f);
     fragColor = vec4(c, base.a);
 }
 )";
@@ -140,13 +151,13 @@ out vec4 fragColor;
 uniform sampler2D uTex;
 uniform vec3 uFogColor;
 uniform vec3 uFog;
+uniform vec4 uFade;
 uniform float uAdditive;
 void main() {
     vec4 c = texture(uTex, vUV) * vColor;
-    if (uFog.z > 0.5) {
-        float f = smoothstep(uFog.x, uFog.y, vDist);
-        if (uAdditive > 0.5) c.rgb *= 1.0 - f; else c.a *= 1.0 - f;
-    }
+    float f = uFog.z > 0.5 ? smoothstep(uFog.x, uFog.y, vDist) : 0.0;
+    if (uFade.w > 0.0) f = max(f, smoothstep(uFade.z, uFade.w, vDist));
+    if (uAdditive > 0.5) c.rgb *= 1.0 - f; else c.a *= 1.0 - f;
     if (uAdditive > 0.5) c.rgb *= c.a;
     fragColor = c;
 }
@@ -532,6 +543,8 @@ void GlRenderer::Impl::SetPassUniforms(Program& p, const detail::Pass& pass) {
     glUniform2f(p.loc("uBend"), look.curvature, look.trimming);
     glUniform3fv(p.loc("uFogColor"), 1, &look.fogColor[0]);
     glUniform3f(p.loc("uFog"), look.fogStart, look.fogEnd, look.fog ? 1.0f : 0.0f);
+    glUniform4f(p.loc("uFade"), look.nearFadeStart, look.nearFadeEnd, look.farFadeStart,
+                look.farFadeEnd);
     glUniform1i(p.loc("uTex"), 0);
 }
 

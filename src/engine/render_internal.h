@@ -51,6 +51,7 @@ struct SceneLook {
     bool fog = true;
     glm::vec3 fogColor{0.8f, 0.9f, 1.0f};
     float fogStart = 50.0f, fogEnd = 150.0f;
+    float nearFadeStart = 0.0f, nearFadeEnd = 0.0f, farFadeStart = 0.0f, farFadeEnd = 0.0f;
     float curvature = 0.0f, trimming = 0.0f;
 };
 

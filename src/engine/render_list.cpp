@@ -271,6 +271,14 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
     look.fogColor = rs->fogColor;
     look.fogStart = rs->fogStart;
     look.fogEnd = std::max(rs->fogEnd, rs->fogStart + 0.01f);
+    if (rs->farFadeEnd > 0.0f) {
+        look.farFadeStart = std::max(rs->farFadeStart, 0.0f);
+        look.farFadeEnd = std::max(rs->farFadeEnd, look.farFadeStart + 0.01f);
+    }
+    if (rs->nearFadeEnd > 0.0f) {
+        look.nearFadeStart = std::max(rs->nearFadeStart, 0.0f);
+        look.nearFadeEnd = std::max(rs->nearFadeEnd, look.nearFadeStart + 0.01f);
+    }
     look.curvature = ShaderGlobals::GetFloat("_Curvature");
     look.trimming = ShaderGlobals::GetFloat("_Trimming");
 

@@ -286,6 +286,15 @@ public:
     glm::vec3 fogColor{0.74f, 0.89f, 1.0f};
     float fogStart = 40.0f;
     float fogEnd = 125.0f;
+    // Everything, fogged material or not, dissolves into the fog colour from farFadeStart to
+    // farFadeEnd (units from the camera), so what appears at the far end fades in. 0: off.
+    float farFadeStart = 0.0f;
+    float farFadeEnd = 0.0f;
+    // Surfaces closer to the camera than nearFadeEnd thin out in a fixed dither, gone at
+    // nearFadeStart, so nothing passing the camera shows its inside cut by the near plane.
+    // 0: off.
+    float nearFadeStart = 0.0f;
+    float nearFadeEnd = 0.0f;
 };
 
 // Per-scene lists of the active render components; simulates particles in Animate.

@@ -15,6 +15,10 @@ namespace anim {
 // Jump, Slide, JumpLeft, JumpRight, Flight, FlightLeft, FlightRight, Surprise, Landing, Hit,
 // Smash. Priority from any state: Smash, Hit, flight, surprise, landing, slide, side jumps.
 rt::ControllerPtr ChickenController();
+// The runner chicken's crash stars: a child of the chicken by this name, at a rest scale of
+// 1 / kCrashStarsGrowth (too small to see), which the Smash clip grows to full size.
+inline constexpr const char* kCrashStars = "CrashStars";
+inline constexpr float kCrashStarsGrowth = 1000.0f;
 
 // Menu chicken: Idle (default) and three dances while the bools "Dance_2", "Dance_3",
 // "Dance_4" are set (clips loop in 1.0, 0.8 and 0.733 s, so 4, 4 and 2.932 s end a cycle).

@@ -157,13 +157,19 @@ ClipRef Hit() {
     return c;
 }
 
-// Crashed: squashed flat, wings and legs splayed; holds the last pose.
+// Crashed: bounced back off what it hit, squashed flat, wings and legs splayed, with dizzy
+// stars over it; holds the last pose.
 ClipRef Smash() {
     auto c = NewClip("smash", 0.5f, false);
     c->Scale("Hips", 0.0f, Vector3(1)).Scale("Hips", 0.1f, Vector3(1.35f, 0.45f, 1.3f));
     c->Scale("Hips", 0.25f, Vector3(1.2f, 0.62f, 1.2f))
         .Scale("Hips", 0.5f, Vector3(1.25f, 0.55f, 1.25f));
-    c->Pos("Hips", 0.0f, Vector3(0)).Pos("Hips", 0.1f, Vector3(0, -0.12f, 0));
+    // The body stops right at the obstacle's face: without the bounce the squashed chicken
+    // would lie half inside it.
+    c->Pos("Hips", 0.0f, Vector3(0))
+        .Pos("Hips", 0.1f, Vector3(0, -0.12f, -0.4f))
+        .Pos("Hips", 0.5f, Vector3(0, -0.12f, -0.5f));
+    c->Scale(kCrashStars, 0.0f, Vector3(1)).Scale(kCrashStars, 0.25f, Vector3(kCrashStarsGrowth));
     c->Euler("Wing_L", 0.0f, WingL(20)).Euler("Wing_L", 0.12f, WingL(88, 20));
     c->Euler("Wing_R", 0.0f, WingR(20)).Euler("Wing_R", 0.12f, WingR(88, 20));
     c->Euler("Leg_L", 0.0f, Vector3(0)).Euler("Leg_L", 0.12f, Vector3(-30, 0, 45));

@@ -29,7 +29,12 @@ void AddGiantChefLook(rt::GameObject& giant) { art::BuildGiantChef(giant); }
 void AddPieceLook(rt::GameObject& obj, const track::Piece& piece, const track::BlockData&) {
     switch (piece.kind) {
         case track::PieceKind::Low: art::BuildLowObstacle(obj); break;
-        case track::PieceKind::High: art::BuildHighObstacle(obj); break;
+        case track::PieceKind::High:
+            art::BuildHighObstacle(obj);
+            // Its board hangs at head height between two thin posts: a round shadow on the
+            // road under it reads as something that is not there.
+            if (auto* r = obj.GetComponent<rt::MeshRenderer>()) r->shadowRadius = 0.0f;
+            break;
         case track::PieceKind::Full: art::BuildFullObstacle(obj, piece.lane == 1 ? 1 : 0); break;
         case track::PieceKind::Car: {
             const art::CarMaterials m = art::BuildCar(obj, piece.lane + 1);
@@ -103,6 +108,15 @@ void WarmBlockLooks(rt::Scene& scene, const track::BlockLibrary& library) {
 }
 
 void AddWorld(rt::Scene& scene, GameSceneRefs&) {
+    auto& look = scene.system<rt::RenderSettings>();
+    // Road blocks are laid about 80 units ahead of the runner, some 82 from the camera: by
+    // then everything has faded into the haze, so scenery never pops into view.
+    look.farFadeStart = 52.0f;
+    look.farFadeEnd = 80.0f;
+    // Obstacles the runner has passed sweep by the camera when it changes lanes: they thin
+    // out rather than show their insides where the near plane cuts them.
+    look.nearFadeStart = 0.6f;
+    look.nearFadeEnd = 1.8f;
     auto& sun = scene.CreateObject("Sun");
     sun.setLocalRotation(glm::quat(glm::radians(Vector3(50.0f, -30.0f, 0.0f))));
     sun.AddComponent<rt::Light>();

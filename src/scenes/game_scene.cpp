@@ -14,6 +14,7 @@
 #include "run/Item_Rockets.h"
 #include "run/PlayerMovement.h"
 #include "run/SwipeManager.h"
+#include "procedural/anim_characters.h"
 #include "procedural/art.h"
 #include "procedural/clothes.h"
 #include "scenes/game_parts.h"
@@ -81,6 +82,11 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
     AddChickenLook(chicken);
     if (!opt.visuals)
         chicken.GetComponentInChildren<rt::SkinnedMeshRenderer>(true)->mesh = nullptr;
+    // Stars over the crashed chicken, grown by its crash pose (kept tiny until then).
+    auto& crashStars = chicken.CreateChild(anim::kCrashStars);
+    crashStars.setLocalPosition(Vector3(0.0f, 0.95f, -0.45f));
+    crashStars.setLocalScale(Vector3(1.0f / anim::kCrashStarsGrowth));
+    if (opt.visuals) AddDizzyStarsLook(crashStars);
 
     // 1: the rocket pack, worn only in flight; flames under child 0 -> child 1.
     auto& pack = player.CreateChild("RocketPack");

@@ -10,6 +10,7 @@
 
 #include "render_test_util.h"
 #include "procedural/art.h"
+#include "procedural/art_mesh.h"
 
 namespace {
 
@@ -437,6 +438,79 @@ TEST(GlProfileTest, DesktopCoreContextDrawsTheDemo) {
         window->MakeCurrent();  // the renderer goes with its own context
     }
     rtest::Gl::Get().window->MakeCurrent();
+}
+
+}  // namespace
+
+namespace {
+
+// Surfaces very near the camera dissolve, and everything past the far fade, fogged material
+// or not, is the fog colour: nothing is cut open by the near plane or pops in far away.
+TEST_F(GlRenderTest, NearAndFarFades) {
+    const glm::vec3 fogColor(1.0f, 0.0f, 1.0f);
+    art::MeshBuilder b("Cube");
+    b.Box(Vector3(0), Vector3(1));
+    const rt::MeshPtr cube = b.Build();
+    auto green = rt::Material::Make("Green", glm::vec4(0, 1, 0, 1));
+    green->unlit = true;
+    green->curved = false;
+    auto unfogged = rt::Material::Make("GreenNoFog", glm::vec4(0, 1, 0, 1));
+    unfogged->unlit = true;
+    unfogged->curved = false;
+    unfogged->fog = false;
+    struct Box {
+        const char* what;
+        Vector3 at;
+        float size;
+        rt::MaterialPtr material;
+        bool green;  // else the background or the fog colour
+    };
+    const Box boxes[] = {
+        {"close to the camera", {-0.12f, 0.0f, 0.5f}, 0.1f, green, false},
+        {"in the middle", {0.0f, 0.0f, 10.0f}, 2.0f, green, true},
+        {"past the far fade", {20.0f, 0.0f, 100.0f}, 20.0f, green, false},
+        {"past the far fade, unfogged", {-20.0f, 0.0f, 100.0f}, 20.0f, unfogged, false},
+    };
+    rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+        auto& look = s.system<rt::RenderSettings>();
+        look.fog = false;
+        look.fogColor = fogColor;
+        look.nearFadeStart = 0.8f;
+        look.nearFadeEnd = 1.5f;
+        look.farFadeStart = 50.0f;
+        look.farFadeEnd = 80.0f;
+        auto& cam = AddCamera(s, {0, 0, 0}, 0.0f);
+        cam.clear = rt::Camera::Clear::Color;
+        cam.clearColor = glm::vec4(0, 0, 0, 1);
+        cam.nearClip = 0.1f;
+        cam.farClip = 300.0f;
+        for (const Box& box : boxes) {
+            GameObject& o = s.CreateObject(box.what);
+            o.setLocalPosition(box.at);
+            o.setLocalScale(Vector3(box.size));
+            o.AddComponent<rt::MeshRenderer>(cube, box.material);
+        }
+    });
+    runtime->Frame(1.0 / 60, {});
+    gl->Render(s, 540, 960);
+    ASSERT_TRUE(gl->ReadPixels(px, w, h));
+    const rt::Camera& cam = *s.Find("Camera")->GetComponent<rt::Camera>();
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.what);
+        const glm::ivec2 p = Project(cam, box.at - Vector3(0, 0, box.size * 0.5f));
+        ASSERT_TRUE(p.x > 0 && p.x < w && p.y > 0 && p.y < h);
+        const auto c = At(p.x, p.y);
+        if (box.green) {
+            EXPECT_GT(c.g, 200);
+            EXPECT_LT(c.r, 40);
+        } else {
+            EXPECT_LT(c.g, 40) << "still drawn: " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        }
+        if (box.at.z > 50.0f) {
+            EXPECT_GT(c.r, 200);
+            EXPECT_GT(c.b, 200);
+        }
+    }
 }
 
 }  // namespace

@@ -23,12 +23,22 @@ const std::vector<std::string>& CameraBones() {
     return b;
 }
 
+// The runner chicken's rig and the crash stars the scene hangs under it.
+const std::vector<std::string>& RunnerChickenBones() {
+    static const std::vector<std::string> b = [] {
+        std::vector<std::string> v = anim::ChickenBones();
+        v.push_back(anim::kCrashStars);
+        return v;
+    }();
+    return b;
+}
+
 std::vector<Rig> Rigs() {
     using T = AnimParamType;
     return {
         {"chicken",
          anim::ChickenController,
-         anim::ChickenBones,
+         RunnerChickenBones,
          {{"isGrounded", T::Bool},
           {"isSliding", T::Bool},
           {"isJumpLeft", T::Bool},
@@ -178,6 +188,33 @@ TEST_F(CharacterTest, ChickenFollowsTheRunnersFlags) {
     EXPECT_EQ(After(a, 0.1), "Smash");
     a.SetTrigger("isTjumpLeft");
     EXPECT_EQ(After(a, 1.0), "Smash");
+}
+
+// The crash pose clears the obstacle's face and shows the stars, which stay too small to
+// see in every other state.
+TEST_F(CharacterTest, CrashedChickenBouncesBackUnderItsStars) {
+    auto& root = scene().CreateObject("Model");
+    auto& mesh = root.CreateChild("Mesh");
+    for (const std::string& b : anim::ChickenBones()) mesh.CreateChild(b);
+    rt::GameObject* hips = scene().Find("Hips");
+    rt::GameObject* stars = &root.CreateChild(anim::kCrashStars);  // as the game scene has it
+    ASSERT_NE(hips, nullptr);
+    stars->setLocalScale(Vector3(1.0f / anim::kCrashStarsGrowth));
+    auto& a = root.AddComponent<rt::Animator>(anim::ChickenController());
+    Step();
+    for (const char* flag : {"isHit", "isFlight", "isSliding"}) {
+        a.SetBool(flag, true);
+        Run(0.5);
+        EXPECT_LT(stars->localScale().x, 0.01f) << flag;
+        a.SetBool(flag, false);
+    }
+    Run(0.5);
+    const float restZ = hips->localPosition().z;
+    a.SetBool("isSmash", true);
+    Run(1.0);
+    EXPECT_EQ(a.currentStateName(), "Smash");
+    EXPECT_LE(hips->localPosition().z, restZ - 0.4f);
+    EXPECT_NEAR(stars->localScale().x, 1.0f, 1e-3f);
 }
 
 TEST_F(CharacterTest, MenuChickenDancesWhileTheFlagIsSet) {
