@@ -2,7 +2,9 @@
 
 #include "platform/tween.h"
 
-void UI_ScoreScale::OnActivate() { StartSequence("UIScale", UIScale()); }
+void UI_ScoreScale::OnActivate() {
+    StartSequence("UIScale", UIScale());
+}
 
 rt::Seq UI_ScoreScale::UIScale() {
     co_await rt::WaitSeconds(delayScale);

@@ -1129,8 +1129,9 @@ rt::AudioClipPtr MakeResultsMusic() {
             loop.Place(pad, b0, side == 0 ? 0.035f : 0.0f, side == 0 ? 0.0f : 0.035f);
             AddWrapped(send, pad, b0, 0.03f);
         }
-        loop.Place(bass.Get(Key(ch.bass), [&](Mono& o) { SubBassNote(o, ch.bass, bar - Frames(0.1f)); }),
-                   b0, 0.12f, 0.12f);
+        loop.Place(
+            bass.Get(Key(ch.bass), [&](Mono& o) { SubBassNote(o, ch.bass, bar - Frames(0.1f)); }),
+            b0, 0.12f, 0.12f);
         for (int k = 0; k < 4; ++k) {
             // The second half of the loop answers an octave up, every other beat.
             if (b >= 4 && k % 2 == 1) continue;

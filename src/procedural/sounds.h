@@ -21,7 +21,7 @@ struct GameSounds {
     rt::AudioClipPtr click;        // button
     rt::AudioClipPtr gameMusic;    // stereo loop, 128 bpm, 30 s
     rt::AudioClipPtr menuMusic;    // stereo loop, 96 bpm, 20 s
-    rt::AudioClipPtr resultsMusic; // quiet stereo loop for the results screen, 80 bpm, 24 s
+    rt::AudioClipPtr resultsMusic;  // quiet stereo loop for the results screen, 80 bpm, 24 s
 };
 
 // Made once, on first use from any thread; later calls return the same clips.

@@ -31,7 +31,8 @@ rt::ImagePtr MakeSwipeArrow(bool vertical) {
         const float shaft = std::max(au - 40.0f, av - 7.0f);
         // A head: the triangle from the tip (|u| = 60) back to |u| = 34, 26 wide each side.
         const float back = 34.0f - au;
-        const float slope = (av * 26.0f + (au - 60.0f) * 26.0f) / std::sqrt(26.0f * 26.0f + 26.0f * 26.0f);
+        const float slope =
+            (av * 26.0f + (au - 60.0f) * 26.0f) / std::sqrt(26.0f * 26.0f + 26.0f * 26.0f);
         const float head = std::max(back, slope);
         const float finger = std::sqrt(u * u + v * v) - 15.0f;
         return std::min({shaft, head, finger});
@@ -79,8 +80,7 @@ rt::GameObject& AddHint(rt::GameObject& lesson, const char* name, bool vertical,
 void AddControlLesson(rt::Scene& scene) {
     // Under the HUD and the pause panel: a pause dims the hint showing with the road.
     rt::Canvas& canvas = GameCanvas(scene, "LessonCanvas", -1);
-    rt::GameObject& lesson =
-        rt::ui::Group(canvas.gameObject(), "ControlLesson", rt::ui::Fill());
+    rt::GameObject& lesson = rt::ui::Group(canvas.gameObject(), "ControlLesson", rt::ui::Fill());
     AddHint(lesson, "UpDown", true, "SWIPE UP / DOWN");
     AddHint(lesson, "LeftRight", false, "SWIPE LEFT / RIGHT");
     lesson.AddComponent<Player_Control_Lesson>();

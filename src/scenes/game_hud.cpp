@@ -10,8 +10,8 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
-#include "run/PlayerMovement.h"
 #include "procedural/sounds.h"
+#include "run/PlayerMovement.h"
 #include "scenes/game_parts.h"
 
 namespace scenes {
@@ -62,12 +62,12 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
     rt::ui::Label(scorePanel.gameObject(), "BestCaption", "BEST",
                   At(Anchor::BottomLeft, {24, 18}, {120, 58}), 34.0f, rt::ui::Hex(0xB8C4FF),
                   rt::TextAlign::Left);
-    auto& coinPanel = rt::ui::Panel(inform, "CoinPanel", At(Anchor::TopLeft, {490, -50}, {290, 110}),
-                                    colors::kPanel, 55.0f);
+    auto& coinPanel = rt::ui::Panel(
+        inform, "CoinPanel", At(Anchor::TopLeft, {490, -50}, {290, 110}), colors::kPanel, 55.0f);
     CoinBadge(coinPanel.gameObject(), {14, 0}, 84.0f);
-    runner.coinText = &rt::ui::Label(coinPanel.gameObject(), "Coins", "0",
-                                     At(Anchor::Right, {-24, 0}, {160, 90}), 64.0f, colors::kWhite,
-                                     rt::TextAlign::Right);
+    runner.coinText =
+        &rt::ui::Label(coinPanel.gameObject(), "Coins", "0", At(Anchor::Right, {-24, 0}, {160, 90}),
+                       64.0f, colors::kWhite, rt::TextAlign::Right);
     // A long run's numbers shrink into their places rather than spill over their neighbours.
     for (rt::Text* t : {runner.playScoreText, runner.highScoreText, runner.coinText})
         t->shrinkToFit = true;

@@ -89,9 +89,12 @@ TEST(GameSounds, EffectsStartAndEndQuietly) {
 // their start: their first 3 ms stay far below their peak.
 TEST(GameSounds, SwellingCuesStartWithoutAClick) {
     const auto& s = scenes::GetGameSounds();
-    for (const auto& [what, clip] : {std::pair{"rockets", s.rockets}, {"slide", s.slide},
-                                     {"rightLeft", s.rightLeft}, {"auch", s.auch},
-                                     {"chefLaugh", s.chefLaugh}, {"newRecord", s.newRecord}}) {
+    for (const auto& [what, clip] : {std::pair{"rockets", s.rockets},
+                                     {"slide", s.slide},
+                                     {"rightLeft", s.rightLeft},
+                                     {"auch", s.auch},
+                                     {"chefLaugh", s.chefLaugh},
+                                     {"newRecord", s.newRecord}}) {
         SCOPED_TRACE(what);
         const auto& v = clip->samples;
         const std::vector<float> head(v.begin(), v.begin() + AudioMixer::kSampleRate * 3 / 1000);

@@ -141,7 +141,8 @@ TEST_F(SlowLeaveTest, PressesDuringTheLoadAreIgnoredAndTheRunnerStandsStill) {
         const char* again;
     };
     rt::Store& store = runtime.store();
-    for (const Row& row : {Row{"Restart", "Restart"}, Row{"Restart", "Menu"}, Row{"Menu", "Restart"}}) {
+    for (const Row& row :
+         {Row{"Restart", "Restart"}, Row{"Restart", "Menu"}, Row{"Menu", "Restart"}}) {
         SCOPED_TRACE(std::string(row.first) + " then " + row.again);
         release = false;
         store.DeleteAll();
@@ -176,7 +177,8 @@ TEST_F(SlowLeaveTest, PressesDuringTheLoadAreIgnoredAndTheRunnerStandsStill) {
             Step();
         }
         ASSERT_NE(&scene(), old);
-        EXPECT_EQ(scene().name(), std::string(row.first) == "Restart" ? scenes::kGame : scenes::kMainMenu)
+        EXPECT_EQ(scene().name(),
+                  std::string(row.first) == "Restart" ? scenes::kGame : scenes::kMainMenu)
             << "the first press chose the scene";
         EXPECT_EQ(store.GetInt("numberOfCoins"), 95);
         log.clear();
@@ -191,14 +193,10 @@ TEST_F(GameSceneFixture, CoinBalanceStopsAtTheLargestValue) {
         int32_t expect;
     };
     const Row rows[] = {
-        {INT32_MAX, 1, INT32_MAX},
-        {INT32_MAX - 5, 10, INT32_MAX},
-        {INT32_MAX - 10, 10, INT32_MAX},
-        {INT32_MAX - 11, 10, INT32_MAX - 1},
-        {INT32_MAX, 0, INT32_MAX},
-        {2000000000, 2000000000, INT32_MAX},
-        {-1, INT32_MAX, INT32_MAX},
-        {100, 23, 123},
+        {INT32_MAX, 1, INT32_MAX},       {INT32_MAX - 5, 10, INT32_MAX},
+        {INT32_MAX - 10, 10, INT32_MAX}, {INT32_MAX - 11, 10, INT32_MAX - 1},
+        {INT32_MAX, 0, INT32_MAX},       {2000000000, 2000000000, INT32_MAX},
+        {-1, INT32_MAX, INT32_MAX},      {100, 23, 123},
     };
     rt::Store& store = runtime.store();
     Step();

@@ -38,7 +38,9 @@ struct AwayRow {
     When when;
 };
 
-void PrintTo(const AwayRow& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const AwayRow& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class AwayTest : public ::testing::TestWithParam<AwayRow> {
 protected:

@@ -23,7 +23,9 @@ struct ScreenSize {
     int width, height;
 };
 
-void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const ScreenSize& s, std::ostream* os) {
+    *os << s.name;
+}
 
 struct Placed {
     const rt::GameObject* obj;
@@ -66,8 +68,8 @@ protected:
     void Collect(const rt::GameObject& o, std::vector<Placed>& out) {
         if (!o.activeInHierarchy()) return;
         rt::Rect r;
-        const bool drawn = o.GetComponent<rt::Graphic>() != nullptr ||
-                           o.GetComponent<rt::Selectable>() != nullptr;
+        const bool drawn =
+            o.GetComponent<rt::Graphic>() != nullptr || o.GetComponent<rt::Selectable>() != nullptr;
         if (drawn && ui().ScreenRect(o, r)) out.push_back({&o, r});
         for (const auto& c : o.children()) Collect(*c, out);
     }
@@ -77,7 +79,8 @@ protected:
         for (const Placed& p : Placeables(root)) {
             ++seen;
             const rt::Rect& r = p.rect;
-            EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.xMax() <= w + 0.5f && r.yMax() <= h + 0.5f)
+            EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.xMax() <= w + 0.5f &&
+                        r.yMax() <= h + 0.5f)
                 << Path(*p.obj) << " at " << r.x << "," << r.y << " size " << r.width << "x"
                 << r.height << " leaves the " << w << "x" << h << " screen";
         }
@@ -117,7 +120,8 @@ TEST_P(LayoutTest, HudFitsAndNothingInItOverlaps) {
         for (size_t b = a + 1; b < hud.size(); ++b) {
             const Placed &p = hud[a], &q = hud[b];
             if (Within(*p.obj, *q.obj) || Within(*q.obj, *p.obj)) continue;
-            const bool apart = p.rect.xMax() <= q.rect.x + 0.5f || q.rect.xMax() <= p.rect.x + 0.5f ||
+            const bool apart = p.rect.xMax() <= q.rect.x + 0.5f ||
+                               q.rect.xMax() <= p.rect.x + 0.5f ||
                                p.rect.yMax() <= q.rect.y + 0.5f || q.rect.yMax() <= p.rect.y + 0.5f;
             EXPECT_TRUE(apart) << Path(*p.obj) << " and " << Path(*q.obj) << " overlap";
         }

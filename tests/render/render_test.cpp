@@ -8,9 +8,9 @@
 #include <set>
 #include <thread>
 
-#include "render_test_util.h"
 #include "procedural/art.h"
 #include "procedural/art_mesh.h"
+#include "render_test_util.h"
 
 namespace {
 
