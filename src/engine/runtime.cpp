@@ -24,6 +24,7 @@ Runtime::~Runtime() {
 void Runtime::InstallScene(std::unique_ptr<Scene> next) {
     scene_.reset();  // nothing of the old scene survives
     scene_ = std::move(next);
+    ++scenesInstalled_;
     scene_->GoLive();
     if (onSceneChanged) onSceneChanged(*scene_);
 }

@@ -57,6 +57,8 @@ public:
     // The running scene (an empty one until a scene is loaded).
     Scene& scene() { return *scene_; }
     bool hasScene() const { return scene_ != nullptr; }
+    // How many scenes have been installed so far: changes whenever a new scene takes over.
+    uint64_t scenesInstalled() const { return scenesInstalled_; }
 
     // One frame: input, pending starts, trigger events, per-frame steps, due sequences,
     // tweens and animation, end-of-frame destruction, a finished load, then drawing.
@@ -85,6 +87,7 @@ public:
 private:
     std::unique_ptr<Store> store_;
     std::unique_ptr<Scene> scene_;
+    uint64_t scenesInstalled_ = 0;
     std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
 };
 

@@ -1,0 +1,168 @@
+#include "bot/app_bot.h"
+
+#include <cstdio>
+
+#include "bot/autoplay.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+#include "run/PlayerMovement.h"
+
+namespace {
+
+PlayerMovement* FindRunner(rt::Scene& scene) {
+    rt::GameObject* p = scene.Find(names::kPlayer);
+    return p ? p->GetComponent<PlayerMovement>() : nullptr;
+}
+
+// The first active object with this name in the subtree under `root` (root excluded).
+rt::GameObject* FindActiveIn(const rt::GameObject& root, const std::string& name) {
+    for (const auto& ch : root.children()) {
+        if (!ch->activeInHierarchy()) continue;
+        if (ch->name() == name) return ch.get();
+        if (rt::GameObject* o = FindActiveIn(*ch, name)) return o;
+    }
+    return nullptr;
+}
+
+bool IsWithin(const rt::GameObject* o, const rt::GameObject& root) {
+    for (; o != nullptr; o = o->parent())
+        if (o == &root) return true;
+    return false;
+}
+
+}  // namespace
+
+AppBot::AppBot(uint64_t seed) : rng_(seed ^ 0xa5b0b07ull) {}
+AppBot::~AppBot() = default;
+
+int AppBot::runsEnded() const {
+    int n = 0;
+    for (const RunRecord& r : runs_) n += r.ended ? 1 : 0;
+    return n;
+}
+
+uint64_t AppBot::Draw() {
+    // splitmix64: the bot's own stream, so its choices never move the game's random draws.
+    uint64_t z = (rng_ += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+void AppBot::Say(const std::string& line) {
+    if (note) note(line);
+}
+
+void AppBot::EnterScene(rt::Runtime& runtime) {
+    sceneSerial_ = runtime.scenesInstalled();
+    rt::Scene& scene = runtime.scene();
+    scenes_.push_back(scene.name());
+    Say("scene " + scene.name());
+    sceneStart_ = runtime.time.time();
+    runner_.reset();
+    inRun_ = false;
+    panelShown_ = -1.0;
+    target_.clear();
+    if (FindRunner(scene) != nullptr) {
+        inRun_ = true;
+        runs_.push_back({scene.name(), 0, 0, 0.0, false});
+        runner_ = std::make_unique<AutoplayBot>();
+    }
+}
+
+void AppBot::WatchRun(rt::Runtime& runtime) {
+    PlayerMovement* p = FindRunner(runtime.scene());
+    if (!inRun_ || p == nullptr || runs_.empty()) return;
+    RunRecord& r = runs_.back();
+    r.score = p->numberOfPlayScore;
+    r.coins = p->numberOfCoins;
+    r.seconds = runtime.time.time() - sceneStart_;
+    if (!p->isSmash) return;
+    r.ended = true;
+    inRun_ = false;
+    char line[160];
+    std::snprintf(line, sizeof line, "run %zu in %s: score %d, coins %d, %.1f s", runs_.size(),
+                  r.scene.c_str(), r.score, r.coins, r.seconds);
+    Say(line);
+}
+
+rt::InputFrame AppBot::Tap(Vector2 at) {
+    rt::InputFrame f;
+    f.mouseDown = f.mouseHeld = true;
+    f.mousePosition = at;
+    pointer_ = at;
+    pressHeld_ = true;
+    sinceTap_ = 0.0;
+    return f;
+}
+
+rt::InputFrame AppBot::Lift() {
+    rt::InputFrame f;
+    f.mouseUp = true;
+    f.mousePosition = pointer_;
+    pressHeld_ = false;
+    return f;
+}
+
+bool AppBot::TryTap(rt::Runtime& runtime, const char* name, rt::GameObject* within) {
+    rt::Scene& scene = runtime.scene();
+    rt::GameObject* control = within ? FindActiveIn(*within, name) : scene.Find(name);
+    if (control == nullptr) return false;
+    if (target_ != name) {
+        target_ = name;
+        seen_ = 0.0;
+    }
+    if (seen_ < dwell || sinceTap_ < dwell) return true;
+    auto* ui = scene.findSystem<rt::UiSystem>();
+    rt::Rect rect;
+    if (ui == nullptr || !ui->ScreenRect(*control, rect)) return true;
+    auto* selectable = control->GetComponent<rt::Selectable>();
+    if (selectable != nullptr && !selectable->interactable()) return true;
+    // Only a tap that would land on the control: something drawn over it waits.
+    const Vector2 at = rect.center();
+    if (!IsWithin(ui->HitTest(at), *control)) return true;
+    pending_ = Tap(at);
+    Say(std::string("tap ") + name);
+    return true;
+}
+
+rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
+    if (runtime.scenesInstalled() != sceneSerial_ || scenes_.empty()) EnterScene(runtime);
+    const double dt = runtime.time.unscaledDeltaTime();
+    seen_ += dt;
+    sinceTap_ += dt;
+    WatchRun(runtime);
+    rt::Scene& scene = runtime.scene();
+
+    if (inRun_ && runner_) {
+        rt::GameObject* pause = scene.Find("PausePanel");
+        const bool steering =
+            pause == nullptr && (letGoAfter <= 0.0 || runtime.time.time() - sceneStart_ < letGoAfter);
+        if (steering) {
+            rt::InputFrame f = runner_->Next(runtime);
+            pressHeld_ = f.mouseHeld;
+            pointer_ = f.mousePosition;
+            return f;
+        }
+    }
+    if (pressHeld_) return Lift();
+
+    pending_ = rt::InputFrame{};
+    if (rt::GameObject* rate = scene.Find("RatePanel")) {
+        TryTap(runtime, "RateClose", rate);
+    } else if (rt::GameObject* consent = scene.Find("ConditionsPanel")) {
+        TryTap(runtime, "Accept", consent);
+    } else if (rt::GameObject* pause = scene.Find("PausePanel")) {
+        TryTap(runtime, "Resume", pause);
+    } else if (rt::GameObject* results = scene.Find("LosePanel")) {
+        if (panelShown_ < 0.0) {
+            panelShown_ = 0.0;
+            choice_ = (Draw() & 1u) ? "Restart" : "Menu";
+        }
+        panelShown_ += dt;
+        if (panelShown_ >= resultsDwell) TryTap(runtime, choice_.c_str(), results);
+    } else if (!inRun_ && !TryTap(runtime, "Skip")) {
+        TryTap(runtime, "GO");
+    }
+    return pending_;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The whole-app bot: plays the app as a player would, through the pointer only. In a game
+// scene while the run is live the autoplay bot swipes; everywhere else it taps the controls
+// it sees: the consent panel's accept, the intro's skip, the menu's start, a rating panel's
+// close, and on the results panel play again or menu, chosen at random from its own seed.
+//   AppBot bot(seed);
+//   bot.note = [](const std::string& line) { std::puts(line.c_str()); };
+//   rt::RunHeadless(runtime, &bot, options);
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/types.h"
+#include "platform/driver.h"
+
+class AutoplayBot;
+
+namespace rt {
+class GameObject;
+class Scene;
+}  // namespace rt
+
+class AppBot : public rt::InputSource {
+public:
+    explicit AppBot(uint64_t seed = 1);
+    ~AppBot() override;
+    rt::InputFrame Next(rt::Runtime& runtime) override;
+
+    struct RunRecord {
+        std::string scene;
+        int32_t score = 0;
+        int32_t coins = 0;
+        double seconds = 0.0;  // game time from the scene's first frame to the crash
+        bool ended = false;    // false: still running when last seen
+    };
+
+    // Seconds of game time into each run after which the bot stops steering, so the run
+    // soon ends against an obstacle; 0: it steers as long as it can.
+    double letGoAfter = 0.0;
+    // Real seconds a control must be in view before it is tapped, and between two taps.
+    double dwell = 0.4;
+    // Real seconds the results panel is shown before the bot chooses.
+    double resultsDwell = 1.0;
+    // One line per scene entered, control tapped and run ended.
+    std::function<void(const std::string&)> note;
+
+    const std::vector<std::string>& scenesPassed() const { return scenes_; }
+    // Runs in order; the last may still be running.
+    const std::vector<RunRecord>& runs() const { return runs_; }
+    int runsEnded() const;
+
+private:
+    void EnterScene(rt::Runtime& runtime);
+    void WatchRun(rt::Runtime& runtime);
+    // True when the control is in view: tapped now, or waited on.
+    bool TryTap(rt::Runtime& runtime, const char* name, rt::GameObject* within = nullptr);
+    rt::InputFrame Tap(Vector2 at);
+    rt::InputFrame Lift();
+    uint64_t Draw();
+    void Say(const std::string& line);
+
+    uint64_t rng_;
+    uint64_t sceneSerial_ = 0;
+    double sceneStart_ = 0.0;   // game clock at the scene's first frame
+    double seen_ = 0.0;         // real seconds since the current target came into view
+    double sinceTap_ = 1e9;     // real seconds since the last tap
+    double panelShown_ = -1.0;  // real seconds the results panel has been up (-1: not up)
+    std::string target_;        // the control being waited on
+    std::string choice_;        // on the results panel: "Restart" or "Menu"
+    rt::InputFrame pending_;    // this frame's tap, if any
+    bool inRun_ = false;        // this scene holds a run still being played
+    bool pressHeld_ = false;    // the last frame left the pointer down
+    Vector2 pointer_{0.0f};
+    std::unique_ptr<AutoplayBot> runner_;
+    std::vector<std::string> scenes_;
+    std::vector<RunRecord> runs_;
+};

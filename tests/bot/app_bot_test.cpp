@@ -1,0 +1,174 @@
+// The whole-app bot finds its way through a small app of stand-in scenes with the agreed
+// control names, around the real game scene, by pointer taps only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bot/app_bot.h"
+#include "platform/runtime.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "scenes/game_scene.h"
+#include "scenes/scenes.h"
+#include "../support/runtime_support.h"
+
+namespace {
+
+using rt::ui::Anchor;
+using rt::ui::At;
+using rt::ui::Fill;
+
+// Stand-ins for the loading, intro and menu scenes: just the controls the bot looks for.
+struct FakeApp {
+    rt::Runtime runtime{testsupport::RunOptions(7)};
+    std::map<std::string, int> clicks;  // by control name
+    bool menuRatePanel = true;          // the first menu shows a rating panel over "GO"
+    bool goInteractable = true;
+
+    FakeApp() {
+        scenes::RegisterAll(runtime.scenes);
+        auto game = [](rt::Scene& s, const std::function<void(float)>& progress) {
+            scenes::GameSceneOptions opt;
+            opt.visuals = false;
+            scenes::BuildGameScene(s, opt, progress);
+        };
+        runtime.scenes.Register(scenes::kGame, game);
+        runtime.scenes.Register(scenes::kFirstLaunchGame, game);
+        runtime.scenes.Register(scenes::kLoading, [this](rt::Scene& s, const auto&) {
+            rt::GameObject& root = rt::ui::MakeCanvas(s, "Canvas").gameObject();
+            rt::ui::ProgressBar(root, "LoadingBar", At(Anchor::Bottom, {0, 200}, {800, 60}),
+                                rt::ui::colors::kGreen);
+            auto& panel = rt::ui::Panel(root, "ConditionsPanel", Fill(), rt::ui::colors::kPanel);
+            Button(panel.gameObject(), "Accept", scenes::kFirstLaunch);
+        });
+        runtime.scenes.Register(scenes::kFirstLaunch, [this](rt::Scene& s, const auto&) {
+            rt::GameObject& root = rt::ui::MakeCanvas(s, "Canvas").gameObject();
+            Button(root, "Skip", scenes::kFirstLaunchGame, Fill());
+        });
+        runtime.scenes.Register(scenes::kMainMenu, [this](rt::Scene& s, const auto&) {
+            rt::GameObject& root = rt::ui::MakeCanvas(s, "Canvas").gameObject();
+            Button(root, "GO", scenes::kGame).setInteractable(goInteractable);
+            Button(root, "Store", nullptr, At(Anchor::Top, {0, -200}, {300, 150}));
+            if (!menuRatePanel) return;
+            menuRatePanel = false;
+            auto& rate = rt::ui::Panel(root, "RatePanel", Fill(), rt::ui::colors::kPanel);
+            rt::GameObject* panel = &rate.gameObject();
+            rt::ui::TextButton(*panel, "RateClose", "X", At(Anchor::TopRight, {-40, -40}, {120, 120}),
+                               rt::ui::colors::kRed, [this, panel] {
+                                   ++clicks["RateClose"];
+                                   panel->SetActive(false);
+                               });
+        });
+    }
+
+    // A button that counts its clicks and, given a scene, loads it.
+    rt::Button& Button(rt::GameObject& parent, const char* name, const char* loads,
+                       const rt::ui::Place& place = At(Anchor::Center, {0, 0}, {500, 160})) {
+        return rt::ui::TextButton(parent, name, name, place, rt::ui::colors::kGreen,
+                                  [this, name, loads] {
+                                      ++clicks[name];
+                                      if (loads) runtime.scenes.LoadSceneAsync(loads);
+                                  });
+    }
+
+    // Runs with the bot until the game clock reaches `seconds`; the bot's notes by frame.
+    std::vector<std::string> Play(AppBot& bot, double seconds) {
+        std::vector<std::string> notes;
+        bot.note = [&](const std::string& line) { notes.push_back(line); };
+        runtime.scenes.LoadNow(scenes::kLoading);
+        rt::HeadlessOptions ho;
+        ho.gameSeconds = seconds;
+        rt::RunHeadless(runtime, &bot, ho);
+        return notes;
+    }
+};
+
+size_t IndexOf(const std::vector<std::string>& v, const std::string& s) {
+    return static_cast<size_t>(std::find(v.begin(), v.end(), s) - v.begin());
+}
+
+TEST(AppBot, GoesRoundTheWholeAppByTaps) {
+    FakeApp app;
+    AppBot bot(11);
+    bot.letGoAfter = 2.0;
+    const std::vector<std::string> notes = app.Play(bot, 150.0);
+
+    const std::vector<std::string>& scenes = bot.scenesPassed();
+    ASSERT_GE(scenes.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(scenes.begin(), scenes.begin() + 3),
+              (std::vector<std::string>{scenes::kLoading, scenes::kFirstLaunch,
+                                        scenes::kFirstLaunchGame}));
+    EXPECT_TRUE(scenes[3] == scenes::kGame || scenes[3] == scenes::kMainMenu) << scenes[3];
+    // Every control that leaves a scene was tapped once per visit: no double taps.
+    EXPECT_EQ(app.clicks["Accept"], 1);
+    EXPECT_EQ(app.clicks["Skip"], 1);
+    const auto visits = [&](const char* name) {
+        return static_cast<int>(std::count(scenes.begin(), scenes.end(), name));
+    };
+    EXPECT_EQ(app.clicks["GO"], visits(scenes::kMainMenu) - (scenes.back() == scenes::kMainMenu));
+    EXPECT_EQ(app.clicks["Store"], 0);
+    // The rating panel shields "GO": it is closed first.
+    EXPECT_EQ(app.clicks["RateClose"], 1);
+    if (visits(scenes::kMainMenu) > 0) {
+        EXPECT_LT(IndexOf(notes, "tap RateClose"), IndexOf(notes, "tap GO"));
+    }
+
+    // Runs end and both ways out of the results panel are taken.
+    EXPECT_GE(bot.runsEnded(), 4);
+    EXPECT_NE(IndexOf(notes, "tap Restart"), notes.size());
+    EXPECT_NE(IndexOf(notes, "tap Menu"), notes.size());
+    EXPECT_EQ(bot.runs().front().scene, scenes::kFirstLaunchGame);
+    for (const AppBot::RunRecord& r : bot.runs()) {
+        if (!r.ended) continue;
+        EXPECT_GT(r.score, 0) << r.scene;
+        EXPECT_GT(r.seconds, 2.0) << "the bot steered for the first 2 s";
+    }
+}
+
+TEST(AppBot, SameSeedSameTrip) {
+    FakeApp a, b;
+    AppBot botA(5), botB(5);
+    botA.letGoAfter = botB.letGoAfter = 1.0;
+    EXPECT_EQ(a.Play(botA, 80.0), b.Play(botB, 80.0));
+}
+
+// A control that cannot take the tap is waited on, never tapped.
+TEST(AppBot, WaitsOnControlsThatCannotTakeATap) {
+    struct Case {
+        const char* what;
+        bool interactable;
+        bool covered;
+    } cases[] = {{"not interactable", false, false}, {"covered by a panel", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeApp app;
+        app.menuRatePanel = false;
+        app.goInteractable = c.interactable;
+        app.runtime.scenes.LoadNow(scenes::kMainMenu);
+        rt::GameObject* go = app.runtime.scene().Find("GO");
+        ASSERT_NE(go, nullptr);
+        if (c.covered) {
+            rt::GameObject& root = *go->parent();
+            rt::ui::Panel(root, "Curtain", Fill(), rt::ui::colors::kDim, 0.0f, false);
+        }
+        AppBot bot;
+        rt::HeadlessOptions ho;
+        ho.frames = 120;
+        rt::RunHeadless(app.runtime, &bot, ho);
+        EXPECT_EQ(app.clicks["GO"], 0);
+        EXPECT_EQ(app.runtime.scene().name(), scenes::kMainMenu);
+        // Once the control can take it, the tap comes.
+        if (c.covered)
+            app.runtime.scene().Find("Curtain")->SetActive(false);
+        else
+            go->GetComponent<rt::Button>()->setInteractable(true);
+        rt::RunHeadless(app.runtime, &bot, ho);
+        EXPECT_EQ(app.clicks["GO"], 1);
+        EXPECT_EQ(app.runtime.scene().name(), scenes::kGame);
+    }
+}
+
+}  // namespace
