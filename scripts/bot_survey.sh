@@ -14,7 +14,7 @@ trap 'rm -rf "$out"' EXIT
 jobs=$(nproc)
 for s in $(seq 1 "$seeds"); do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-    "$build/coopdash" --headless --scene Game_Scene --bot --seconds "$seconds" --seed "$s" \
+    "$build/coopdash" --headless --scene Game_Scene --bot --runs 1 --seconds "$seconds" --seed "$s" \
         --fixed-dt "$dt" --store "$out/$s.db" | tail -n 1 >"$out/$s" &
 done
 wait

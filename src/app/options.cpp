@@ -40,6 +40,19 @@ bool Refuse(const std::string& option, const char* wants, const char* value) {
     return false;
 }
 
+// "WxH" with both sides whole numbers from 16 to 8192.
+bool ParseSize(const char* s, int& w, int& h) {
+    char* end = nullptr;
+    const long a = std::strtol(s, &end, 10);
+    if (end == s || (*end != 'x' && *end != 'X')) return false;
+    const char* rest = end + 1;
+    const long b = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '\0' || a < 16 || b < 16 || a > 8192 || b > 8192) return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
 }  // namespace
 
 void Usage() {
@@ -59,7 +72,11 @@ void Usage() {
         "  --screenshot FILE     write frame N (--frames) as a PNG and exit\n"
         "  --ads SETTINGS        advertising service: fill=0..1,latency=S,late=S,auto-close=0|1,\n"
         "                        countdown=S,duration=S,fault=none|never-loads|fails-every-load|\n"
-        "                        closed-before-earned|earned-after-closed\n");
+        "                        closed-before-earned|earned-after-closed\n"
+        "  --size WxH            window or frame size in pixels (default 540x960)\n"
+        "  --runs N              stop once the bot has played N runs to the end\n"
+        "  --bot-quits-after S   the bot stops steering S seconds into each run\n"
+        "  --timings             print the time to the first drawn frame and the longest frames\n");
 }
 
 bool Parse(int argc, char** argv, Args& a) {
@@ -80,6 +97,14 @@ bool Parse(int argc, char** argv, Args& a) {
             a.events = true;
         } else if (k == "--bot") {
             a.bot = true;
+        } else if (k == "--timings") {
+            a.timings = true;
+        } else if (k == "--size") {
+            if (!value(v)) return false;
+            if (!ParseSize(v, a.width, a.height)) {
+                std::fprintf(stderr, "coopdash: --size wants WxH from 16 to 8192, not \"%s\"\n", v);
+                return false;
+            }
         } else if (k == "--help" || k == "-h") {
             Usage();
             std::exit(0);
@@ -100,6 +125,17 @@ bool Parse(int argc, char** argv, Args& a) {
             if (!value(v)) return false;
             if (!ParseReal(v, a.fixedDt) || !(a.fixedDt > 0) || a.fixedDt > kMaxFixedDt)
                 return Refuse(k, "a step in seconds above 0 and at most 1", v);
+        } else if (k == "--runs") {
+            uint64_t runs = 0;
+            if (!value(v)) return false;
+            if (!ParseWhole(v, runs) || runs > 1'000'000'000)
+                return Refuse(k, "a whole number of runs from 0 to 10^9", v);
+            a.runs = static_cast<int>(runs);
+        } else if (k == "--bot-quits-after") {
+            if (!value(v)) return false;
+            if (!ParseReal(v, a.botQuitsAfter) || a.botQuitsAfter < 0 ||
+                a.botQuitsAfter > kMaxSeconds)
+                return Refuse(k, "a number of seconds from 0 to 10^7", v);
         } else if (k == "--store" || k == "--scene" || k == "--record" || k == "--replay" ||
                    k == "--screenshot" || k == "--ads") {
             if (!value(v)) return false;

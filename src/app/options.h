@@ -20,6 +20,10 @@ struct Args {
     bool events = false;
     std::string screenshot;
     std::string ads;  // advertising service settings
+    int width = 0, height = 0;  // --size; 0: the default
+    int runs = 0;
+    double botQuitsAfter = 0.0;
+    bool timings = false;
 };
 
 // Prints the options to stdout.

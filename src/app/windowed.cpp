@@ -1,5 +1,7 @@
 #include "app/windowed.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 
@@ -72,24 +74,60 @@ void PressPauseOrResume(rt::Scene& scene) {
     }
 }
 
-}  // namespace
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_start = Clock::now();
 
-bool InstallAdService(rt::Runtime& runtime, const std::string& adSettings, bool autoClose) {
-    rt::AdSettings settings;
-    settings.autoClose = autoClose;
-    std::string err;
-    if (!rt::AdSettings::Parse(adSettings, settings, &err)) {
-        std::fprintf(stderr, "coopdash: %s\n", err.c_str());
-        return false;
-    }
-    runtime.SetService(std::make_unique<rt::AdService>(runtime, settings));
-    return true;
+double MsSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene,
-                const std::string& adSettings) {
+// --timings: when the first frame was on screen, and the longest frames with and without a
+// scene load under way.
+struct FrameTimings {
+    double firstFrameMs = -1.0;
+    double longestLoading = 0.0, longestOther = 0.0;
+    std::string longestLoadingScene;
+    uint64_t loadingFrames = 0, frames = 0;
+
+    void Add(double ms, bool loading, const std::string& loadingScene) {
+        if (firstFrameMs < 0.0) {
+            firstFrameMs = MsSince(g_start);
+            return;  // the first frame is reported on its own
+        }
+        ++frames;
+        if (loading) {
+            ++loadingFrames;
+            if (ms > longestLoading) {
+                longestLoading = ms;
+                longestLoadingScene = loadingScene;
+            }
+        } else {
+            longestOther = std::max(longestOther, ms);
+        }
+    }
+    void Print() const {
+        std::printf(
+            "timings: first frame drawn %.1f ms after start; longest frame while a scene loaded "
+            "%.1f ms (%s, %llu frames loading); longest other frame %.1f ms (%llu frames)\n",
+            firstFrameMs, longestLoading,
+            longestLoadingScene.empty() ? "none" : longestLoadingScene.c_str(),
+            static_cast<unsigned long long>(loadingFrames), longestOther,
+            static_cast<unsigned long long>(frames));
+    }
+};
+
+}  // namespace
+
+void MarkStart() { g_start = Clock::now(); }
+
+int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
     std::string err;
-    auto window = rt::Window::Create(rt::WindowOptions{}, &err);
+    rt::WindowOptions wo;
+    if (so.width > 0 && so.height > 0) {
+        wo.width = so.width;
+        wo.height = so.height;
+    }
+    auto window = rt::Window::Create(wo, &err);
     if (!window) {
         std::fprintf(stderr, "coopdash: %s; run with --headless to play without one\n",
                      err.c_str());
@@ -102,7 +140,6 @@ int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene
     }
     {
         rt::Runtime runtime(options);
-        if (!InstallAdService(runtime, adSettings, false)) return 2;
         auto& mixer = runtime.SetService(std::make_unique<rt::AudioMixer>());
         scenes::SetUpGameMixer(mixer);
         renderer->SetUiSource(rt::BuildUiLayers);
@@ -115,12 +152,14 @@ int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene
         };
         scenes::RegisterAll(runtime.scenes);
         window->FillScreenInfo(runtime.screen);
-        runtime.scenes.LoadNow(firstScene);
+        Session session(runtime, so, Mode::Window);
+        if (!session.Begin()) return 2;
 
         rt::FrameLimiter limiter(runtime.time.targetFrameRate());
         KeySwipes keys;
+        FrameTimings timings;
         double last = 1.0 / 60;
-        for (;;) {
+        while (!session.Done()) {
             rt::InputFrame f = window->PollEvents();
             if (f.quit) break;
             window->FillScreenInfo(runtime.screen);
@@ -132,34 +171,32 @@ int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene
                 PressPauseOrResume(runtime.scene());
             keys.Feed(f, runtime.screen);
             keys.Apply(f);
-            runtime.Frame(last, f);
+            f = session.Next(f);
+            const auto& load = runtime.scenes.pending();
+            const bool loading = load && !load->isDone();
+            const std::string loadingScene = loading ? load->sceneName() : std::string();
+            const auto t0 = Clock::now();
+            runtime.Frame(so.fixedDt > 0 ? so.fixedDt : last, f);
+            if (so.timings) timings.Add(MsSince(t0), loading, loadingScene);
             limiter.setTargetFps(runtime.time.targetFrameRate());
             last = limiter.Wait();
         }
+        if (so.timings) timings.Print();
     }
     return 0;
 }
 
-int RunScreenshot(const rt::RuntimeOptions& options, const std::string& firstScene,
-                  uint64_t frames, double fixedDt, const std::string& path,
-                  const std::string& replay, const std::string& adSettings) {
-    std::unique_ptr<rt::InputSource> input;
-    if (!replay.empty()) {
-        std::string err;
-        input = rt::LoadRecording(replay, &err);
-        if (!input) {
-            std::fprintf(stderr, "coopdash: %s\n", err.c_str());
-            return 2;
-        }
-    }
-    rt::Runtime runtime(options);
-    if (!InstallAdService(runtime, adSettings, false)) return 2;
+int RunScreenshot(const rt::RuntimeOptions& options, const SessionOptions& so,
+                  const std::string& path) {
+    rt::RuntimeOptions opt = options;
+    opt.synchronousLoads = true;
+    rt::Runtime runtime(opt);
     scenes::RegisterAll(runtime.scenes);
-    runtime.scenes.LoadNow(firstScene);
-    rt::HeadlessOptions ho;
-    ho.frames = frames == 0 ? 1 : frames;
-    ho.fixedDt = fixedDt;
-    rt::RunHeadless(runtime, input.get(), ho);
+    SessionOptions limits = so;
+    if (limits.frames == 0 && limits.seconds == 0 && limits.runs == 0) limits.frames = 1;
+    Session session(runtime, limits, Mode::Screenshot);
+    if (!session.Begin()) return 2;
+    session.RunToTheEnd();
     std::string err;
     if (!rt::RenderSceneToPng(runtime, path, runtime.screen.width, runtime.screen.height, &err,
                               rt::BuildUiLayers)) {

@@ -1,25 +1,23 @@
 #pragma once
 // The windowed driver and the screenshot tool, on the shared frame loop.
-#include <cstdint>
 #include <string>
 
+#include "app/session.h"
 #include "platform/runtime.h"
 
 namespace app {
 
-// Runs the game in a window with sound until it is closed. Returns the exit code; with no
-// display it prints one line pointing to --headless and returns 1.
-int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene,
-                const std::string& adSettings = "");
+// Notes the moment the process started, for --timings; called first thing in main.
+void MarkStart();
 
-// Runs `frames` fixed frames headless (with recorded input from `replay` when given), then
-// writes the last one as a PNG.
-int RunScreenshot(const rt::RuntimeOptions& options, const std::string& firstScene,
-                  uint64_t frames, double fixedDt, const std::string& path,
-                  const std::string& replay, const std::string& adSettings = "");
+// Runs the game in a window with sound until it is closed or a limit of the session is
+// reached. Returns the exit code; with no display it prints one line pointing to --headless
+// and returns 1.
+int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& session);
 
-// Sets up the advertising service from "--ads" settings text; a shown ad ends by itself
-// when `autoClose`. False with a one-line message on bad settings.
-bool InstallAdService(rt::Runtime& runtime, const std::string& adSettings, bool autoClose);
+// Runs the session headless at a fixed step (frame 1 unless a limit says otherwise), then
+// draws the last frame offscreen and writes it as a PNG.
+int RunScreenshot(const rt::RuntimeOptions& options, const SessionOptions& session,
+                  const std::string& path);
 
 }  // namespace app

@@ -1,0 +1,170 @@
+#include "app/session.h"
+
+#include <cstdio>
+
+#include "bot/app_bot.h"
+#include "common/event_log.h"
+#include "platform/ads.h"
+#include "platform/runtime.h"
+#include "run/PlayerMovement.h"
+#include "scenes/scenes.h"
+
+namespace app {
+
+namespace {
+
+// The window's own input, as a source a recording can wrap.
+class DeviceInput : public rt::InputSource {
+public:
+    rt::InputFrame frame;
+    rt::InputFrame Next(rt::Runtime&) override { return frame; }
+};
+
+const char* ModeFlag(Mode mode) {
+    return mode == Mode::Headless ? "--headless" : "--screenshot";
+}
+
+}  // namespace
+
+bool InstallAdService(rt::Runtime& runtime, const std::string& adSettings, bool autoClose) {
+    rt::AdSettings settings;
+    settings.autoClose = autoClose;
+    std::string err;
+    if (!rt::AdSettings::Parse(adSettings, settings, &err)) {
+        std::fprintf(stderr, "coopdash: %s\n", err.c_str());
+        return false;
+    }
+    runtime.SetService(std::make_unique<rt::AdService>(runtime, settings));
+    return true;
+}
+
+std::vector<std::string> FlagNotes(const SessionOptions& o, Mode mode) {
+    std::vector<std::string> notes;
+    const bool botPlays = o.bot && o.replay.empty();
+    if (o.bot && !o.replay.empty()) notes.push_back("--bot is ignored: --replay gives the input");
+    if (o.runs > 0 && !botPlays)
+        notes.push_back("--runs counts the bot's runs: ignored without --bot");
+    if (o.letGoAfter > 0 && !botPlays)
+        notes.push_back("--bot-quits-after steers the bot: ignored without --bot");
+    if (o.timings && mode != Mode::Window)
+        notes.push_back(std::string("--timings measures a window's frames: ignored with ") +
+                        ModeFlag(mode));
+    return notes;
+}
+
+Session::Session(rt::Runtime& runtime, const SessionOptions& options, Mode mode)
+    : runtime_(runtime), options_(options), mode_(mode) {}
+
+Session::~Session() {
+    if (options_.events) events::SetSink({});
+}
+
+bool Session::Open(std::string* error) {
+    std::unique_ptr<rt::InputSource> input;
+    if (!options_.replay.empty()) {
+        input = rt::LoadRecording(options_.replay, error);
+        if (!input) return false;
+    } else if (options_.bot) {
+        auto bot = std::make_unique<AppBot>(options_.seed);
+        bot->letGoAfter = options_.letGoAfter;
+        if (mode_ != Mode::Screenshot) {
+            bot->note = [this](const std::string& line) {
+                std::printf("%llu %.3f %s\n",
+                            static_cast<unsigned long long>(runtime_.time.frameCount()),
+                            runtime_.time.time(), line.c_str());
+                std::fflush(stdout);
+            };
+        }
+        bot_ = bot.get();
+        input = std::move(bot);
+    } else if (mode_ == Mode::Window && !options_.record.empty()) {
+        input = std::make_unique<DeviceInput>();
+    }
+    if (!options_.record.empty()) {
+        auto rec = std::make_unique<rt::RecordingInput>(std::move(input), options_.record);
+        if (!rec->ok()) {
+            if (error) *error = "cannot write " + options_.record;
+            return false;
+        }
+        input = std::move(rec);
+    }
+    input_ = std::move(input);
+    if (options_.events) {
+        rt::Runtime* rt = &runtime_;
+        events::SetSink([rt](const std::string& e) {
+            std::fprintf(stderr, "%llu %.3f %s\n",
+                         static_cast<unsigned long long>(rt->time.frameCount()), rt->time.time(),
+                         e.c_str());
+        });
+    }
+    return true;
+}
+
+bool Session::Begin() {
+    std::string error;
+    if (!Open(&error)) {
+        std::fprintf(stderr, "coopdash: %s\n", error.c_str());
+        return false;
+    }
+    const bool botPlays = options_.bot && options_.replay.empty();
+    if (!InstallAdService(runtime_, options_.ads, mode_ == Mode::Headless || botPlays))
+        return false;
+    if (mode_ != Mode::Window && options_.width > 0 && options_.height > 0) {
+        runtime_.screen.width = options_.width;
+        runtime_.screen.height = options_.height;
+    }
+    runtime_.scenes.LoadNow(options_.firstScene.empty() ? scenes::kLoading : options_.firstScene);
+    return true;
+}
+
+uint64_t Session::RunToTheEnd() {
+    const double dt = options_.fixedDt > 0 ? options_.fixedDt : 1.0 / 60;
+    uint64_t ran = 0;
+    for (; !Done(); ++ran) runtime_.Frame(dt, Next());
+    return ran;
+}
+
+rt::InputFrame Session::Next(const rt::InputFrame& device) {
+    ++frames_;
+    if (!input_) return device;
+    if (auto* own = dynamic_cast<DeviceInput*>(input_.get())) own->frame = device;
+    rt::InputFrame f = input_->Next(runtime_);
+    if (mode_ == Mode::Window) {
+        f.keysDown = device.keysDown;
+        f.keysHeld = device.keysHeld;
+        f.quit = device.quit;
+    }
+    return f;
+}
+
+bool Session::Done() const {
+    if (options_.frames != 0 && frames_ >= options_.frames) return true;
+    if (options_.seconds > 0.0 && runtime_.time.time() >= options_.seconds) return true;
+    return bot_ != nullptr && options_.runs > 0 && bot_->runsEnded() >= options_.runs;
+}
+
+void Session::PrintSummary(uint64_t frames) const {
+    int score = 0, coins = 0;
+    bool crashed = false;
+    if (bot_ != nullptr && !bot_->runs().empty()) {
+        const AppBot::RunRecord& last = bot_->runs().back();
+        score = last.score;
+        coins = last.coins;
+        crashed = options_.runs > 0 && bot_->runsEnded() >= options_.runs;
+        std::printf("runs %d ended, scenes passed %zu\n", bot_->runsEnded(),
+                    bot_->scenesPassed().size());
+    } else if (rt::GameObject* p = runtime_.scene().Find("Player")) {
+        if (auto* runner = p->GetComponent<PlayerMovement>()) {
+            score = runner->numberOfPlayScore;
+            coins = runner->numberOfCoins;
+        }
+    }
+    std::printf(
+        "score %d, coins %d, game time %.3f s, time scale %.3f, frames %llu, ended by %s, "
+        "scene %s\n",
+        score, coins, runtime_.time.time(), runtime_.time.timeScale(),
+        static_cast<unsigned long long>(frames), crashed ? "crash" : "limit",
+        runtime_.scene().name().c_str());
+}
+
+}  // namespace app
