@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "scenes/scenes.h"
 #include "procedural/sounds.h"
+#include "procedural/warmup.h"
 
 namespace app {
 
@@ -121,12 +122,16 @@ struct FrameTimings {
 void MarkStart() { g_start = Clock::now(); }
 
 int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
-    std::string err;
     rt::WindowOptions wo;
     if (so.width > 0 && so.height > 0) {
         wo.width = so.width;
         wo.height = so.height;
     }
+    // The sounds and the fonts are built while the window opens and the loading scene shows.
+    const float canvasScale = rt::Canvas::ScaleWithScreen(
+        Vector2(wo.width, wo.height), Vector2(1080.0f, 1920.0f), 0.5f);
+    procedural::AssetWarmup warmup(rt::kWorkerThreads, canvasScale);
+    std::string err;
     auto window = rt::Window::Create(wo, &err);
     if (!window) {
         std::fprintf(stderr, "coopdash: %s; run with --headless to play without one\n",
@@ -178,6 +183,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
             const auto t0 = Clock::now();
             runtime.Frame(so.fixedDt > 0 ? so.fixedDt : last, f);
             if (so.timings) timings.Add(MsSince(t0), loading, loadingScene);
+            warmup.Step();
             limiter.setTargetFps(runtime.time.targetFrameRate());
             last = limiter.Wait();
         }

@@ -35,7 +35,7 @@ std::shared_ptr<LoadOperation> SceneManager::LoadSceneAsync(const std::string& n
     auto op = std::make_shared<LoadOperation>();
     op->name_ = name;
     pending_ = op;
-    if (synchronous) {
+    if (synchronous || !kWorkerThreads) {
         op->scene_ = Build(name, op.get());
         op->built_.store(true);
     } else {

@@ -10,6 +10,14 @@
 
 namespace rt {
 
+// Whether work may go to other threads (scene loads, asset building). A browser build
+// without threads builds a scene in the frame that asks for it instead.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool kWorkerThreads = false;
+#else
+inline constexpr bool kWorkerThreads = true;
+#endif
+
 class Scene;
 class Runtime;
 
