@@ -113,7 +113,12 @@ bool Session::Begin() {
         runtime_.screen.width = options_.width;
         runtime_.screen.height = options_.height;
     }
-    runtime_.scenes.LoadNow(options_.firstScene.empty() ? scenes::kLoading : options_.firstScene);
+    const std::string first = options_.firstScene.empty() ? scenes::kLoading : options_.firstScene;
+    // A window builds its first scene while it opens (FinishPending installs it).
+    if (mode_ == Mode::Window && runtime_.scenes.Has(first))
+        runtime_.scenes.LoadSceneAsync(first);
+    else
+        runtime_.scenes.LoadNow(first);
     return true;
 }
 

@@ -50,8 +50,8 @@ public:
     ~Session();
     // Opens the replay and the recording, sets up the advertising service (its shown ads end
     // by themselves headless and for the bot, with no one to tap their close controls), then
-    // loads the first scene (the loading scene
-    // unless told otherwise). False after a one-line reason on stderr.
+    // loads the first scene (the loading scene unless told otherwise; in a window it starts
+    // building in the background). False after a one-line reason on stderr.
     bool Begin();
     // The input of the next frame. In a window the device's frame is passed in: the bot or
     // a replay takes over the pointer, the keys and the close button stay the player's.

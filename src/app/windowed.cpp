@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <vector>
 
 #include "platform/ads.h"
 #include "platform/audio.h"
@@ -82,38 +83,54 @@ double MsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// --timings: when the first frame was on screen, and the longest frames with and without a
-// scene load under way.
+// --timings: when the first frame was on screen, and for each scene load the frames drawn
+// while it was built and the frame that switched to it.
 struct FrameTimings {
+    struct Load {
+        std::string scene;
+        int frames = 0;
+        double longestBuilding = 0.0;  // ms, frames before the switch
+        double switchFrame = 0.0;      // ms
+        bool done = false;
+    };
     double firstFrameMs = -1.0;
-    double longestLoading = 0.0, longestOther = 0.0;
-    std::string longestLoadingScene;
-    uint64_t loadingFrames = 0, frames = 0;
+    double longestOther = 0.0;
+    uint64_t frames = 0;
+    std::vector<Load> loads;
 
-    void Add(double ms, bool loading, const std::string& loadingScene) {
+    void Add(double ms, bool loading, const std::string& scene, bool switched) {
         if (firstFrameMs < 0.0) {
             firstFrameMs = MsSince(g_start);
             return;  // the first frame is reported on its own
         }
         ++frames;
-        if (loading) {
-            ++loadingFrames;
-            if (ms > longestLoading) {
-                longestLoading = ms;
-                longestLoadingScene = loadingScene;
-            }
-        } else {
+        if (!loading) {
             longestOther = std::max(longestOther, ms);
+            return;
+        }
+        if (loads.empty() || loads.back().done) loads.push_back({scene});
+        Load& l = loads.back();
+        ++l.frames;
+        if (switched) {
+            l.switchFrame = ms;
+            l.done = true;
+        } else {
+            l.longestBuilding = std::max(l.longestBuilding, ms);
         }
     }
     void Print() const {
+        std::printf("timings: first frame drawn %.1f ms after start\n", firstFrameMs);
+        double building = 0.0, switching = 0.0;
+        for (const Load& l : loads) {
+            std::printf("timings: %s loaded over %d frames, longest %.1f ms, the switch %.1f ms\n",
+                        l.scene.c_str(), l.frames, l.longestBuilding, l.switchFrame);
+            building = std::max(building, l.longestBuilding);
+            switching = std::max(switching, l.switchFrame);
+        }
         std::printf(
-            "timings: first frame drawn %.1f ms after start; longest frame while a scene loaded "
-            "%.1f ms (%s, %llu frames loading); longest other frame %.1f ms (%llu frames)\n",
-            firstFrameMs, longestLoading,
-            longestLoadingScene.empty() ? "none" : longestLoadingScene.c_str(),
-            static_cast<unsigned long long>(loadingFrames), longestOther,
-            static_cast<unsigned long long>(frames));
+            "timings: longest frame while a scene loaded %.1f ms, longest switch %.1f ms, "
+            "longest other frame %.1f ms (%llu frames)\n",
+            building, switching, longestOther, static_cast<unsigned long long>(frames));
     }
 };
 
@@ -131,8 +148,19 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
     const float canvasScale = rt::Canvas::ScaleWithScreen(
         Vector2(wo.width, wo.height), Vector2(1080.0f, 1920.0f), 0.5f);
     procedural::AssetWarmup warmup(rt::kWorkerThreads, canvasScale);
+    std::unique_ptr<rt::Window> window;  // outlives the runtime and its renderer
+    rt::Runtime runtime(options);
+    scenes::RegisterAll(runtime.scenes);
+    // Services are in place before the first scene builds on the loader thread: a builder
+    // may look them up.
+    scenes::SetUpGameMixer(runtime.SetService(std::make_unique<rt::AudioMixer>()));
+    runtime.screen.width = wo.width;
+    runtime.screen.height = wo.height;
+    Session session(runtime, so, Mode::Window);
+    if (!session.Begin()) return 2;
+
     std::string err;
-    auto window = rt::Window::Create(wo, &err);
+    window = rt::Window::Create(wo, &err);
     if (!window) {
         std::fprintf(stderr, "coopdash: %s; run with --headless to play without one\n",
                      err.c_str());
@@ -144,9 +172,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
         return 1;
     }
     {
-        rt::Runtime runtime(options);
-        auto& mixer = runtime.SetService(std::make_unique<rt::AudioMixer>());
-        scenes::SetUpGameMixer(mixer);
+        runtime.scenes.FinishPending();
         renderer->SetUiSource(rt::BuildUiLayers);
         rt::GlRenderer* gl = renderer.get();
         runtime.SetService<rt::Renderer>(std::move(renderer));
@@ -155,10 +181,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
             gl->Render(scene, win->drawableWidth(), win->drawableHeight());
             win->Swap();
         };
-        scenes::RegisterAll(runtime.scenes);
         window->FillScreenInfo(runtime.screen);
-        Session session(runtime, so, Mode::Window);
-        if (!session.Begin()) return 2;
 
         rt::FrameLimiter limiter(runtime.time.targetFrameRate());
         KeySwipes keys;
@@ -180,9 +203,12 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
             const auto& load = runtime.scenes.pending();
             const bool loading = load && !load->isDone();
             const std::string loadingScene = loading ? load->sceneName() : std::string();
+            const uint64_t installed = runtime.scenesInstalled();
             const auto t0 = Clock::now();
             runtime.Frame(so.fixedDt > 0 ? so.fixedDt : last, f);
-            if (so.timings) timings.Add(MsSince(t0), loading, loadingScene);
+            if (so.timings)
+                timings.Add(MsSince(t0), loading, loadingScene,
+                            runtime.scenesInstalled() != installed);
             warmup.Step();
             limiter.setTargetFps(runtime.time.targetFrameRate());
             last = limiter.Wait();

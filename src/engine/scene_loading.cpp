@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/runtime.h"
+#include "platform/ui.h"
 
 namespace rt {
 
@@ -42,6 +43,8 @@ std::shared_ptr<LoadOperation> SceneManager::LoadSceneAsync(const std::string& n
         LoadOperation* raw = op.get();
         op->worker_ = std::thread([this, raw, name] {
             raw->scene_ = Build(name, raw);
+            // Text atlases too, so that the first frame of the scene does not bake them.
+            if (auto* ui = raw->scene_->findSystem<UiSystem>()) ui->PrewarmText();
             raw->built_.store(true);
         });
     }
@@ -56,6 +59,12 @@ bool SceneManager::ApplyFinishedLoad() {
     op->progress_.store(1.0f);
     op->done_.store(true);
     return true;
+}
+
+void SceneManager::FinishPending() {
+    if (!pending_ || pending_->done_.load()) return;
+    if (pending_->worker_.joinable()) pending_->worker_.join();
+    ApplyFinishedLoad();
 }
 
 Scene& SceneManager::LoadNow(const std::string& name) {

@@ -57,6 +57,9 @@ public:
     bool ApplyFinishedLoad();
     // Builds and installs a scene at once (the first scene of the app, tests).
     Scene& LoadNow(const std::string& name);
+    // Waits for the load under way to be built and installs it (a window's first scene,
+    // built while the window opens). Does nothing without one.
+    void FinishPending();
     const std::shared_ptr<LoadOperation>& pending() const { return pending_; }
 
 private:
