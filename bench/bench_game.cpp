@@ -19,9 +19,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "game_scene/MenuManager.h"
 #include "platform/animation.h"
@@ -32,6 +29,7 @@
 #include "platform/ui.h"
 #include "run/PlayerMovement.h"
 #include "bot/autoplay.h"
+#include "bench_support.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -42,28 +40,9 @@ double Us(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
-// Resident set size in KiB from /proc/self/status (Linux only); -1 where unavailable.
-long RssKb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-// Bytes handed out by malloc and not freed (glibc only); -1 elsewhere.
-long long HeapInUse() {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    struct mallinfo2 mi = mallinfo2();
-    return static_cast<long long>(mi.uordblks + mi.hblkhd);
-#else
-    return -1;
-#endif
-}
-
-std::string Kb(long kb) {
-    return kb < 0 ? "n/a" : std::to_string(kb) + " KiB";
-}
+using bench::HeapInUse;
+using bench::Kb;
+using bench::RssKb;
 
 // Frame times in fixed 0.1 us bins, allocated up front: recording allocates nothing, so the
 // memory figures see only the game.
@@ -157,13 +136,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             std::fprintf(stderr, "bench_game: %s needs a value\n", k.c_str());
             return false;
         }
-        char* end = nullptr;
-        const double v = std::strtod(argv[++i], &end);
-        if (end == argv[i] || *end != '\0' || v < 0) {
-            std::fprintf(stderr, "bench_game: %s wants a number >= 0, not \"%s\"\n", k.c_str(),
-                         argv[i]);
-            return false;
-        }
+        double v = 0.0;
+        if (!bench::ReadNumber("bench_game", k, argv[++i], v)) return false;
         if (k == "--minutes") {
             o.minutes = v;
         } else if (k == "--dt") {
@@ -255,14 +229,7 @@ int main(int argc, char** argv) {
     ro.inMemoryStore = true;  // leaves the player's saved progress alone
     ro.synchronousLoads = true;
     rt::Runtime runtime(ro);
-    if (opt.draw) {
-        auto& r = runtime.SetService<rt::Renderer>(std::make_unique<rt::NullRenderer>());
-        r.SetUiSource(rt::BuildUiLayers);
-        rt::Renderer* rp = &r;
-        runtime.draw = [rp, &runtime](rt::Scene& s) {
-            rp->Render(s, runtime.screen.width, runtime.screen.height);
-        };
-    }
+    if (opt.draw) bench::DrawWithNullRenderer(runtime);
     bool sceneChanged = false;
     runtime.onSceneChanged = [&sceneChanged](rt::Scene&) { sceneChanged = true; };
     scenes::RegisterAll(runtime.scenes);
