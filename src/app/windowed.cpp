@@ -91,6 +91,7 @@ struct FrameTimings {
         int frames = 0;
         double longestBuilding = 0.0;  // ms, frames before the switch
         double switchFrame = 0.0;      // ms
+        double firstFrame = -1.0;      // ms, the new scene's first frame (its starts run)
         bool done = false;
     };
     double firstFrameMs = -1.0;
@@ -104,6 +105,10 @@ struct FrameTimings {
             return;  // the first frame is reported on its own
         }
         ++frames;
+        if (!loading && !loads.empty() && loads.back().firstFrame < 0.0) {
+            loads.back().firstFrame = ms;
+            return;
+        }
         if (!loading) {
             longestOther = std::max(longestOther, ms);
             return;
@@ -122,14 +127,16 @@ struct FrameTimings {
         std::printf("timings: first frame drawn %.1f ms after start\n", firstFrameMs);
         double building = 0.0, switching = 0.0;
         for (const Load& l : loads) {
-            std::printf("timings: %s loaded over %d frames, longest %.1f ms, the switch %.1f ms\n",
-                        l.scene.c_str(), l.frames, l.longestBuilding, l.switchFrame);
+            std::printf(
+                "timings: %s loaded over %d frames, longest %.1f ms, the switch %.1f ms, its "
+                "first frame %.1f ms\n",
+                l.scene.c_str(), l.frames, l.longestBuilding, l.switchFrame, l.firstFrame);
             building = std::max(building, l.longestBuilding);
-            switching = std::max(switching, l.switchFrame);
+            switching = std::max({switching, l.switchFrame, l.firstFrame});
         }
         std::printf(
-            "timings: longest frame while a scene loaded %.1f ms, longest switch %.1f ms, "
-            "longest other frame %.1f ms (%llu frames)\n",
+            "timings: longest frame while a scene loaded %.1f ms, longest switch or first frame "
+            "%.1f ms, longest other frame %.1f ms (%llu frames)\n",
             building, switching, longestOther, static_cast<unsigned long long>(frames));
     }
 };
