@@ -121,9 +121,10 @@ int main(int argc, char** argv) {
 
     std::map<std::string, int> visits;
     for (const std::string& s : bot.scenesPassed()) ++visits[s];
-    std::printf("bench_app: %.1f min of game time at dt %.6f s, seed %llu, bot lets go after %.0f s%s\n",
-                runtime.time.time() / 60.0, opt.dt, static_cast<unsigned long long>(opt.seed),
-                opt.botQuitsAfter, opt.draw ? ", null renderer" : ", no draw hook");
+    std::printf(
+        "bench_app: %.1f min of game time at dt %.6f s, seed %llu, bot lets go after %.0f s%s\n",
+        runtime.time.time() / 60.0, opt.dt, static_cast<unsigned long long>(opt.seed),
+        opt.botQuitsAfter, opt.draw ? ", null renderer" : ", no draw hook");
     std::printf("scenes passed %zu:", bot.scenesPassed().size());
     for (const auto& [name, n] : visits) std::printf(" %s %d", name.c_str(), n);
     std::printf("\nruns ended %d; scores:", bot.runsEnded());
@@ -146,11 +147,13 @@ int main(int argc, char** argv) {
                 known ? (std::to_string(rssEnd - rssStart) + " KiB").c_str() : "n/a", heapStart,
                 heapEnd);
     if (rssSettled >= 0 && rssEnd >= 0)
-        std::printf("memory after the first round (every scene, three runs): %ld KiB, growth since "
-                    "%ld KiB; heap %lld B since\n",
-                    rssSettled, rssEnd - rssSettled, heapEnd - heapSettled);
-    std::printf("goal: growth under 1 MiB after the first round: %s\n",
-                rssSettled < 0 || rssEnd < 0 ? "n/a" : (rssEnd - rssSettled < 1024 ? "met" : "missed"));
+        std::printf(
+            "memory after the first round (every scene, three runs): %ld KiB, growth since "
+            "%ld KiB; heap %lld B since\n",
+            rssSettled, rssEnd - rssSettled, heapEnd - heapSettled);
+    std::printf(
+        "goal: growth under 1 MiB after the first round: %s\n",
+        rssSettled < 0 || rssEnd < 0 ? "n/a" : (rssEnd - rssSettled < 1024 ? "met" : "missed"));
     std::printf(
         "BENCH_APP minutes=%.1f frames=%llu scenes=%zu runs=%d rss_start_kb=%ld rss_end_kb=%ld "
         "rss_settled_kb=%ld heap_start=%lld heap_end=%lld\n",

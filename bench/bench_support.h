@@ -2,8 +2,8 @@
 // Shared by the benchmarks: memory figures, number flags and the null renderer's draw hook.
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <string>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -34,7 +34,9 @@ inline long long HeapInUse() {
 #endif
 }
 
-inline std::string Kb(long kb) { return kb < 0 ? "n/a" : std::to_string(kb) + " KiB"; }
+inline std::string Kb(long kb) {
+    return kb < 0 ? "n/a" : std::to_string(kb) + " KiB";
+}
 
 // A flag's value as a number >= 0; false after one line on stderr.
 inline bool ReadNumber(const char* program, const std::string& flag, const char* text,

@@ -65,7 +65,7 @@ void Usage() {
         "  --seed N              seed the random generator (reproducible runs)\n"
         "  --store PATH          keep saved progress in PATH (also $COOPDASH_STORE)\n"
         "  --scene NAME          start in scene NAME instead of the loading scene\n"
-        "  --bot                 let the autoplay bot swipe\n"
+        "  --bot                 let the bot play the whole app (taps and swipes)\n"
         "  --record FILE         write the input of every frame to FILE\n"
         "  --replay FILE         play recorded input back\n"
         "  --events              print the run's events (lane changes, coins, blocks...) to stderr\n"

@@ -25,7 +25,7 @@ struct SessionOptions {
     double seconds = 0.0;    // game seconds; 0: no limit
     double fixedDt = 0.0;    // 0: real frame durations (a window) or 1/60 (headless)
     uint64_t seed = 0x5eed;
-    int runs = 0;            // stop once the bot has ended this many runs; 0: no limit
+    int runs = 0;             // stop once the bot has ended this many runs; 0: no limit
     double letGoAfter = 0.0;  // the bot stops steering this many seconds into each run
     bool bot = false;
     bool events = false;

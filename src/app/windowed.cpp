@@ -12,9 +12,9 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/window.h"
-#include "scenes/scenes.h"
 #include "procedural/sounds.h"
 #include "procedural/warmup.h"
+#include "scenes/scenes.h"
 
 namespace app {
 
@@ -143,7 +143,9 @@ struct FrameTimings {
 
 }  // namespace
 
-void MarkStart() { g_start = Clock::now(); }
+void MarkStart() {
+    g_start = Clock::now();
+}
 
 int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
     rt::WindowOptions wo;
@@ -152,8 +154,8 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
         wo.height = so.height;
     }
     // The sounds and the fonts are built while the window opens and the loading scene shows.
-    const float canvasScale = rt::Canvas::ScaleWithScreen(
-        Vector2(wo.width, wo.height), Vector2(1080.0f, 1920.0f), 0.5f);
+    const float canvasScale =
+        rt::Canvas::ScaleWithScreen(Vector2(wo.width, wo.height), Vector2(1080.0f, 1920.0f), 0.5f);
     procedural::AssetWarmup warmup(rt::kWorkerThreads, canvasScale);
     std::unique_ptr<rt::Window> window;  // outlives the runtime and its renderer
     rt::Runtime runtime(options);

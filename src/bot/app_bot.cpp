@@ -136,8 +136,8 @@ rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
 
     if (inRun_ && runner_) {
         rt::GameObject* pause = scene.Find("PausePanel");
-        const bool steering =
-            pause == nullptr && (letGoAfter <= 0.0 || runtime.time.time() - sceneStart_ < letGoAfter);
+        const bool steering = pause == nullptr &&
+                              (letGoAfter <= 0.0 || runtime.time.time() - sceneStart_ < letGoAfter);
         if (steering) {
             rt::InputFrame f = runner_->Next(runtime);
             pressHeld_ = f.mouseHeld;

@@ -1,13 +1,13 @@
 // The executable's flags in each of its modes (window, screenshot, headless): which apply,
 // the one line said for one that cannot, and what a bad value gets.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -27,11 +27,15 @@ std::string Temp(const std::string& name) {
     return ::testing::TempDir() + "coopdash_flags_" + name;
 }
 
+// In a window the system's GL and windowing libraries, loaded and unloaded at run time,
+// leave a few allocations behind at exit that the leak checker cannot attribute.
+const char* const kWindowEnv = "ASAN_OPTIONS=detect_leaks=0 ";
+
 // Runs the game with these arguments and a saved progress of its own.
-Result RunGame(const std::string& args) {
+Result RunGame(const std::string& args, const std::string& env = "") {
     const std::string out = Temp("out.txt"), err = Temp("err.txt"), store = Temp("store.db");
     std::remove(store.c_str());
-    const std::string cmd = std::string("SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ") +
+    const std::string cmd = env + "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen " +
                             COOPDASH_BINARY + " --store " + store + " " + args + " >" + out +
                             " 2>" + err;
     Result r;
@@ -71,7 +75,8 @@ TEST(Flags, OneLineForAFlagThatCannotApply) {
     } cases[] = {
         {"--headless --frames 3", ""},
         {"--headless --frames 3 --bot --runs 1 --bot-quits-after 2", ""},
-        {"--headless --frames 3 --bot --replay " + rec, "--bot is ignored: --replay gives the input"},
+        {"--headless --frames 3 --bot --replay " + rec,
+         "--bot is ignored: --replay gives the input"},
         {"--headless --frames 3 --runs 2", "--runs counts the bot's runs: ignored without --bot"},
         {"--headless --frames 3 --bot-quits-after 2",
          "--bot-quits-after steers the bot: ignored without --bot"},
@@ -110,7 +115,9 @@ TEST(Flags, EveryModeOpensTheLoadingScene) {
     const Result elsewhere = RunGame("--headless --frames 2 --scene Game_Scene");
     EXPECT_NE(elsewhere.out.find("scene Game_Scene"), std::string::npos) << elsewhere.out;
     for (const char* mode : {"--headless", ""}) {
-        const Result bot = RunGame(std::string(mode) + " --frames 2 --bot");
+        const Result bot =
+            RunGame(std::string(mode) + " --frames 2 --bot", *mode ? "" : kWindowEnv);
+        EXPECT_EQ(bot.code, 0) << mode << bot.err;
         EXPECT_NE(bot.out.find(" scene Loading_Scene\n"), std::string::npos) << mode << bot.out;
     }
 }
@@ -135,7 +142,7 @@ TEST(Flags, WindowHonoursLimitsBotRecordReplayAndEvents) {
     const std::string rec = Temp("window.rec");
     std::remove(rec.c_str());
     const std::string common = "--scene Game_Scene --frames 240 --fixed-dt 0.0166667 --events ";
-    const Result played = RunGame(common + "--bot --record " + rec + " --size 300x520");
+    const Result played = RunGame(common + "--bot --record " + rec + " --size 300x520", kWindowEnv);
     if (played.code == 1 && played.err.find("--headless") != std::string::npos)
         GTEST_SKIP() << "no display: " << played.err;
     ASSERT_EQ(played.code, 0) << played.err;
@@ -145,7 +152,7 @@ TEST(Flags, WindowHonoursLimitsBotRecordReplayAndEvents) {
     EXPECT_TRUE(moved) << "the bot swiped:\n" << played.err;
     EXPECT_NE(Slurp(rec).find(": "), std::string::npos) << "the bot's input was recorded";
 
-    const Result replayed = RunGame(common + "--replay " + rec + " --size 300x520");
+    const Result replayed = RunGame(common + "--replay " + rec + " --size 300x520", kWindowEnv);
     ASSERT_EQ(replayed.code, 0) << replayed.err;
     EXPECT_EQ(replayed.err, played.err);
 }

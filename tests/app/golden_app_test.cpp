@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../scenes/scene_run.h"
+#include "../support/runtime_support.h"
 #include "bot/app_bot.h"
 #include "common/event_log.h"
 #include "platform/runtime.h"
 #include "scenes/scenes.h"
-#include "../scenes/scene_run.h"
-#include "../support/runtime_support.h"
 
 namespace {
 
@@ -75,7 +75,8 @@ TEST_F(GoldenApp, MatchesTheCheckedInLog) {
     const std::string expectedPath = std::string(COOPDASH_TEST_DATA) + "/golden_app.log";
     const std::string actualPath = std::string(COOPDASH_TEST_DATA) + "/golden_app.actual.log";
     if (UpdateRequested()) {
-        ASSERT_TRUE(scene_run::WriteLines(expectedPath, trip_->log)) << "cannot write " << expectedPath;
+        ASSERT_TRUE(scene_run::WriteLines(expectedPath, trip_->log))
+            << "cannot write " << expectedPath;
         std::remove(actualPath.c_str());
         GTEST_SKIP() << "wrote " << trip_->log.size() << " lines to " << expectedPath;
     }
@@ -94,10 +95,9 @@ TEST_F(GoldenApp, MatchesTheCheckedInLog) {
 
 // A regenerated log is only worth keeping while the trip still takes every path it pins.
 TEST_F(GoldenApp, TripStillTakesTheWholeGraph) {
-    EXPECT_EQ(trip_->scenes,
-              (std::vector<std::string>{scenes::kLoading, scenes::kFirstLaunch,
-                                        scenes::kFirstLaunchGame, scenes::kGame,
-                                        scenes::kMainMenu, scenes::kGame}));
+    EXPECT_EQ(trip_->scenes, (std::vector<std::string>{scenes::kLoading, scenes::kFirstLaunch,
+                                                       scenes::kFirstLaunchGame, scenes::kGame,
+                                                       scenes::kMainMenu, scenes::kGame}));
     EXPECT_EQ(trip_->runs, 3);
     EXPECT_EQ(trip_->firstLaunch, 1);
     EXPECT_EQ(trip_->numberLaunch, 1);

@@ -1,5 +1,7 @@
 // The whole-app bot finds its way through a small app of stand-in scenes with the agreed
 // control names, around the real game scene, by pointer taps only.
+#include "bot/app_bot.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "bot/app_bot.h"
+#include "../support/runtime_support.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "scenes/game_scene.h"
 #include "scenes/scenes.h"
-#include "../support/runtime_support.h"
 
 namespace {
 
@@ -56,8 +57,9 @@ struct FakeApp {
             menuRatePanel = false;
             auto& rate = rt::ui::Panel(root, "RatePanel", Fill(), rt::ui::colors::kPanel);
             rt::GameObject* panel = &rate.gameObject();
-            rt::ui::TextButton(*panel, "RateClose", "X", At(Anchor::TopRight, {-40, -40}, {120, 120}),
-                               rt::ui::colors::kRed, [this, panel] {
+            rt::ui::TextButton(*panel, "RateClose", "X",
+                               At(Anchor::TopRight, {-40, -40}, {120, 120}), rt::ui::colors::kRed,
+                               [this, panel] {
                                    ++clicks["RateClose"];
                                    panel->SetActive(false);
                                });

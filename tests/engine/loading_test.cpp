@@ -6,11 +6,11 @@
 #include <chrono>
 #include <thread>
 
+#include "../support/runtime_support.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "procedural/sounds.h"
 #include "procedural/warmup.h"
-#include "../support/runtime_support.h"
 
 namespace {
 
