@@ -35,7 +35,7 @@ int RunHeadlessMode(const rt::RuntimeOptions& options, app::SessionOptions so) {
     opt.synchronousLoads = true;  // loads finish on a fixed frame: runs are reproducible
     rt::Runtime runtime(opt);
     scenes::RegisterAll(runtime.scenes);
-    if (so.frames == 0 && so.seconds == 0 && so.runs == 0) so.frames = 600;
+    if (!app::HasLimit(so)) so.frames = 600;
     app::Session session(runtime, so, app::Mode::Headless);
     if (!session.Begin()) return 2;
     session.PrintSummary(session.RunToTheEnd());

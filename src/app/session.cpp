@@ -24,6 +24,11 @@ const char* ModeFlag(Mode mode) {
     return mode == Mode::Headless ? "--headless" : "--screenshot";
 }
 
+// The bot plays unless a replay gives the input.
+bool BotPlays(const SessionOptions& o) {
+    return o.bot && o.replay.empty();
+}
+
 }  // namespace
 
 bool InstallAdService(rt::Runtime& runtime, const std::string& adSettings, bool autoClose) {
@@ -38,9 +43,13 @@ bool InstallAdService(rt::Runtime& runtime, const std::string& adSettings, bool 
     return true;
 }
 
+bool HasLimit(const SessionOptions& o) {
+    return o.frames != 0 || o.seconds > 0.0 || (o.runs > 0 && BotPlays(o));
+}
+
 std::vector<std::string> FlagNotes(const SessionOptions& o, Mode mode) {
     std::vector<std::string> notes;
-    const bool botPlays = o.bot && o.replay.empty();
+    const bool botPlays = BotPlays(o);
     if (o.bot && !o.replay.empty()) notes.push_back("--bot is ignored: --replay gives the input");
     if (o.runs > 0 && !botPlays)
         notes.push_back("--runs counts the bot's runs: ignored without --bot");
@@ -106,8 +115,7 @@ bool Session::Begin() {
         std::fprintf(stderr, "coopdash: %s\n", error.c_str());
         return false;
     }
-    const bool botPlays = options_.bot && options_.replay.empty();
-    if (!InstallAdService(runtime_, options_.ads, mode_ == Mode::Headless || botPlays))
+    if (!InstallAdService(runtime_, options_.ads, mode_ == Mode::Headless || BotPlays(options_)))
         return false;
     if (mode_ != Mode::Window && options_.width > 0 && options_.height > 0) {
         runtime_.screen.width = options_.width;

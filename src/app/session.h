@@ -38,6 +38,8 @@ struct SessionOptions {
 
 // One line for each flag that cannot apply in this mode (and is ignored).
 std::vector<std::string> FlagNotes(const SessionOptions& options, Mode mode);
+// The session has a limit of its own: frames, game seconds, or runs of a bot that plays.
+bool HasLimit(const SessionOptions& options);
 
 // Sets up the advertising service from "--ads" settings text; a shown ad ends by itself
 // when `autoClose`. False with a one-line message on bad settings.

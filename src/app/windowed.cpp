@@ -234,7 +234,7 @@ int RunScreenshot(const rt::RuntimeOptions& options, const SessionOptions& so,
     rt::Runtime runtime(opt);
     scenes::RegisterAll(runtime.scenes);
     SessionOptions limits = so;
-    if (limits.frames == 0 && limits.seconds == 0 && limits.runs == 0) limits.frames = 1;
+    if (!HasLimit(limits)) limits.frames = 1;
     Session session(runtime, limits, Mode::Screenshot);
     if (!session.Begin()) return 2;
     session.RunToTheEnd();
