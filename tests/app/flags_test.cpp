@@ -79,7 +79,8 @@ TEST(Flags, OneLineForAFlagThatCannotApply) {
          "--bot is ignored: --replay gives the input"},
         {"--headless --frames 3 --runs 2", "--runs counts the bot's runs: ignored without --bot"},
         // An ignored --runs is no limit: the usual one still ends the run.
-        {"--headless --runs 2 --replay " + rec, "--runs counts the bot's runs: ignored without --bot"},
+        {"--headless --runs 2 --replay " + rec,
+         "--runs counts the bot's runs: ignored without --bot"},
         {"--headless --frames 3 --bot-quits-after 2",
          "--bot-quits-after steers the bot: ignored without --bot"},
         {"--headless --frames 3 --timings",
