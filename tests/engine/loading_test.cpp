@@ -36,7 +36,7 @@ TEST(FirstSceneInBackground, FinishPendingInstallsItBeforeAnyFrame) {
     runtime.scenes.FinishPending();
     EXPECT_TRUE(op->isDone());
     EXPECT_EQ(op->progress(), 1.0f);
-    EXPECT_TRUE(builtOnAnotherThread);
+    EXPECT_EQ(builtOnAnotherThread, rt::kWorkerThreads);
     EXPECT_EQ(runtime.scene().name(), "First");
     EXPECT_EQ(runtime.time.frameCount(), 0u);
     EXPECT_NE(runtime.scene().Find("Title"), nullptr);
@@ -58,6 +58,7 @@ TEST(AssetWarmup, WithoutAThreadOnePiecePerStep) {
 }
 
 TEST(AssetWarmup, OnAThreadFinishesByItself) {
+    if (!rt::kWorkerThreads) GTEST_SKIP() << "no threads in this build";
     auto warmup = std::make_unique<procedural::AssetWarmup>(true);
     for (int i = 0; i < 20000 && !warmup->done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
