@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <vector>
 
@@ -95,6 +96,7 @@ struct FrameTimings {
         bool done = false;
     };
     double firstFrameMs = -1.0;
+    double firstFrameCpuMs = 0.0;
     double longestOther = 0.0;
     uint64_t frames = 0;
     std::vector<Load> loads;
@@ -102,6 +104,7 @@ struct FrameTimings {
     void Add(double ms, bool loading, const std::string& scene, bool switched) {
         if (firstFrameMs < 0.0) {
             firstFrameMs = MsSince(g_start);
+            firstFrameCpuMs = 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
             return;  // the first frame is reported on its own
         }
         ++frames;
@@ -124,7 +127,9 @@ struct FrameTimings {
         }
     }
     void Print() const {
-        std::printf("timings: first frame drawn %.1f ms after start\n", firstFrameMs);
+        // The processor time of every thread by then tells a busy machine from a slow start.
+        std::printf("timings: first frame drawn %.1f ms after start (%.1f ms of processor time)\n",
+                    firstFrameMs, firstFrameCpuMs);
         double building = 0.0, switching = 0.0;
         for (const Load& l : loads) {
             std::printf(
@@ -153,10 +158,6 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
         wo.width = so.width;
         wo.height = so.height;
     }
-    // The sounds and the fonts are built while the window opens and the loading scene shows.
-    const float canvasScale =
-        rt::Canvas::ScaleWithScreen(Vector2(wo.width, wo.height), Vector2(1080.0f, 1920.0f), 0.5f);
-    procedural::AssetWarmup warmup(rt::kWorkerThreads, canvasScale);
     std::unique_ptr<rt::Window> window;  // outlives the runtime and its renderer
     rt::Runtime runtime(options);
     scenes::RegisterAll(runtime.scenes);
@@ -195,6 +196,9 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
         rt::FrameLimiter limiter(runtime.time.targetFrameRate());
         KeySwipes keys;
         FrameTimings timings;
+        // The sounds and the common font sizes are built once the first frame is up, while
+        // the loading scene shows: nothing then competes with the first frame.
+        std::unique_ptr<procedural::AssetWarmup> warmup;
         double last = 1.0 / 60;
         while (!session.Done()) {
             rt::InputFrame f = window->PollEvents();
@@ -218,7 +222,13 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
             if (so.timings)
                 timings.Add(MsSince(t0), loading, loadingScene,
                             runtime.scenesInstalled() != installed);
-            warmup.Step();
+            if (!warmup) {
+                const float canvasScale = rt::Canvas::ScaleWithScreen(
+                    Vector2(runtime.screen.width, runtime.screen.height), Vector2(1080.0f, 1920.0f),
+                    0.5f);
+                warmup = std::make_unique<procedural::AssetWarmup>(rt::kWorkerThreads, canvasScale);
+            }
+            warmup->Step();
             limiter.setTargetFps(runtime.time.targetFrameRate());
             last = limiter.Wait();
         }
