@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/runtime_support.h"
@@ -171,6 +173,27 @@ TEST(AppBot, WaitsOnControlsThatCannotTakeATap) {
         EXPECT_EQ(app.clicks["GO"], 1);
         EXPECT_EQ(app.runtime.scene().name(), scenes::kGame);
     }
+}
+
+// A tap that starts a load is not repeated while the scene is built in the background.
+TEST(AppBot, TapsOnceWhileTheNextSceneLoads) {
+    FakeApp app;
+    app.menuRatePanel = false;
+    app.runtime.scenes.synchronous = false;
+    app.runtime.scenes.Register(scenes::kGame, [](rt::Scene& s, const auto& progress) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        s.CreateObject("Loaded");
+        progress(1.0f);
+    });
+    app.runtime.scenes.LoadNow(scenes::kMainMenu);
+    AppBot bot;
+    for (int i = 0; i < 100000 && app.runtime.scene().name() != scenes::kGame; ++i) {
+        app.runtime.Frame(1.0 / 60, bot.Next(app.runtime));
+        if (app.runtime.scenes.pending() && !app.runtime.scenes.pending()->isDone())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(app.runtime.scene().name(), scenes::kGame);
+    EXPECT_EQ(app.clicks["GO"], 1);
 }
 
 }  // namespace
