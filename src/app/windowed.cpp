@@ -191,6 +191,8 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
             gl->Render(scene, win->drawableWidth(), win->drawableHeight());
             win->Swap();
         };
+        // A scene built in the background goes to the GPU a few milliseconds a frame first.
+        runtime.scenes.beforeSwitch = [gl](rt::Scene& next) { return gl->Prepare(next, 4.0); };
         window->FillScreenInfo(runtime.screen);
 
         rt::FrameLimiter limiter(runtime.time.targetFrameRate());

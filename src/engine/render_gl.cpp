@@ -4,6 +4,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -11,6 +12,7 @@
 
 #include "common/files.h"
 #include "engine/render_internal.h"
+#include "platform/ui.h"
 
 namespace rt {
 
@@ -257,6 +259,10 @@ struct GlRenderer::Impl {
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<const Bitmap*, GpuTexture> textures;
     GLuint white = 0, atlas = 0;
+    // Prepare: what the scene being prepared still has to upload.
+    const Scene* preparing = nullptr;
+    std::vector<MeshPtr> toUpload;
+    std::vector<ImagePtr> toTexture;
     GLuint instanceVbo = 0;
     GLuint quadVao = 0, quadVbo = 0;
     GLuint uiVao = 0, uiVbo = 0;
@@ -803,6 +809,51 @@ bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height)
         std::memcpy(&rgba[static_cast<size_t>(y) * row],
                     &raw[static_cast<size_t>(height - 1 - y) * row], row);
     for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return true;
+}
+
+bool GlRenderer::Prepare(Scene& scene, double budgetMs) {
+    Impl& d = *impl_;
+    if (d.preparing != &scene) {
+        d.preparing = &scene;
+        d.toUpload.clear();
+        d.toTexture.clear();
+        // Only what is not on the GPU already (shared meshes and sprites often are).
+        auto mesh = [&d](const MeshPtr& m) {
+            auto it = d.meshes.find(m->id());
+            if (it == d.meshes.end() || it->second.version != m->version()) d.toUpload.push_back(m);
+        };
+        auto texture = [&d](const ImagePtr& img) {
+            auto it = d.textures.find(img.get());
+            if (it == d.textures.end() || it->second.version != img->version ||
+                it->second.owner.expired())
+                d.toTexture.push_back(img);
+        };
+        for (Component* c : scene.allComponents()) {
+            if (auto* r = dynamic_cast<RenderComponent*>(c)) {
+                if (r->mesh) mesh(r->mesh);
+                for (const MaterialPtr& m : r->materials)
+                    if (m && m->texture) texture(m->texture);
+            } else if (auto* img = dynamic_cast<Image*>(c); img && img->sprite) {
+                texture(img->sprite);
+            }
+        }
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<double, std::milli>(budgetMs);
+    while (!d.toUpload.empty() || !d.toTexture.empty()) {
+        if (!d.toUpload.empty()) {
+            d.Upload(d.toUpload.back());
+            d.toUpload.pop_back();
+        } else if (!d.toTexture.empty()) {
+            d.Texture(d.toTexture.back());
+            d.toTexture.pop_back();
+        }
+        if (Clock::now() >= end) break;
+    }
+    glBindVertexArray(0);
+    if (!d.toUpload.empty() || !d.toTexture.empty()) return false;
+    d.preparing = nullptr;  // the next scene may come at the same address
     return true;
 }
 

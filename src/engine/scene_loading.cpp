@@ -52,8 +52,15 @@ std::shared_ptr<LoadOperation> SceneManager::LoadSceneAsync(const std::string& n
 }
 
 bool SceneManager::ApplyFinishedLoad() {
+    return Install(true);
+}
+
+bool SceneManager::Install(bool waitForSwitch) {
     if (!pending_ || pending_->done_.load() || !pending_->built_.load()) return false;
     std::shared_ptr<LoadOperation> op = pending_;
+    // Only a scene built in the background waits: a synchronous load switches as it always did.
+    if (waitForSwitch && beforeSwitch && op->worker_.joinable() && !beforeSwitch(*op->scene_))
+        return false;
     if (op->worker_.joinable()) op->worker_.join();
     runtime_.InstallScene(std::move(op->scene_));
     op->progress_.store(1.0f);
@@ -64,7 +71,7 @@ bool SceneManager::ApplyFinishedLoad() {
 void SceneManager::FinishPending() {
     if (!pending_ || pending_->done_.load()) return;
     if (pending_->worker_.joinable()) pending_->worker_.join();
-    ApplyFinishedLoad();
+    Install(false);
 }
 
 Scene& SceneManager::LoadNow(const std::string& name) {

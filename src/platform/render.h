@@ -386,6 +386,10 @@ public:
     bool headless() const override { return false; }
     // Reads the drawn frame back as RGBA8 with the top row first.
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+    // Puts the meshes and textures of a scene that is built but not shown yet on the GPU,
+    // spending about `budgetMs` a call (at least one upload); true once nothing is left.
+    // Spread over a few frames before a switch, so the new scene's first frame does not.
+    bool Prepare(Scene& scene, double budgetMs);
     // "OpenGL ES 3.2 Mesa ..." and the like.
     std::string contextDescription() const;
 

@@ -53,6 +53,10 @@ public:
     std::shared_ptr<LoadOperation> LoadSceneAsync(const std::string& name);
     // Builds on the calling thread instead (tests, headless runs: keeps runs reproducible).
     bool synchronous = false;
+    // Called on the frame thread in each frame once a background load is built, before it
+    // replaces the running scene; the switch waits until it returns true (a window puts the
+    // new scene's meshes and textures on the GPU here, a little each frame).
+    std::function<bool(Scene& next)> beforeSwitch;
     // Frame phase: a finished load replaces the current scene; true when it did.
     bool ApplyFinishedLoad();
     // Builds and installs a scene at once (the first scene of the app, tests).
@@ -64,6 +68,7 @@ public:
 
 private:
     std::unique_ptr<Scene> Build(const std::string& name, LoadOperation* op);
+    bool Install(bool waitForSwitch);
     Runtime& runtime_;
     std::map<std::string, SceneBuilder> builders_;
     std::shared_ptr<LoadOperation> pending_;

@@ -46,6 +46,39 @@ TEST(FirstSceneInBackground, FinishPendingInstallsItBeforeAnyFrame) {
     EXPECT_EQ(runtime.scenesInstalled(), installed);
 }
 
+// A scene built in the background waits for the switch hook; a synchronous load does not.
+TEST(FirstSceneInBackground, SwitchWaitsUntilTheHookIsReady) {
+    if (!rt::kWorkerThreads) GTEST_SKIP() << "no threads in this build";
+    rt::Runtime runtime(Threaded());
+    runtime.scenes.Register("Next", [](rt::Scene& s, const auto&) { s.CreateObject("Fresh"); });
+    int asked = 0;
+    runtime.scenes.beforeSwitch = [&](rt::Scene& next) {
+        EXPECT_EQ(next.name(), "Next");
+        return ++asked >= 3;
+    };
+    auto op = runtime.scenes.LoadSceneAsync("Next");
+    for (int i = 0; i < 20000 && asked == 0; ++i) {
+        runtime.Frame(1.0 / 60, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(asked, 1) << "the load was built";
+    EXPECT_FALSE(op->isDone());
+    EXPECT_EQ(op->progress(), 0.9f);
+    runtime.Frame(1.0 / 60, {});
+    EXPECT_FALSE(op->isDone());
+    runtime.Frame(1.0 / 60, {});
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(runtime.scene().name(), "Next");
+
+    runtime.scenes.synchronous = true;
+    asked = 0;
+    op = runtime.scenes.LoadSceneAsync("Next");
+    runtime.Frame(1.0 / 60, {});
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(asked, 0);
+}
+
 TEST(AssetWarmup, WithoutAThreadOnePiecePerStep) {
     procedural::AssetWarmup warmup(false);
     EXPECT_FALSE(warmup.done());
