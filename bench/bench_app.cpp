@@ -21,6 +21,7 @@
 
 #include "bench_support.h"
 #include "bot/app_bot.h"
+#include "platform/ads.h"
 #include "platform/runtime.h"
 #include "scenes/scenes.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     ro.inMemoryStore = true;  // a fresh install; the player's saved progress is left alone
     ro.synchronousLoads = true;
     rt::Runtime runtime(ro);
+    runtime.SetService(std::make_unique<rt::AdService>(runtime));  // the bot closes its ads
     if (opt.draw) bench::DrawWithNullRenderer(runtime);
     scenes::RegisterAll(runtime.scenes);
     AppBot bot(opt.seed);

@@ -115,7 +115,7 @@ bool Session::Begin() {
         std::fprintf(stderr, "coopdash: %s\n", error.c_str());
         return false;
     }
-    if (!InstallAdService(runtime_, options_.ads, mode_ == Mode::Headless || BotPlays(options_)))
+    if (!InstallAdService(runtime_, options_.ads, mode_ == Mode::Headless && !BotPlays(options_)))
         return false;
     if (mode_ != Mode::Window && options_.width > 0 && options_.height > 0) {
         runtime_.screen.width = options_.width;

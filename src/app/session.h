@@ -51,7 +51,7 @@ public:
     Session(rt::Runtime& runtime, const SessionOptions& options, Mode mode);
     ~Session();
     // Opens the replay and the recording, sets up the advertising service (its shown ads end
-    // by themselves headless and for the bot, with no one to tap their close controls), then
+    // by themselves in a headless run the bot does not play: no one taps their close), then
     // loads the first scene (the loading scene unless told otherwise; in a window it starts
     // building in the background). False after a one-line reason on stderr.
     bool Begin();

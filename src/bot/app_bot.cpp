@@ -150,6 +150,8 @@ rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
     pending_ = rt::InputFrame{};
     // A tap that started a load has done its work: nothing more until the next scene is in.
     if (const auto& load = runtime.scenes.pending(); load && !load->isDone()) return pending_;
+    // A full-screen advertisement covers everything: its close control comes first.
+    if (TryTap(runtime, "AdClose")) return pending_;
     if (rt::GameObject* rate = scene.Find("RatePanel")) {
         TryTap(runtime, "RateClose", rate);
     } else if (rt::GameObject* consent = scene.Find("ConditionsPanel")) {

@@ -2,7 +2,8 @@
 // The whole-app bot: plays the app as a player would, through the pointer only. In a game
 // scene while the run is live the autoplay bot swipes; everywhere else it taps the controls
 // it sees: the consent panel's accept, the intro's skip, the menu's start, a rating panel's
-// close, and on the results panel play again or menu, chosen at random from its own seed.
+// and an advertisement's close, and on the results panel play again or menu, chosen at
+// random from its own seed.
 //   AppBot bot(seed);
 //   bot.note = [](const std::string& line) { std::puts(line.c_str()); };
 //   rt::RunHeadless(runtime, &bot, options);

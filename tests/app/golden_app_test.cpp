@@ -1,6 +1,6 @@
 // The whole app played by the bot from a fresh install, compared line by line with a
 // checked-in log: loading scene, consent, intro, the first run, the results panel, a run
-// in Game_Scene, the menu and one more run.
+// in Game_Scene, the menu, one more run, and the interstitial before the next.
 //
 // When the game's behaviour changes on purpose, regenerate the expected log with
 //   COOPDASH_UPDATE_GOLDEN=1 ./test_app --gtest_filter='GoldenApp.*'
@@ -16,6 +16,7 @@
 #include "../support/runtime_support.h"
 #include "bot/app_bot.h"
 #include "common/event_log.h"
+#include "platform/ads.h"
 #include "platform/runtime.h"
 #include "scenes/scenes.h"
 
@@ -33,6 +34,8 @@ struct Trip {
 
 Trip PlayTrip() {
     rt::Runtime runtime(testsupport::RunOptions(kSeed));
+    // As the game has it: the bot closes the advertisements it is shown.
+    runtime.SetService(std::make_unique<rt::AdService>(runtime));
     scenes::RegisterAll(runtime.scenes);
     AppBot bot(kSeed);
     bot.letGoAfter = 3.0;
@@ -45,7 +48,7 @@ Trip PlayTrip() {
     runtime.scenes.LoadNow(scenes::kLoading);
     rt::HeadlessOptions ho;
     ho.gameSeconds = 300.0;
-    rt::RunHeadless(runtime, &bot, ho, [&] { return bot.runsEnded() >= 3; });
+    rt::RunHeadless(runtime, &bot, ho, [&] { return bot.runsEnded() >= 4; });
     events::SetSink({});
     trip.scenes = bot.scenesPassed();
     trip.runs = bot.runsEnded();
@@ -95,16 +98,17 @@ TEST_F(GoldenApp, MatchesTheCheckedInLog) {
 
 // A regenerated log is only worth keeping while the trip still takes every path it pins.
 TEST_F(GoldenApp, TripStillTakesTheWholeGraph) {
-    EXPECT_EQ(trip_->scenes, (std::vector<std::string>{scenes::kLoading, scenes::kFirstLaunch,
-                                                       scenes::kFirstLaunchGame, scenes::kGame,
-                                                       scenes::kMainMenu, scenes::kGame}));
-    EXPECT_EQ(trip_->runs, 3);
+    EXPECT_EQ(trip_->scenes, (std::vector<std::string>{
+                                 scenes::kLoading, scenes::kFirstLaunch, scenes::kFirstLaunchGame,
+                                 scenes::kGame, scenes::kMainMenu, scenes::kGame, scenes::kGame}));
+    EXPECT_EQ(trip_->runs, 4);
     EXPECT_EQ(trip_->firstLaunch, 1);
     EXPECT_EQ(trip_->numberLaunch, 1);
     EXPECT_GT(trip_->coins, 0) << "the runs' coins were saved";
     const std::string all = scene_run::Join(trip_->log);
-    for (const char* what : {"bot: tap Accept", "bot: tap Skip", "bot: tap Restart",
-                             "bot: tap Menu", "bot: tap GO", " crash at ", " results panel"}) {
+    for (const char* what :
+         {"bot: tap Accept", "bot: tap Skip", "bot: tap Restart", "bot: tap Menu", "bot: tap GO",
+          "bot: tap AdClose", " ad interstitial shown", " crash at ", " results panel"}) {
         EXPECT_NE(all.find(what), std::string::npos) << "no \"" << what << "\" in the trip";
     }
 }
