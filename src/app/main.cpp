@@ -39,7 +39,7 @@ int RunHeadlessMode(const rt::RuntimeOptions& options, app::SessionOptions so) {
     app::Session session(runtime, so, app::Mode::Headless);
     if (!session.Begin()) return 2;
     session.PrintSummary(session.RunToTheEnd());
-    return 0;
+    return session.Finish() ? 0 : 1;
 }
 
 }  // namespace

@@ -92,9 +92,12 @@ bool Session::Open(std::string* error) {
     if (!options_.record.empty()) {
         auto rec = std::make_unique<rt::RecordingInput>(std::move(input), options_.record);
         if (!rec->ok()) {
-            if (error) *error = "cannot write " + options_.record;
+            std::string why;
+            rec->Finish(&why);
+            if (error) *error = "cannot write " + options_.record + " (" + why + ")";
             return false;
         }
+        recorder_ = rec.get();
         input = std::move(rec);
     }
     input_ = std::move(input);
@@ -128,6 +131,14 @@ bool Session::Begin() {
     else
         runtime_.scenes.LoadNow(first);
     return true;
+}
+
+bool Session::Finish() {
+    std::string why;
+    if (recorder_ == nullptr || recorder_->Finish(&why)) return true;
+    std::fprintf(stderr, "coopdash: the recording %s is incomplete (%s)\n", options_.record.c_str(),
+                 why.c_str());
+    return false;
 }
 
 uint64_t Session::RunToTheEnd() {

@@ -63,6 +63,9 @@ public:
     // Runs frames of the fixed step (1/60 s unless told otherwise) until a limit is reached;
     // returns how many ran.
     uint64_t RunToTheEnd();
+    // Closes the recording; false after one line on stderr when some of it did not reach
+    // the file.
+    bool Finish();
     // Headless: the closing line (score and coins of the last run, time, frames, scene).
     void PrintSummary(uint64_t frames) const;
     AppBot* bot() const { return bot_; }
@@ -74,6 +77,7 @@ private:
     Mode mode_;
     std::unique_ptr<rt::InputSource> input_;
     AppBot* bot_ = nullptr;
+    rt::RecordingInput* recorder_ = nullptr;
     uint64_t frames_ = 0;
 };
 

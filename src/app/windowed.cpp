@@ -235,6 +235,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
             last = limiter.Wait();
         }
         if (so.timings) timings.Print();
+        if (!session.Finish()) return 1;
     }
     return 0;
 }
@@ -250,6 +251,7 @@ int RunScreenshot(const rt::RuntimeOptions& options, const SessionOptions& so,
     Session session(runtime, limits, Mode::Screenshot);
     if (!session.Begin()) return 2;
     session.RunToTheEnd();
+    if (!session.Finish()) return 1;
     std::string err;
     if (!rt::RenderSceneToPng(runtime, path, runtime.screen.width, runtime.screen.height, &err,
                               rt::BuildUiLayers)) {

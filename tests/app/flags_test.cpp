@@ -1,13 +1,14 @@
 // The executable's flags in each of its modes (window, screenshot, headless): which apply,
 // the one line said for one that cannot, and what a bad value gets.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "run_app.h"
 
 namespace {
 
@@ -29,21 +30,19 @@ std::string Temp(const std::string& name) {
 
 // In a window the system's GL and windowing libraries, loaded and unloaded at run time,
 // leave a few allocations behind at exit that the leak checker cannot attribute.
-const char* const kWindowEnv = "ASAN_OPTIONS=detect_leaks=0 ";
+const char* const kWindowEnv = "ASAN_OPTIONS=detect_leaks=0";
 
-// Runs the game with these arguments and a saved progress of its own.
+// Runs the game with these arguments (split at spaces) and a saved progress of its own.
 Result RunGame(const std::string& args, const std::string& env = "") {
-    const std::string out = Temp("out.txt"), err = Temp("err.txt"), store = Temp("store.db");
+    const std::string store = Temp("store.db");
     std::remove(store.c_str());
-    const std::string cmd = env + "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen " +
-                            COOPDASH_BINARY + " --store " + store + " " + args + " >" + out +
-                            " 2>" + err;
-    Result r;
-    const int status = std::system(cmd.c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    return r;
+    std::vector<std::string> argv = {"--store", store};
+    std::istringstream words(args);
+    for (std::string w; words >> w;) argv.push_back(w);
+    std::vector<std::string> vars;
+    if (!env.empty()) vars.push_back(env);
+    const app_test::Outcome o = app_test::RunApp(argv, vars, 120);
+    return {o.timedOut ? -1 : o.status, o.out, o.err};
 }
 
 int CountLines(const std::string& s) {
