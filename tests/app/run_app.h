@@ -41,7 +41,12 @@ inline Outcome RunApp(const std::vector<std::string>& args,
     argv.push_back(nullptr);
     std::vector<std::string> vars = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
     for (char** e = environ; *e; ++e) vars.emplace_back(*e);
-    vars.insert(vars.end(), env.begin(), env.end());
+    // An entry given here replaces the inherited one of the same name.
+    for (const std::string& e : env) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        std::erase_if(vars, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
+        vars.push_back(e);
+    }
     std::vector<char*> envp;
     for (std::string& s : vars) envp.push_back(s.data());
     envp.push_back(nullptr);
