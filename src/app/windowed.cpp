@@ -1,8 +1,8 @@
 #include "app/windowed.h"
 
 #include <cstdio>
-#include <deque>
 
+#include "app/key_swipes.h"
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/driver.h"
@@ -15,49 +15,6 @@
 namespace app {
 
 namespace {
-
-// Arrow keys and WASD play as swipes: a short synthesized drag, as a finger would make.
-class KeySwipes {
-public:
-    void Feed(const rt::InputFrame& keys, const rt::ScreenInfo& screen) {
-        struct Map {
-            rt::Key a, b;
-            Vector2 dir;
-        } maps[] = {{rt::Key::Left, rt::Key::A, {-1, 0}},
-                    {rt::Key::Right, rt::Key::D, {1, 0}},
-                    {rt::Key::Up, rt::Key::W, {0, 1}},
-                    {rt::Key::Down, rt::Key::S, {0, -1}}};
-        for (const auto& m : maps) {
-            if (keys.keysDown & (rt::KeyBit(m.a) | rt::KeyBit(m.b))) {
-                const Vector2 at(screen.width * 0.5f, screen.height * 0.3f);
-                rt::InputFrame down, move, up;
-                down.mouseDown = down.mouseHeld = true;
-                down.mousePosition = at;
-                move.mouseHeld = true;
-                move.mousePosition = at + m.dir * 80.0f;
-                up.mouseUp = true;
-                up.mousePosition = move.mousePosition;
-                queued_.push_back(down);
-                queued_.push_back(move);
-                queued_.push_back(up);
-            }
-        }
-    }
-    // Merges a queued drag into the frame when the real pointer is idle.
-    void Apply(rt::InputFrame& f) {
-        if (queued_.empty() || f.mouseHeld || f.mouseDown || f.mouseUp || !f.touches.empty())
-            return;
-        const rt::InputFrame& q = queued_.front();
-        f.mouseDown = q.mouseDown;
-        f.mouseHeld = q.mouseHeld;
-        f.mouseUp = q.mouseUp;
-        f.mousePosition = q.mousePosition;
-        queued_.pop_front();
-    }
-
-private:
-    std::deque<rt::InputFrame> queued_;
-};
 
 // Escape and P press the pause button, or the resume control while paused: the same
 // handlers as the on-screen controls.
@@ -118,7 +75,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene
         runtime.scenes.LoadNow(firstScene);
 
         rt::FrameLimiter limiter(runtime.time.targetFrameRate());
-        KeySwipes keys;
+        app::KeySwipes keys;
         double last = 1.0 / 60;
         for (;;) {
             rt::InputFrame f = window->PollEvents();

@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/web.h"
+
 namespace rt {
 namespace {
 
@@ -277,14 +279,21 @@ struct Store::Impl {
         int rc = sqlite3_step(set);
         sqlite3_reset(set);
         sqlite3_clear_bindings(set);
-        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+        return Committed(rc);
     }
 
     int Clear() {
         if (!clear) return SQLITE_MISUSE;
         int rc = sqlite3_step(clear);
         sqlite3_reset(clear);
-        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+        return Committed(rc);
+    }
+    int Committed(int rc) {
+        if (rc != SQLITE_DONE) return rc;
+#ifdef __EMSCRIPTEN__
+        if (!path.empty()) web::StoreCommitted(db);
+#endif
+        return SQLITE_OK;
     }
 
     // Applies one write inside whatever transaction is open; `change` gets an update's.
