@@ -38,7 +38,7 @@ if ! have SDL2 "$SDL_VERSION"; then
   echo "web-deps: SDL2 $SDL_VERSION"
   rm -rf "$dest/SDL2" && mkdir -p "$dest/SDL2"
   tar -xzf "$work"/src/libsdl2_*.orig.tar.gz -C "$dest/SDL2" --strip-components=1 \
-    --wildcards '*/include' '*/src' '*/LICENSE.txt'
+    --wildcards --no-wildcards-match-slash '*/include' '*/src' '*/LICENSE.txt'
   echo "$SDL_VERSION" > "$dest/SDL2/.version"
 fi
 
@@ -46,8 +46,8 @@ if ! have bullet "$BULLET_VERSION"; then
   echo "web-deps: Bullet $BULLET_VERSION"
   rm -rf "$dest/bullet" && mkdir -p "$dest/bullet"
   tar -xJf "$work"/src/bullet_*.orig.tar.xz -C "$dest/bullet" --strip-components=1 \
-    --wildcards --no-wildcards-match-slash '*/src/BulletCollision' '*/src/LinearMath' '*/src/btBulletCollisionCommon.h' \
-    '*/LICENSE.txt'
+    --wildcards --no-wildcards-match-slash '*/src/BulletCollision' '*/src/LinearMath' \
+    '*/src/btBulletCollisionCommon.h' '*/LICENSE.txt'
   echo "$BULLET_VERSION" > "$dest/bullet/.version"
 fi
 
@@ -55,7 +55,9 @@ if ! have sqlite "$SQLITE_CARRIER"; then
   echo "web-deps: SQLite from $SQLITE_CARRIER"
   (cd "$work" && npm pack --silent "$SQLITE_CARRIER" > pack.txt)
   tarball="$work/$(tail -n 1 "$work/pack.txt")"
-  sum=$(openssl dgst -sha512 -binary "$tarball" | base64 -w0)
+  sum=$(node -e 'const c = require("crypto"), fs = require("fs");
+    process.stdout.write(c.createHash("sha512").update(fs.readFileSync(process.argv[1])).digest("base64"))' \
+    "$tarball")
   if [ "$sum" != "$SQLITE_CARRIER_SHA512" ]; then
     echo "web-deps: $SQLITE_CARRIER does not match its pinned hash" >&2
     exit 1
