@@ -14,23 +14,11 @@ case "${1:-}" in
   *) echo "usage: bash scripts/web.sh [--test | --build]" >&2; exit 2 ;;
 esac
 
-bash scripts/setup.sh  # glm, nlohmann-json, stb and the fonts come from these packages
-missing=()
-for p in emscripten chromium; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
+# glm, nlohmann-json, stb and the fonts come from the project's usual packages.
+extra=(emscripten chromium)
 # Any node of 18 or later with its npm will do (Debian's, or one installed otherwise).
-if ! command -v node > /dev/null || ! command -v npm > /dev/null; then missing+=(nodejs npm); fi
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "web: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+if ! command -v node > /dev/null || ! command -v npm > /dev/null; then extra+=(nodejs npm); fi
+bash scripts/setup.sh "${extra[@]}"
 bash scripts/web_deps.sh
 # playwright-core drives the system's Chromium and downloads no browser of its own.
 if [ ! -d web/node_modules/playwright-core ]; then
