@@ -83,6 +83,10 @@ add_library(coopdash_deps INTERFACE)
 target_include_directories(coopdash_deps SYSTEM INTERFACE "${CMAKE_SOURCE_DIR}/web/include"
   "${WEB_HEADERS}")
 target_link_libraries(coopdash_deps INTERFACE web_sdl2 web_bullet web_sqlite)
+# clang 14 calls the coroutines of <experimental/coroutine> deprecated, and takes a sequence
+# that starts a new copy of itself for endless recursion (g++ checks both on the desktop).
+target_compile_options(coopdash_deps INTERFACE -Wno-deprecated-experimental-coroutine
+  -Wno-infinite-recursion)
 # The game's files as the browser sees them (packed into coopdash.data).
 set(COOPDASH_ASSET_DIR "/assets")
 
@@ -104,7 +108,7 @@ function(coopdash_web_app)
     # SDL's audio and main-loop glue call these; without them the canvas stays black.
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.json"
     "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','IDBFS','addRunDependency','removeRunDependency']"
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/blocks@/assets/blocks"
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${fonts}@/assets/fonts")
   set_target_properties(coopdash PROPERTIES SUFFIX ".js")
   # The page, its script and its style sit beside the game.

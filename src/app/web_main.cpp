@@ -4,10 +4,10 @@
 #include <emscripten/html5.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/key_swipes.h"
 #include "common/event_log.h"
@@ -39,6 +39,15 @@ struct WebGame {
 };
 
 WebGame* game = nullptr;
+
+// The page address's ?scene=NAME, as --scene NAME on the desktop; "" when absent.
+EM_JS(char*, SceneAsked, (), {
+    const name = new URLSearchParams(location.search).get("scene") || "";
+    const size = lengthBytesUTF8(name) + 1;
+    const text = _malloc(size);
+    stringToUTF8(name, text, size);
+    return text;
+});
 
 // Presses the pause button as a player would: the same handler as the on-screen control.
 // Nothing happens where there is none to press (paused already, or another scene).
@@ -115,7 +124,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* coopdash_control_rect(const char* na
     if (o != nullptr && scene.system<rt::UiSystem>().ScreenRect(*o, r)) {
         const float k = 1.0f / game->window->dpiScale();
         const float h = static_cast<float>(game->window->drawableHeight());
-        text = nlohmann::json{{"x", r.x * k}, {"y", (h - r.yMax()) * k}, {"width", r.width * k},
+        text = nlohmann::json{{"x", r.x * k},
+                              {"y", (h - r.yMax()) * k},
+                              {"width", r.width * k},
                               {"height", r.height * k}}
                    .dump();
     }
@@ -152,8 +163,11 @@ int main() {
     };
     scenes::RegisterAll(runtime.scenes);
     win->FillScreenInfo(runtime.screen);
-    // The menu is not built yet: the game opens straight into a run, as on the desktop.
-    runtime.scenes.LoadNow(scenes::kGame);
+    // The desktop's first scene unless the address asks for a known one.
+    char* asked = SceneAsked();
+    const std::string scene = asked ? asked : "";
+    std::free(asked);
+    runtime.scenes.LoadNow(runtime.scenes.Has(scene) ? scene : scenes::kGame);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
     runtime.onSceneChanged = [](rt::Scene&) { game->lane = 1; };
     events::SetSink([](const std::string& e) {

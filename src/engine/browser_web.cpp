@@ -30,7 +30,8 @@ namespace rt::web {
 void StoreCommitted(sqlite3* db) {
     // The copy takes whole files: with the log folded in, the database file alone is current.
     int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    if (rc != SQLITE_OK) std::fprintf(stderr, "store: checkpoint failed (%s)\n", sqlite3_errstr(rc));
+    if (rc != SQLITE_OK)
+        std::fprintf(stderr, "store: checkpoint failed (%s)\n", sqlite3_errstr(rc));
     SyncStoreFolder();
 }
 

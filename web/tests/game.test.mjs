@@ -22,10 +22,13 @@ after(async () => {
 
 // A fresh browser profile (its own storage) with the game open; the page's console errors
 // fail the test at the end.
-async function withGame(t, options, body) {
+async function withGame(t, options, body, query = "") {
   const context = await b.browser.newContext({ deviceScaleFactor: 1, ...PHONE, ...options });
+  // Nothing leaves this machine: addresses the game opens get a blank page from here.
+  await context.route((url) => url.hostname !== "127.0.0.1",
+                      (route) => route.fulfill({ contentType: "text/html", body: "" }));
   try {
-    const page = await openGame(context, b.url);
+    const page = await openGame(context, b.url + query);
     await body(page, context);
     assert.deepEqual(page.problems, [], "console errors");
   } finally {
@@ -149,6 +152,20 @@ describe("input", () => {
       });
       await waitFor(page, () => window.coopdash.state().paused === true, null, 5000);
     });
+  });
+});
+
+describe("addresses", () => {
+  test("a link button opens its web address in a new tab", async (t) => {
+    await withGame(t, {}, async (page, context) => {
+      await page.waitForFunction(() => window.coopdash.controlRect("Terms"), null,
+                                 { timeout: 30000 });
+      const opened = context.waitForEvent("page", { timeout: 15000 });
+      await tapControl(page, "Terms");
+      const tab = await opened;
+      assert.match(tab.url(), /^https:\/\/.+\/terms$/);
+      assert.equal((await state(page)).scene, "Loading_Scene");
+    }, "?scene=Loading_Scene");
   });
 });
 
