@@ -38,18 +38,60 @@ function syncStore() {
   });
 }
 
+// The bar follows both downloads, the code and the data: by their bytes once both sizes are
+// known, half each before.
+const downloads = { code: null, data: null };
+function progress(name, loaded, total) {
+  downloads[name] = { loaded, total: Math.max(total, loaded, 1) };
+  const parts = Object.values(downloads);
+  let fraction;
+  if (parts.every((d) => d)) {
+    fraction = parts.reduce((n, d) => n + d.loaded, 0) / parts.reduce((n, d) => n + d.total, 0);
+  } else {
+    fraction = parts.reduce((n, d) => n + (d ? d.loaded / d.total : 0), 0) / parts.length;
+  }
+  showStatus(fraction >= 1 ? "Starting…" : "Downloading…", 0.05 + 0.9 * fraction);
+}
+
+async function fetchWithProgress(url, name) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(url + ": " + response.status);
+  const total = Number(response.headers.get("Content-Length")) || 0;
+  const reader = response.body.getReader();
+  const parts = [];
+  let loaded = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    loaded += value.length;
+    progress(name, loaded, total);
+  }
+  const bytes = new Uint8Array(loaded);
+  let at = 0;
+  for (const p of parts) {
+    bytes.set(p, at);
+    at += p.length;
+  }
+  return bytes;
+}
+
 var Module = {
   canvas: canvas,
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
   // The file packager reports "Downloading data... (done/total)".
   setStatus: (text) => {
-    const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || "");
-    if (m) showStatus("Downloading…", 0.1 + 0.8 * (Number(m[1]) / Number(m[2])));
-    else if (text) showStatus(text);
+    const m = /^Downloading data\.\.\. \((\d+)\/(\d+)\)/.exec(text || "");
+    if (m) progress("data", Number(m[1]), Number(m[2]));
   },
-  monitorRunDependencies: (left) => {
-    if (left === 0) showStatus("Starting…", 0.95);
+  // The code's download with progress (the page's bar), then its compilation.
+  instantiateWasm: (imports, done) => {
+    fetchWithProgress("coopdash.wasm", "code")
+      .then((bytes) => WebAssembly.instantiate(bytes, imports))
+      .then((result) => done(result.instance, result.module))
+      .catch((e) => fail("cannot load the game's code (" + e + ")"));
+    return {};
   },
   preRun: [() => {
     // The saves live in the browser's storage: read them in before the game opens its store.

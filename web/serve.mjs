@@ -27,6 +27,7 @@ export function serve(root, port = 0) {
       const body = await readFile(file);
       res.writeHead(200, {
         "Content-Type": TYPES[extname(file)] || "application/octet-stream",
+        "Content-Length": body.length,
         "Cache-Control": "no-cache",
       });
       res.end(body);

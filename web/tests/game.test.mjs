@@ -4,7 +4,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import { join } from "node:path";
-import { BUILD, colourShares, frames, openGame, startBrowser, state } from "./browser.mjs";
+import { BUILD, colourShares, frames, openGame, startBrowser, state, waitForGame } from "./browser.mjs";
 
 const PHONE = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
 // Sampled from the game's own frames.
@@ -81,6 +81,30 @@ describe("drawing", () => {
                                         { region: { x: 0.78, y: 0, width: 0.22, height: 0.1 } });
       assert.ok(corner.pause > 0.1, `pause button covers ${corner.pause} of the corner`);
     });
+  });
+
+  test("the loading page shows the downloads' progress, then gives way to the game", async () => {
+    const context = await b.browser.newContext(PHONE);
+    try {
+      let release;
+      const held = new Promise((ok) => (release = ok));
+      await context.route("**/coopdash.wasm", async (route) => {
+        await held;
+        await route.continue();
+      });
+      const page = await context.newPage();
+      await page.goto(b.url);
+      // The data arrives while the code is held back: half the bar.
+      await page.waitForFunction(() => document.getElementById("fill").style.width === "50%",
+                                 null, { timeout: 30000 });
+      assert.equal(await page.textContent("#status"), "Downloading…");
+      assert.equal(await page.isVisible("#loading"), true);
+      release();
+      await waitForGame(page);
+      assert.equal(await page.isVisible("#loading"), false);
+    } finally {
+      await context.close();
+    }
   });
 
   test("the canvas follows the window's size and pixel density", async (t) => {
