@@ -14,7 +14,7 @@ export async function startBrowser() {
   const browser = await chromium.launch({
     executablePath: CHROMIUM,
     args: ["--no-sandbox", "--use-gl=angle", "--use-angle=swiftshader",
-           "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required"],
+           "--enable-unsafe-swiftshader"],
   });
   return {
     url,
