@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/key_swipes.h"
+#include "app/controls.h"
 #include "common/event_log.h"
 #include "platform/audio.h"
 #include "platform/render.h"
@@ -17,7 +17,6 @@
 #include "platform/ui.h"
 #include "platform/window.h"
 #include "procedural/sounds.h"
-#include "run/PlayerMovement.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -49,17 +48,10 @@ EM_JS(char*, SceneAsked, (), {
     return text;
 });
 
-// Presses the pause button as a player would: the same handler as the on-screen control.
-// Nothing happens where there is none to press (paused already, or another scene).
-void PressPause(rt::Scene& scene) {
-    rt::GameObject* o = scene.Find("PauseButton");
-    if (o == nullptr || !o->activeInHierarchy()) return;
-    if (auto* b = o->GetComponent<rt::Button>(); b && b->interactable()) b->Click();
-}
-
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     if (game == nullptr) return EM_FALSE;
-    if (e->hidden) PressPause(game->runtime->scene());
+    // The pause button as a player would press it; nothing when already paused.
+    if (e->hidden) app::PressFirstButton(game->runtime->scene(), {"PauseButton"});
     return EM_FALSE;
 }
 
@@ -79,7 +71,7 @@ void Frame(void*) {
     rt::InputFrame f = g.window->PollEvents();
     g.window->FillScreenInfo(runtime.screen);
     if (f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P)))
-        PressPause(runtime.scene());
+        app::PressPauseOrResume(runtime.scene());
     g.keys.Feed(f, runtime.screen);
     g.keys.Apply(f);
     runtime.Frame(dt, f);
@@ -87,7 +79,8 @@ void Frame(void*) {
 
 }  // namespace
 
-// What the browser tests read: the scene, the runner's lane, pause, the frame rate.
+// What the browser tests read: the scene, the runner's lane and place, pause, the record,
+// the canvas size and the frame rate.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* coopdash_state() {
     static std::string text;
     nlohmann::json s;
@@ -98,10 +91,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* coopdash_state() {
         s["frame"] = game->runtime->time.frameCount();
         s["width"] = game->runtime->screen.width;
         s["height"] = game->runtime->screen.height;
-        if (rt::GameObject* p = scene.Find("Player")) {
-            s["x"] = p->position().x;
-            if (auto* m = p->GetComponent<PlayerMovement>()) s["score"] = m->numberOfPlayScore;
-        }
+        if (rt::GameObject* p = scene.Find("Player")) s["x"] = p->position().x;
         s["lane"] = game->lane;
         // Find sees active objects only: the panel is found while it shows.
         rt::GameObject* panel = scene.Find("PausePanel");

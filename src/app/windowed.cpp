@@ -2,34 +2,17 @@
 
 #include <cstdio>
 
-#include "app/key_swipes.h"
+#include "app/controls.h"
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/driver.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/window.h"
-#include "scenes/scenes.h"
 #include "procedural/sounds.h"
+#include "scenes/scenes.h"
 
 namespace app {
-
-namespace {
-
-// Escape and P press the pause button, or the resume control while paused: the same
-// handlers as the on-screen controls.
-void PressPauseOrResume(rt::Scene& scene) {
-    for (const char* name : {"PauseButton", "Resume"}) {
-        rt::GameObject* o = scene.Find(name);
-        if (o == nullptr) continue;
-        if (auto* b = o->GetComponent<rt::Button>(); b && b->interactable()) {
-            b->Click();
-            return;
-        }
-    }
-}
-
-}  // namespace
 
 bool InstallAdService(rt::Runtime& runtime, const std::string& adSettings, bool autoClose) {
     rt::AdSettings settings;

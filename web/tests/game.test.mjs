@@ -141,7 +141,7 @@ describe("input", () => {
     });
   });
 
-  test("a mouse drag and the arrow keys change lanes", async (t) => {
+  test("a mouse drag and the arrow keys change lanes; Escape pauses and resumes", async (t) => {
     await withGame(t, { hasTouch: false, isMobile: false }, async (page) => {
       await page.mouse.move(250, 500);
       await page.mouse.down();
@@ -153,6 +153,10 @@ describe("input", () => {
       await waitFor(page, () => window.coopdash.state().lane === 0);
       await page.keyboard.press("ArrowRight");
       await waitFor(page, () => window.coopdash.state().lane === 1);
+      await page.keyboard.press("Escape");
+      await waitFor(page, () => window.coopdash.state().paused === true);
+      await page.keyboard.press("Escape");
+      await waitFor(page, () => window.coopdash.state().paused === false);
     });
   });
 

@@ -1,9 +1,12 @@
 #pragma once
-// Keys that play as swipes, for the desktop window and the browser.
+// Keys that play as the on-screen controls, for the desktop window and the browser.
 #include <deque>
+#include <initializer_list>
 
 #include "platform/input.h"
 #include "platform/runtime.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
 
 namespace app {
 
@@ -49,5 +52,24 @@ public:
 private:
     std::deque<rt::InputFrame> queued_;
 };
+
+// Clicks the first of the named buttons that can be pressed now, through the same handler as
+// a tap; false when none can.
+inline bool PressFirstButton(rt::Scene& scene, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        rt::GameObject* o = scene.Find(name);
+        if (o == nullptr) continue;
+        if (auto* b = o->GetComponent<rt::Button>(); b && b->interactable()) {
+            b->Click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Escape and P press the pause button, or the resume control while paused.
+inline void PressPauseOrResume(rt::Scene& scene) {
+    PressFirstButton(scene, {"PauseButton", "Resume"});
+}
 
 }  // namespace app
