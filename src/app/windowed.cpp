@@ -9,8 +9,8 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/window.h"
-#include "procedural/sounds.h"
 #include "scenes/scenes.h"
+#include "procedural/sounds.h"
 
 namespace app {
 
