@@ -92,7 +92,8 @@ set(COOPDASH_ASSET_DIR "/assets")
 
 # The executable: coopdash.js, coopdash.wasm and coopdash.data beside our own page.
 function(coopdash_web_app)
-  add_executable(coopdash src/app/web_main.cpp)
+  # windowed.cpp for the services it sets up; its loop is the desktop's.
+  add_executable(coopdash src/app/web_main.cpp src/app/windowed.cpp)
   target_link_libraries(coopdash PRIVATE coopdash_game)
   set(fonts "${CMAKE_BINARY_DIR}/web_fonts")
   file(MAKE_DIRECTORY "${fonts}")

@@ -3,6 +3,7 @@
 #include <deque>
 #include <initializer_list>
 
+#include "platform/ads.h"
 #include "platform/input.h"
 #include "platform/runtime.h"
 #include "platform/scene.h"
@@ -67,9 +68,12 @@ inline bool PressFirstButton(rt::Scene& scene, std::initializer_list<const char*
     return false;
 }
 
-// Escape and P press the pause button, or the resume control while paused.
-inline void PressPauseOrResume(rt::Scene& scene) {
-    PressFirstButton(scene, {"PauseButton", "Resume"});
+// Escape and P press the pause button, or the resume control while paused; not behind a
+// full-screen ad (resuming there would run the game under it).
+inline void PressPauseOrResume(rt::Runtime& runtime) {
+    const rt::AdService* ads = runtime.service<rt::AdService>();
+    if (ads && ads->showingFullScreen()) return;
+    PressFirstButton(runtime.scene(), {"PauseButton", "Resume"});
 }
 
 }  // namespace app

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "app/controls.h"
+#include "app/windowed.h"
 #include "common/event_log.h"
+#include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
@@ -50,8 +52,11 @@ EM_JS(char*, SceneAsked, (), {
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     if (game == nullptr) return EM_FALSE;
-    // The pause button as a player would press it; nothing when already paused.
-    if (e->hidden) app::PressFirstButton(game->runtime->scene(), {"PauseButton"});
+    // The pause button as a player would press it; nothing when already paused or behind a
+    // full-screen ad, which holds the game itself.
+    const rt::AdService* ads = game->runtime->service<rt::AdService>();
+    if (e->hidden && !(ads && ads->showingFullScreen()))
+        app::PressFirstButton(game->runtime->scene(), {"PauseButton"});
     return EM_FALSE;
 }
 
@@ -71,7 +76,7 @@ void Frame(void*) {
     rt::InputFrame f = g.window->PollEvents();
     g.window->FillScreenInfo(runtime.screen);
     if (f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P)))
-        app::PressPauseOrResume(runtime.scene());
+        app::PressPauseOrResume(runtime);
     g.keys.Feed(f, runtime.screen);
     g.keys.Apply(f);
     runtime.Frame(dt, f);
@@ -143,6 +148,7 @@ int main() {
     opt.synchronousLoads = true;  // no threads here: a load builds within one frame
     game->runtime = std::make_unique<rt::Runtime>(opt);
     rt::Runtime& runtime = *game->runtime;
+    if (!app::InstallAdService(runtime, "", false)) return 2;
     scenes::SetUpGameMixer(runtime.SetService(std::make_unique<rt::AudioMixer>()));
     renderer->SetUiSource(rt::BuildUiLayers);
     rt::GlRenderer* gl = renderer.get();

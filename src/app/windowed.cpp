@@ -65,11 +65,8 @@ int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene
             if (f.quit) break;
             window->FillScreenInfo(runtime.screen);
             if (f.keysDown & rt::KeyBit(rt::Key::F11)) window->ToggleFullscreen();
-            // Not behind a full-screen ad: resuming there would run the game under it.
-            const rt::AdService* ads = runtime.service<rt::AdService>();
-            if ((f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P))) &&
-                !(ads && ads->showingFullScreen()))
-                PressPauseOrResume(runtime.scene());
+            if (f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P)))
+                PressPauseOrResume(runtime);
             keys.Feed(f, runtime.screen);
             keys.Apply(f);
             runtime.Frame(last, f);

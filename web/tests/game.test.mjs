@@ -77,9 +77,13 @@ describe("drawing", () => {
       const runner = await colourShares(page, png, { white: CHICKEN_WHITE },
                                         { region: { x: 0.4, y: 0.6, width: 0.2, height: 0.12 } });
       assert.ok(runner.white > 0.05, `chicken white covers ${runner.white} of its place`);
-      const corner = await colourShares(page, png, { pause: PAUSE_ORANGE },
-                                        { region: { x: 0.78, y: 0, width: 0.22, height: 0.1 } });
-      assert.ok(corner.pause > 0.1, `pause button covers ${corner.pause} of the corner`);
+      // The HUD's pause button, where the game lays it out.
+      const r = await page.evaluate(() => window.coopdash.controlRect("PauseButton"));
+      const { width, height } = PHONE.viewport;
+      const region = { x: r.x / width, y: r.y / height, width: r.width / width,
+                       height: r.height / height };
+      const button = await colourShares(page, png, { pause: PAUSE_ORANGE }, { region });
+      assert.ok(button.pause > 0.3, `pause orange covers ${button.pause} of its button`);
     });
   });
 
