@@ -137,6 +137,8 @@ canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 // Read by the browser tests (and handy in the console).
 window.coopdash = {
   state: () => JSON.parse(Module.ccall("coopdash_state", "string", [], [])),
+  // True while a copy of the saves to the browser's storage is under way or asked for.
+  savesPending: () => syncing || syncAgain,
   controlRect: (name) =>
     JSON.parse(Module.ccall("coopdash_control_rect", "string", ["string"], [name])),
 };

@@ -69,7 +69,16 @@ describe("drawing", () => {
       });
       assert.match(String(gl), /WebGL 2\.0/);
       await frames(page, 20);
-      const png = await page.screenshot();
+      // A picture taken while the pause button stays put (the banner's arrival moves the HUD).
+      const rect = () =>
+        page.evaluate(() => JSON.stringify(window.coopdash.controlRect("PauseButton")));
+      let png, before, after;
+      for (let tries = 0; tries < 10 && (!png || before !== after); ++tries) {
+        before = await rect();
+        png = await page.screenshot();
+        after = await rect();
+      }
+      assert.equal(before, after, "the HUD settles");
       await writeFile(join(BUILD, "portrait.png"), png);
       const bottom = await colourShares(page, png, { road: ROAD },
                                         { region: { x: 0, y: 0.5, width: 1, height: 0.5 } });
@@ -78,7 +87,7 @@ describe("drawing", () => {
                                         { region: { x: 0.4, y: 0.6, width: 0.2, height: 0.12 } });
       assert.ok(runner.white > 0.05, `chicken white covers ${runner.white} of its place`);
       // The HUD's pause button, where the game lays it out.
-      const r = await page.evaluate(() => window.coopdash.controlRect("PauseButton"));
+      const r = JSON.parse(after);
       const { width, height } = PHONE.viewport;
       const region = { x: r.x / width, y: r.y / height, width: r.width / width,
                        height: r.height / height };
@@ -207,6 +216,8 @@ describe("saves", () => {
       assert.equal((await state(page)).highScore, 0);
       // With nobody steering, the run ends at the first obstacle in the middle lane.
       const ended = await waitFor(page, () => window.coopdash.state().highScore > 0, null, 90000);
+      // A reload once the write's copy to the browser's storage is done.
+      await page.waitForFunction(() => !window.coopdash.savesPending(), null, { timeout: 10000 });
       await page.reload();
       await page.waitForFunction(() => window.coopdash &&
         document.getElementById("loading").classList.contains("done"), null, { timeout: 60000 });
