@@ -87,7 +87,7 @@ target_link_libraries(coopdash_deps INTERFACE web_sdl2 web_bullet web_sqlite)
 # that starts a new copy of itself for endless recursion (g++ checks both on the desktop).
 target_compile_options(coopdash_deps INTERFACE -Wno-deprecated-experimental-coroutine
   -Wno-infinite-recursion)
-# The game's files as the browser sees them (packed into coopdash.data).
+# The game's files, fonts included, as the browser sees them (packed into coopdash.data).
 set(COOPDASH_ASSET_DIR "/assets")
 
 # The executable: coopdash.js, coopdash.wasm and coopdash.data beside our own page.
@@ -95,26 +95,16 @@ function(coopdash_web_app)
   # windowed.cpp for the services it sets up; its loop is the desktop's.
   add_executable(coopdash src/app/web_main.cpp src/app/windowed.cpp)
   target_link_libraries(coopdash PRIVATE coopdash_game)
-  set(fonts "${CMAKE_BINARY_DIR}/web_fonts")
-  file(MAKE_DIRECTORY "${fonts}")
-  foreach(face DejaVuSans.ttf DejaVuSans-Bold.ttf)
-    if(NOT EXISTS "${COOPDASH_WEB_FONTS}/${face}")
-      message(FATAL_ERROR "${COOPDASH_WEB_FONTS}/${face} is missing: run bash scripts/setup.sh")
-    endif()
-    configure_file("${COOPDASH_WEB_FONTS}/${face}" "${fonts}/${face}" COPYONLY)
-  endforeach()
   target_link_options(coopdash PRIVATE
     -sUSE_SDL=0 -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
     # SDL's audio and main-loop glue call these; without them the canvas stays black.
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.json"
     "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','IDBFS','addRunDependency','removeRunDependency']"
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-    "SHELL:--preload-file ${fonts}@/assets/fonts")
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
   set_target_properties(coopdash PROPERTIES SUFFIX ".js")
   # The page, its script and its style sit beside the game.
   foreach(f index.html coopdash_page.js)
     configure_file("${CMAKE_SOURCE_DIR}/web/${f}" "${CMAKE_BINARY_DIR}/${f}" COPYONLY)
   endforeach()
 endfunction()
-set(COOPDASH_WEB_FONTS "/usr/share/fonts/truetype/dejavu" CACHE PATH "DejaVu Sans faces")

@@ -27,12 +27,20 @@ EM_JS(int, OpenWindow, (const char* url), {
 
 namespace rt::web {
 
-void StoreCommitted(sqlite3* db) {
-    // The copy takes whole files: with the log folded in, the database file alone is current.
-    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        std::fprintf(stderr, "store: checkpoint failed (%s)\n", sqlite3_errstr(rc));
-    SyncStoreFolder();
+void WatchCommits(sqlite3* db) {
+    // SQLite calls this once a commit is done and its locks are released.
+    sqlite3_wal_hook(
+        db,
+        [](void*, sqlite3* conn, const char* schema, int) {
+            // The copy takes whole files: with the log folded in, the file alone is current.
+            int rc = sqlite3_wal_checkpoint_v2(conn, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                               nullptr);
+            if (rc != SQLITE_OK)
+                std::fprintf(stderr, "store: checkpoint failed (%s)\n", sqlite3_errstr(rc));
+            SyncStoreFolder();
+            return SQLITE_OK;
+        },
+        nullptr);
 }
 
 bool OpenInBrowser(std::string_view url) {

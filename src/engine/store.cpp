@@ -279,21 +279,14 @@ struct Store::Impl {
         int rc = sqlite3_step(set);
         sqlite3_reset(set);
         sqlite3_clear_bindings(set);
-        return Committed(rc);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
     int Clear() {
         if (!clear) return SQLITE_MISUSE;
         int rc = sqlite3_step(clear);
         sqlite3_reset(clear);
-        return Committed(rc);
-    }
-    int Committed(int rc) {
-        if (rc != SQLITE_DONE) return rc;
-#ifdef __EMSCRIPTEN__
-        if (!path.empty()) web::StoreCommitted(db);
-#endif
-        return SQLITE_OK;
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
     // Applies one write inside whatever transaction is open; `change` gets an update's.
@@ -556,6 +549,9 @@ Outcome OpenFile(const std::string& path, Store::Impl& impl, std::string* proble
         return unusable(rc != SQLITE_OK ? impl.Error() : "no write-ahead log");
     }
     if (impl.Exec("PRAGMA synchronous=FULL") != SQLITE_OK) return unusable(impl.Error());
+#ifdef __EMSCRIPTEN__
+    web::WatchCommits(impl.db);  // the browser's storage gets a copy of every commit
+#endif
 
     if (fresh) {
         // Another process may be creating it too: IMMEDIATE serializes, IF NOT EXISTS agrees.

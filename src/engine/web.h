@@ -6,9 +6,9 @@ struct sqlite3;
 
 namespace rt::web {
 
-// After a committed write: folds the write-ahead log into the store's file and has the page
-// copy the store's folder to the browser's storage.
-void StoreCommitted(sqlite3* db);
+// After each commit on this store connection: folds the write-ahead log into the store's
+// file and has the page copy the store's folder to the browser's storage.
+void WatchCommits(sqlite3* db);
 // Opens a web address in a new tab; false when the browser would not.
 bool OpenInBrowser(std::string_view url);
 

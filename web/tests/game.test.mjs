@@ -210,14 +210,36 @@ describe("addresses", () => {
   });
 });
 
+// The store's folder as the browser keeps it: file path to size in bytes.
+function storedFiles(page) {
+  return page.evaluate(() => new Promise((ok, fail) => {
+    const open = indexedDB.open("/coopdash");
+    open.onerror = () => fail(open.error);
+    open.onsuccess = () => {
+      const files = {};
+      const cursor = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").openCursor();
+      cursor.onerror = () => fail(cursor.error);
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return ok(files);
+        files[c.key] = c.value.contents ? c.value.contents.length : 0;
+        c.continue();
+      };
+    };
+  }));
+}
+
 describe("saves", () => {
   test("a run's record survives a reload", async (t) => {
     await withGame(t, {}, async (page) => {
       assert.equal((await state(page)).highScore, 0);
       // With nobody steering, the run ends at the first obstacle in the middle lane.
       const ended = await waitFor(page, () => window.coopdash.state().highScore > 0, null, 90000);
-      // A reload once the write's copy to the browser's storage is done.
+      // The write itself copied the store to the browser's storage, its log folded in.
       await page.waitForFunction(() => !window.coopdash.savesPending(), null, { timeout: 10000 });
+      const files = await storedFiles(page);
+      assert.ok(files["/coopdash/progress.db"] > 0, JSON.stringify(files));
+      assert.ok(!files["/coopdash/progress.db-wal"], "an empty or no log beside it");
       await page.reload();
       await page.waitForFunction(() => window.coopdash &&
         document.getElementById("loading").classList.contains("done"), null, { timeout: 60000 });
