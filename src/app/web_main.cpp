@@ -12,7 +12,6 @@
 #include "app/controls.h"
 #include "app/windowed.h"
 #include "common/event_log.h"
-#include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
@@ -50,17 +49,8 @@ EM_JS(char*, SceneAsked, (), {
     return text;
 });
 
-EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    if (game == nullptr) return EM_FALSE;
-    // The pause button as a player would press it; nothing when already paused or behind a
-    // full-screen ad, which holds the game itself.
-    const rt::AdService* ads = game->runtime->service<rt::AdService>();
-    if (e->hidden && !(ads && ads->showingFullScreen()))
-        app::PressFirstButton(game->runtime->scene(), {"PauseButton"});
-    return EM_FALSE;
-}
-
-void Frame(void*) {
+// One frame; `away` marks it as the one in which the page went out of sight.
+void Step(bool away) {
     WebGame& g = *game;
     const double now = emscripten_get_now();
     // A long gap (a hidden tab, a stall) counts as one ordinary frame, not a leap.
@@ -74,12 +64,24 @@ void Frame(void*) {
     }
     rt::Runtime& runtime = *g.runtime;
     rt::InputFrame f = g.window->PollEvents();
+    f.away = f.away || away;
     g.window->FillScreenInfo(runtime.screen);
     if (f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P)))
         app::PressPauseOrResume(runtime);
     g.keys.Feed(f, runtime.screen);
     g.keys.Apply(f);
     runtime.Frame(dt, f);
+}
+
+void Frame(void*) {
+    Step(false);
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    // A hidden tab may get no further frame: one now, marked away, pauses the run at once
+    // through the same entry as a desktop window losing focus.
+    if (game != nullptr && e->hidden) Step(true);
+    return EM_FALSE;
 }
 
 }  // namespace
