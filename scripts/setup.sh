@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs; does nothing when they are all present.
+# Installs the Debian packages the project needs, and those named on the command line; does
+# nothing when they are all present.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git
@@ -7,6 +8,7 @@ PACKAGES=(
   nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libegl1 xvfb xauth
+  "$@"
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <deque>
 #include <vector>
 
+#include "app/controls.h"
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/driver.h"
@@ -20,62 +20,6 @@
 namespace app {
 
 namespace {
-
-// Arrow keys and WASD play as swipes: a short synthesized drag, as a finger would make.
-class KeySwipes {
-public:
-    void Feed(const rt::InputFrame& keys, const rt::ScreenInfo& screen) {
-        struct Map {
-            rt::Key a, b;
-            Vector2 dir;
-        } maps[] = {{rt::Key::Left, rt::Key::A, {-1, 0}},
-                    {rt::Key::Right, rt::Key::D, {1, 0}},
-                    {rt::Key::Up, rt::Key::W, {0, 1}},
-                    {rt::Key::Down, rt::Key::S, {0, -1}}};
-        for (const auto& m : maps) {
-            if (keys.keysDown & (rt::KeyBit(m.a) | rt::KeyBit(m.b))) {
-                const Vector2 at(screen.width * 0.5f, screen.height * 0.3f);
-                rt::InputFrame down, move, up;
-                down.mouseDown = down.mouseHeld = true;
-                down.mousePosition = at;
-                move.mouseHeld = true;
-                move.mousePosition = at + m.dir * 80.0f;
-                up.mouseUp = true;
-                up.mousePosition = move.mousePosition;
-                queued_.push_back(down);
-                queued_.push_back(move);
-                queued_.push_back(up);
-            }
-        }
-    }
-    // Merges a queued drag into the frame when the real pointer is idle.
-    void Apply(rt::InputFrame& f) {
-        if (queued_.empty() || f.mouseHeld || f.mouseDown || f.mouseUp || !f.touches.empty())
-            return;
-        const rt::InputFrame& q = queued_.front();
-        f.mouseDown = q.mouseDown;
-        f.mouseHeld = q.mouseHeld;
-        f.mouseUp = q.mouseUp;
-        f.mousePosition = q.mousePosition;
-        queued_.pop_front();
-    }
-
-private:
-    std::deque<rt::InputFrame> queued_;
-};
-
-// Escape and P press the pause button, or the resume control while paused: the same
-// handlers as the on-screen controls.
-void PressPauseOrResume(rt::Scene& scene) {
-    for (const char* name : {"PauseButton", "Resume"}) {
-        rt::GameObject* o = scene.Find(name);
-        if (o == nullptr) continue;
-        if (auto* b = o->GetComponent<rt::Button>(); b && b->interactable()) {
-            b->Click();
-            return;
-        }
-    }
-}
 
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_start = Clock::now();
@@ -207,11 +151,8 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
             if (f.quit) break;
             window->FillScreenInfo(runtime.screen);
             if (f.keysDown & rt::KeyBit(rt::Key::F11)) window->ToggleFullscreen();
-            // Not behind a full-screen ad: resuming there would run the game under it.
-            const rt::AdService* ads = runtime.service<rt::AdService>();
-            if ((f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P))) &&
-                !(ads && ads->showingFullScreen()))
-                PressPauseOrResume(runtime.scene());
+            if (f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P)))
+                PressPauseOrResume(runtime);
             keys.Feed(f, runtime.screen);
             keys.Apply(f);
             f = session.Next(f);

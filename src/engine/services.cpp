@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/web.h"
+
 extern char** environ;
 
 namespace rt {
@@ -142,6 +144,9 @@ bool Services::OpenURL(std::string_view url) {
     if (!IsWebAddress(url)) return false;
     // The address begins with its scheme, so the opener can never take it for an option.
     std::vector<std::string> argv{"xdg-open", std::string(url)};
+#ifdef __EMSCRIPTEN__
+    if (!launcher) return web::OpenInBrowser(url);
+#endif
     return launcher ? launcher(argv) : SpawnDetached(argv);
 }
 

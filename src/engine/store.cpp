@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/web.h"
+
 namespace rt {
 namespace {
 
@@ -547,6 +549,9 @@ Outcome OpenFile(const std::string& path, Store::Impl& impl, std::string* proble
         return unusable(rc != SQLITE_OK ? impl.Error() : "no write-ahead log");
     }
     if (impl.Exec("PRAGMA synchronous=FULL") != SQLITE_OK) return unusable(impl.Error());
+#ifdef __EMSCRIPTEN__
+    web::WatchCommits(impl.db);  // the browser's storage gets a copy of every commit
+#endif
 
     if (fresh) {
         // Another process may be creating it too: IMMEDIATE serializes, IF NOT EXISTS agrees.

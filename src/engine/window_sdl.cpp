@@ -166,6 +166,22 @@ void Window::ToggleFullscreen() {
     RefreshSize();
 }
 
+bool Window::NextEvent(SDL_Event& e) {
+    if (deferred_) {
+        e = *deferred_;
+        deferred_.reset();
+        return true;
+    }
+    return SDL_PollEvent(&e) != 0;
+}
+
+bool Window::EndsPressOfThisFrame(const SDL_Event& e, const InputFrame& f) const {
+    if (e.type == SDL_MOUSEBUTTONUP) return e.button.button == SDL_BUTTON_LEFT && f.mouseDown;
+    if (e.type != SDL_FINGERUP) return false;
+    auto it = fingers_.find(static_cast<int64_t>(e.tfinger.fingerId));
+    return it != fingers_.end() && it->second.phase == TouchPhase::Began;
+}
+
 InputFrame Window::PollEvents() {
     InputFrame f;
     for (auto it = fingers_.begin(); it != fingers_.end();) {
@@ -186,7 +202,13 @@ InputFrame Window::PollEvents() {
         f.away = true;
     };
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (NextEvent(e)) {
+        // A press that ends in the frame it began (a quick tap on a slow frame) ends in the
+        // next one, so that the game sees it held for one frame.
+        if (EndsPressOfThisFrame(e, f)) {
+            deferred_ = std::make_unique<SDL_Event>(e);
+            break;
+        }
         switch (e.type) {
             case SDL_QUIT:
                 f.quit = true;

@@ -10,6 +10,7 @@
 #include "platform/runtime.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace rt {
 
@@ -56,6 +57,8 @@ public:
 private:
     Window() = default;
     void RefreshSize();
+    bool NextEvent(SDL_Event& e);
+    bool EndsPressOfThisFrame(const SDL_Event& e, const InputFrame& f) const;
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
@@ -72,7 +75,7 @@ private:
         TouchPhase phase;
     };
     std::unordered_map<int64_t, Finger> fingers_;
-    int nextFingerId_ = 0;
+    std::unique_ptr<SDL_Event> deferred_;  // read first by the next PollEvents
     static int openWindows_;
 };
 

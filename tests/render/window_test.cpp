@@ -106,6 +106,48 @@ TEST_F(WindowTest, TouchPhasesAcrossFrames) {
     EXPECT_TRUE(win->PollEvents().touches.empty());
 }
 
+// A quick tap or click whose down and up arrive before one frame: down in that frame, up in
+// the next, whatever else was queued behind it.
+TEST_F(WindowTest, PressEndingInItsOwnFrameEndsInTheNext) {
+    struct Case {
+        const char* name;
+        SDL_Event down, up;
+        bool touch;
+    } cases[] = {
+        {"click", Button(SDL_MOUSEBUTTONDOWN, 100, 200), Button(SDL_MOUSEBUTTONUP, 100, 200),
+         false},
+        {"tap", Finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f), Finger(SDL_FINGERUP, 5, 0.5f, 0.5f), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Push(c.down);
+        Push(c.up);
+        Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT));
+        rt::InputFrame f = win->PollEvents();
+        if (c.touch) {
+            ASSERT_EQ(f.touches.size(), 1u);
+            EXPECT_EQ(f.touches[0].phase, rt::TouchPhase::Began);
+        } else {
+            EXPECT_TRUE(f.mouseDown);
+            EXPECT_FALSE(f.mouseUp);
+        }
+        EXPECT_EQ(f.keysDown, 0u) << "events behind the release wait with it";
+        f = win->PollEvents();
+        if (c.touch) {
+            ASSERT_EQ(f.touches.size(), 1u);
+            EXPECT_EQ(f.touches[0].phase, rt::TouchPhase::Ended);
+        } else {
+            EXPECT_FALSE(f.mouseDown);
+            EXPECT_TRUE(f.mouseUp);
+            EXPECT_FALSE(f.mouseHeld);
+        }
+        EXPECT_EQ(f.keysDown, rt::KeyBit(rt::Key::Left));
+        Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_LEFT));
+        f = win->PollEvents();
+        EXPECT_TRUE(f.touches.empty());
+    }
+}
+
 TEST_F(WindowTest, KeysAndQuit) {
     Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT));
     Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE));

@@ -1,0 +1,144 @@
+// The page around the game: loading progress, the store's folder in the browser's storage,
+// audio and saves when the tab is hidden, and the hook the browser tests read.
+"use strict";
+
+const STORE_DIR = "/coopdash";
+const fill = document.getElementById("fill");
+const statusLine = document.getElementById("status");
+const loading = document.getElementById("loading");
+const canvas = document.getElementById("canvas");
+
+function showStatus(text, fraction) {
+  statusLine.textContent = text;
+  if (fraction !== undefined) fill.style.width = Math.round(fraction * 100) + "%";
+}
+
+function fail(text) {
+  loading.classList.remove("done");
+  showStatus("Coop Dash stopped: " + text);
+}
+
+// Copies of the store's folder to the browser's storage, one at a time; a request made while
+// one runs starts another when it ends, so the last write is always copied.
+let syncing = false;
+let syncAgain = false;
+function syncStore() {
+  if (syncing) {
+    syncAgain = true;
+    return;
+  }
+  syncing = true;
+  Module.FS.syncfs(false, (err) => {
+    syncing = false;
+    if (err) console.error("store: cannot save to the browser's storage:", err);
+    if (syncAgain) {
+      syncAgain = false;
+      syncStore();
+    }
+  });
+}
+
+// The bar follows both downloads, the code and the data: by their bytes once both sizes are
+// known, half each before.
+const downloads = { code: null, data: null };
+function progress(name, loaded, total) {
+  downloads[name] = { loaded, total: Math.max(total, loaded, 1) };
+  const parts = Object.values(downloads);
+  let fraction;
+  if (parts.every((d) => d)) {
+    fraction = parts.reduce((n, d) => n + d.loaded, 0) / parts.reduce((n, d) => n + d.total, 0);
+  } else {
+    fraction = parts.reduce((n, d) => n + (d ? d.loaded / d.total : 0), 0) / parts.length;
+  }
+  showStatus(fraction >= 1 ? "Starting…" : "Downloading…", 0.05 + 0.9 * fraction);
+}
+
+async function fetchWithProgress(url, name) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(url + ": " + response.status);
+  const total = Number(response.headers.get("Content-Length")) || 0;
+  const reader = response.body.getReader();
+  const parts = [];
+  let loaded = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    loaded += value.length;
+    progress(name, loaded, total);
+  }
+  const bytes = new Uint8Array(loaded);
+  let at = 0;
+  for (const p of parts) {
+    bytes.set(p, at);
+    at += p.length;
+  }
+  return bytes;
+}
+
+var Module = {
+  canvas: canvas,
+  print: (text) => console.log(text),
+  printErr: (text) => console.error(text),
+  // The file packager reports "Downloading data... (done/total)".
+  setStatus: (text) => {
+    const m = /^Downloading data\.\.\. \((\d+)\/(\d+)\)/.exec(text || "");
+    if (m) progress("data", Number(m[1]), Number(m[2]));
+  },
+  // The code's download with progress (the page's bar), then its compilation.
+  instantiateWasm: (imports, done) => {
+    fetchWithProgress("coopdash.wasm", "code")
+      .then((bytes) => WebAssembly.instantiate(bytes, imports))
+      .then((result) => done(result.instance, result.module))
+      .catch((e) => fail("cannot load the game's code (" + e + ")"));
+    return {};
+  },
+  preRun: [() => {
+    // The saves live in the browser's storage: read them in before the game opens its store.
+    const FS = Module.FS;
+    FS.mkdir(STORE_DIR);
+    FS.mount(Module.IDBFS, {}, STORE_DIR);
+    Module.addRunDependency("store");
+    FS.syncfs(true, (err) => {
+      if (err) console.error("store: cannot read the browser's storage:", err);
+      Module.removeRunDependency("store");
+    });
+  }],
+  coopdashSyncStore: syncStore,
+  coopdashStarted: () => {
+    showStatus("", 1);
+    loading.classList.add("done");
+    canvas.focus();
+  },
+  onAbort: (what) => fail(String(what)),
+};
+
+showStatus("Downloading…", 0.05);
+window.addEventListener("error", (e) => fail(e.message || "an error"));
+
+// A hidden tab may never come back: save now, and let the sound rest.
+function audioContext() {
+  return Module.SDL2 && Module.SDL2.audioContext;
+}
+document.addEventListener("visibilitychange", () => {
+  const ctx = audioContext();
+  if (document.hidden) {
+    if (Module.FS) syncStore();
+    if (ctx && ctx.state === "running") ctx.suspend();
+  } else if (ctx && ctx.state === "suspended") {
+    ctx.resume();
+  }
+});
+window.addEventListener("pagehide", () => {
+  if (Module.FS) syncStore();
+});
+canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+
+// Read by the browser tests (and handy in the console).
+window.coopdash = {
+  state: () => JSON.parse(Module.ccall("coopdash_state", "string", [], [])),
+  // True while a copy of the saves to the browser's storage is under way or asked for.
+  savesPending: () => syncing || syncAgain,
+  controlRect: (name) =>
+    JSON.parse(Module.ccall("coopdash_control_rect", "string", ["string"], [name])),
+};

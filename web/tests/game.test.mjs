@@ -1,0 +1,251 @@
+// The web build in headless Chromium: what it draws, touch, mouse and keys, pause on a hidden
+// tab, the canvas following the window, saves across a reload.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { BUILD, colourShares, frames, openGame, startBrowser, state, waitForGame } from "./browser.mjs";
+
+const PHONE = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
+// Sampled from the game's own frames.
+const ROAD = [112, 120, 141];
+const CHICKEN_WHITE = [250, 250, 250];
+const PAUSE_ORANGE = [255, 140, 31];
+
+let b;
+before(async () => {
+  b = await startBrowser();
+});
+after(async () => {
+  await b?.close();
+});
+
+// A fresh browser profile (its own storage) with the game open; the page's console errors
+// fail the test at the end.
+async function withGame(t, options, body, query = "?scene=Game_Scene") {
+  const context = await b.browser.newContext({ deviceScaleFactor: 1, ...PHONE, ...options });
+  // Nothing leaves this machine: addresses the game opens get a blank page from here.
+  await context.route((url) => url.hostname !== "127.0.0.1",
+                      (route) => route.fulfill({ contentType: "text/html", body: "" }));
+  try {
+    const page = await openGame(context, b.url + query);
+    await body(page, context);
+    assert.deepEqual(page.problems, [], "console errors");
+  } finally {
+    await context.close();
+  }
+}
+
+async function waitFor(page, predicate, arg, timeout = 30000) {
+  await page.waitForFunction(predicate, arg, { timeout });
+  return state(page);
+}
+
+// A finger's drag across the canvas, a few frames per step, as a person swipes.
+async function touchSwipe(page, context, from, to, steps = 5) {
+  const cdp = await context.newCDPSession(page);
+  const at = (k) => ({ x: from.x + (to.x - from.x) * k, y: from.y + (to.y - from.y) * k });
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [at(0)] });
+  for (let i = 1; i <= steps; ++i) {
+    await page.waitForTimeout(16);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [at(i / steps)] });
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await cdp.detach();
+}
+
+async function tapControl(page, name) {
+  const r = await page.evaluate((n) => window.coopdash.controlRect(n), name);
+  assert.ok(r, `${name} is on screen`);
+  await page.touchscreen.tap(r.x + r.width / 2, r.y + r.height / 2);
+}
+
+describe("drawing", () => {
+  test("WebGL 2 draws the road, the chicken and the HUD", async (t) => {
+    await withGame(t, { deviceScaleFactor: 3 }, async (page) => {
+      const gl = await page.evaluate(() => {
+        const g = document.getElementById("canvas").getContext("webgl2");
+        return g && g.getParameter(g.VERSION);
+      });
+      assert.match(String(gl), /WebGL 2\.0/);
+      await frames(page, 20);
+      // A picture taken while the pause button stays put (the banner's arrival moves the HUD).
+      const rect = () =>
+        page.evaluate(() => JSON.stringify(window.coopdash.controlRect("PauseButton")));
+      let png, before, after;
+      for (let tries = 0; tries < 10 && (!png || before !== after); ++tries) {
+        before = await rect();
+        png = await page.screenshot();
+        after = await rect();
+      }
+      assert.equal(before, after, "the HUD settles");
+      await writeFile(join(BUILD, "portrait.png"), png);
+      const bottom = await colourShares(page, png, { road: ROAD },
+                                        { region: { x: 0, y: 0.5, width: 1, height: 0.5 } });
+      assert.ok(bottom.road > 0.2, `road covers ${bottom.road} of the lower half`);
+      const runner = await colourShares(page, png, { white: CHICKEN_WHITE },
+                                        { region: { x: 0.4, y: 0.6, width: 0.2, height: 0.12 } });
+      assert.ok(runner.white > 0.05, `chicken white covers ${runner.white} of its place`);
+      // The HUD's pause button, where the game lays it out.
+      const r = JSON.parse(after);
+      const { width, height } = PHONE.viewport;
+      const region = { x: r.x / width, y: r.y / height, width: r.width / width,
+                       height: r.height / height };
+      const button = await colourShares(page, png, { pause: PAUSE_ORANGE }, { region });
+      assert.ok(button.pause > 0.3, `pause orange covers ${button.pause} of its button`);
+    });
+  });
+
+  test("the loading page shows the downloads' progress, then gives way to the game", async () => {
+    const context = await b.browser.newContext(PHONE);
+    try {
+      let release;
+      const held = new Promise((ok) => (release = ok));
+      await context.route("**/coopdash.wasm", async (route) => {
+        await held;
+        await route.continue();
+      });
+      const page = await context.newPage();
+      await page.goto(b.url);
+      // The data arrives while the code is held back: half the bar.
+      await page.waitForFunction(() => document.getElementById("fill").style.width === "50%",
+                                 null, { timeout: 30000 });
+      assert.equal(await page.textContent("#status"), "Downloading…");
+      assert.equal(await page.isVisible("#loading"), true);
+      release();
+      await waitForGame(page);
+      assert.equal(await page.isVisible("#loading"), false);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("the canvas follows the window's size and pixel density", async (t) => {
+    await withGame(t, { deviceScaleFactor: 2 }, async (page) => {
+      let s = await state(page);
+      assert.deepEqual([s.width, s.height], [780, 1688]);
+      await page.setViewportSize({ width: 844, height: 390 });
+      s = await waitFor(page, () => window.coopdash.state().width === 1688);
+      assert.deepEqual([s.width, s.height], [1688, 780]);
+    });
+  });
+
+  test("frame rate at a phone's size", async (t) => {
+    await withGame(t, {}, async (page) => {
+      await page.waitForTimeout(4000);
+      const s = await state(page);
+      t.diagnostic(`${s.fps.toFixed(1)} frames a second at ${s.width}x${s.height}`);
+      console.log(`web: ${s.fps.toFixed(1)} frames a second at ${s.width}x${s.height}`);
+      assert.ok(s.fps > 1, `${s.fps} frames a second`);
+    });
+  });
+});
+
+describe("input", () => {
+  test("a touch swipe changes lanes both ways", async (t) => {
+    await withGame(t, {}, async (page, context) => {
+      assert.equal((await state(page)).lane, 1);
+      await touchSwipe(page, context, { x: 150, y: 500 }, { x: 280, y: 500 });
+      let s = await waitFor(page, () => window.coopdash.state().lane === 2);
+      await page.waitForFunction(() => window.coopdash.state().x > 1, null, { timeout: 10000 });
+      await touchSwipe(page, context, { x: 280, y: 500 }, { x: 150, y: 500 });
+      s = await waitFor(page, () => window.coopdash.state().lane === 1);
+      assert.equal(s.scene, "Game_Scene");
+    });
+  });
+
+  test("a mouse drag and the arrow keys change lanes; Escape pauses and resumes", async (t) => {
+    await withGame(t, { hasTouch: false, isMobile: false }, async (page) => {
+      await page.mouse.move(250, 500);
+      await page.mouse.down();
+      for (let x = 230; x >= 120; x -= 20) {
+        await page.mouse.move(x, 500);
+        await page.waitForTimeout(16);
+      }
+      await page.mouse.up();
+      await waitFor(page, () => window.coopdash.state().lane === 0);
+      await page.keyboard.press("ArrowRight");
+      await waitFor(page, () => window.coopdash.state().lane === 1);
+      await page.keyboard.press("Escape");
+      await waitFor(page, () => window.coopdash.state().paused === true);
+      await page.keyboard.press("Escape");
+      await waitFor(page, () => window.coopdash.state().paused === false);
+    });
+  });
+
+  test("a tap presses the pause button, and one on resume plays on", async (t) => {
+    await withGame(t, {}, async (page) => {
+      assert.equal((await state(page)).paused, false);
+      await tapControl(page, "PauseButton");
+      await waitFor(page, () => window.coopdash.state().paused === true);
+      await tapControl(page, "Resume");
+      await waitFor(page, () => window.coopdash.state().paused === false);
+    });
+  });
+
+  test("hiding the tab pauses the run", async (t) => {
+    await withGame(t, {}, async (page) => {
+      await frames(page, 5);
+      await page.evaluate(() => {
+        Object.defineProperty(document, "hidden", { value: true, configurable: true });
+        Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      });
+      await waitFor(page, () => window.coopdash.state().paused === true, null, 5000);
+    });
+  });
+});
+
+describe("addresses", () => {
+  test("a link button opens its web address in a new tab", async (t) => {
+    await withGame(t, {}, async (page, context) => {
+      await page.waitForFunction(() => window.coopdash.controlRect("Terms"), null,
+                                 { timeout: 30000 });
+      const opened = context.waitForEvent("page", { timeout: 15000 });
+      await tapControl(page, "Terms");
+      const tab = await opened;
+      assert.match(tab.url(), /^https:\/\/.+\/terms$/);
+      assert.equal((await state(page)).scene, "Loading_Scene");
+    }, "?scene=Loading_Scene");
+  });
+});
+
+// The store's folder as the browser keeps it: file path to size in bytes.
+function storedFiles(page) {
+  return page.evaluate(() => new Promise((ok, fail) => {
+    const open = indexedDB.open("/coopdash");
+    open.onerror = () => fail(open.error);
+    open.onsuccess = () => {
+      const files = {};
+      const cursor = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").openCursor();
+      cursor.onerror = () => fail(cursor.error);
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return ok(files);
+        files[c.key] = c.value.contents ? c.value.contents.length : 0;
+        c.continue();
+      };
+    };
+  }));
+}
+
+describe("saves", () => {
+  test("a run's record survives a reload", async (t) => {
+    await withGame(t, {}, async (page) => {
+      assert.equal((await state(page)).highScore, 0);
+      // With nobody steering, the run ends at the first obstacle in the middle lane.
+      const ended = await waitFor(page, () => window.coopdash.state().highScore > 0, null, 90000);
+      // The write itself copied the store to the browser's storage, its log folded in.
+      await page.waitForFunction(() => !window.coopdash.savesPending(), null, { timeout: 10000 });
+      const files = await storedFiles(page);
+      assert.ok(files["/coopdash/progress.db"] > 0, JSON.stringify(files));
+      assert.ok(!files["/coopdash/progress.db-wal"], "an empty or no log beside it");
+      await page.reload();
+      await page.waitForFunction(() => window.coopdash &&
+        document.getElementById("loading").classList.contains("done"), null, { timeout: 60000 });
+      const again = await state(page);
+      assert.equal(again.highScore, ended.highScore);
+      assert.equal(again.scene, "Game_Scene");
+    });
+  });
+});
