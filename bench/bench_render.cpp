@@ -221,11 +221,12 @@ bool FloorFrame::Build(const rt::detail::FrameList& list, std::string* err) {
             const uint32_t base = static_cast<uint32_t>(verts.size());
             for (size_t i = 0; i < m.positions.size(); ++i) {
                 glm::mat4 t = model;
-                if (b.skinned && i < m.boneWeights.size() && i < m.boneIndices.size()) {
+                if (b.skinned && b.boneCount > 0 && i < m.boneWeights.size() && i < m.boneIndices.size()) {
                     t = glm::mat4(0.0f);
                     for (int s = 0; s < 4; ++s) {
-                        const size_t bone = std::min<size_t>(m.boneIndices[i][s], b.bones.size() - 1);
-                        t += b.bones[bone] * m.boneWeights[i][s];
+                        const size_t bone =
+                            std::min<size_t>(m.boneIndices[i][s], b.boneCount - 1);
+                        t += list.bones[b.firstBone + bone] * m.boneWeights[i][s];
                     }
                 }
                 const glm::vec3 p = glm::vec3(t * glm::vec4(m.positions[i], 1.0f));

@@ -265,6 +265,7 @@ struct GlRenderer::Impl {
     int drawCalls = 0, triangles = 0;
     uint64_t frame = 0;
     detail::FrameList list;
+    std::vector<float> uiVertices;  // kept across frames
 
     ~Impl();
     std::string Init();
@@ -563,9 +564,9 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
     const detail::SceneLook& look = list.look;
     glUniform3f(p.loc("uFog"), look.fogStart, look.fogEnd, look.fog && mat.fog ? 1.0f : 0.0f);
     glUniform1i(p.loc("uSkinned"), b.skinned ? 1 : 0);
-    if (b.skinned && !b.bones.empty())
-        glUniformMatrix4fv(p.loc("uBones[0]"), static_cast<GLsizei>(b.bones.size()), GL_FALSE,
-                           &b.bones[0][0][0]);
+    if (b.skinned && b.boneCount > 0)
+        glUniformMatrix4fv(p.loc("uBones[0]"), static_cast<GLsizei>(b.boneCount), GL_FALSE,
+                           &list.bones[b.firstBone][0][0]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, Texture(mat.texture));
     if (mat.doubleSided)
@@ -621,10 +622,11 @@ void GlRenderer::Impl::DrawQuads(const detail::Pass& pass, const std::vector<det
 }
 
 void GlRenderer::Impl::DrawUi(const UiLayer& layer) {
-    if (layer.quads.empty()) return;
-    std::vector<float> v;
-    v.reserve(layer.quads.size() * 48);
-    for (const UiQuad& q : layer.quads) {
+    const std::vector<UiQuad>& quads = layer.drawn();
+    if (quads.empty()) return;
+    std::vector<float>& v = uiVertices;
+    v.clear();
+    for (const UiQuad& q : quads) {
         const float c[4] = {q.color.r, q.color.g, q.color.b, q.color.a};
         auto put = [&](float x, float y, float u, float t) {
             v.insert(v.end(), {x, y, u, t, c[0], c[1], c[2], c[3]});
@@ -645,9 +647,9 @@ void GlRenderer::Impl::DrawUi(const UiLayer& layer) {
                  GL_STREAM_DRAW);
     glActiveTexture(GL_TEXTURE0);
     size_t start = 0;
-    for (size_t i = 1; i <= layer.quads.size(); ++i) {
-        if (i < layer.quads.size() && layer.quads[i].image == layer.quads[start].image) continue;
-        glBindTexture(GL_TEXTURE_2D, Texture(layer.quads[start].image));
+    for (size_t i = 1; i <= quads.size(); ++i) {
+        if (i < quads.size() && quads[i].image == quads[start].image) continue;
+        glBindTexture(GL_TEXTURE_2D, Texture(quads[start].image));
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6),
                      static_cast<GLsizei>((i - start) * 6));
         ++drawCalls;

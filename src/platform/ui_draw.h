@@ -25,6 +25,9 @@ struct UiLayer {
     Camera* camera = nullptr;  // null: overlay
     int layer = 5;
     std::vector<UiQuad> quads;
+    // Quads their source keeps from frame to frame (the UI system's), drawn instead of `quads`.
+    const std::vector<UiQuad>* kept = nullptr;
+    const std::vector<UiQuad>& drawn() const { return kept ? *kept : quads; }
 };
 
 }  // namespace rt
