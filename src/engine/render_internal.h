@@ -24,10 +24,13 @@ struct MeshBatch {
 struct DrawItem {
     const RenderComponent* rc;
     const MaterialPtr* material;  // never null
+    // Sort keys, copied so that sorting reads no material or mesh.
+    int queue;
+    uint64_t materialId, meshId;
     int submesh;
     uint32_t order;  // position in the renderer list: keeps equal keys in a stable order
-    glm::mat4 model;
     float depth;
+    glm::mat4 model;
 };
 
 // A camera-facing quad corner or a ground shadow corner.

@@ -159,7 +159,9 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
                     static_cast<size_t>(s), rc->materials.size() - 1)];
                 if (m) mat = &m;
             }
-            const DrawItem it{rc, mat, s, order, model, depth};
+            const Material& m = **mat;
+            const DrawItem it{rc,    mat,   m.renderQueue, m.id(), rc->mesh->id(),
+                              s,     order, depth,         model};
             ((*mat)->transparent ? transparent : opaque).push_back(it);
         }
 
@@ -181,14 +183,12 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
     // Sorted in place with the renderer order as the last key: stable without the scratch
     // buffer a stable sort would allocate.
     auto key = [](const DrawItem& a) {
-        const Material& m = **a.material;
-        return std::make_tuple(m.renderQueue, m.id(), a.rc->mesh->id(), a.submesh, a.order);
+        return std::make_tuple(a.queue, a.materialId, a.meshId, a.submesh, a.order);
     };
     std::sort(opaque.begin(), opaque.end(),
               [&](const DrawItem& a, const DrawItem& b) { return key(a) < key(b); });
     std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
-        const int qa = (*a.material)->renderQueue, qb = (*b.material)->renderQueue;
-        if (qa != qb) return qa < qb;
+        if (a.queue != b.queue) return a.queue < b.queue;
         if (a.depth != b.depth) return a.depth > b.depth;
         if (a.order != b.order) return a.order < b.order;
         return a.submesh < b.submesh;
