@@ -1,16 +1,20 @@
 // Coop Dash: the executable. Parses the command line and runs a driver.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "app/frame_stats.h"
 #include "app/options.h"
 #include "app/windowed.h"
 #include "bot/autoplay.h"
 #include "common/event_log.h"
 #include "platform/driver.h"
+#include "platform/render.h"
 #include "platform/runtime.h"
+#include "platform/ui.h"
 #include "run/PlayerMovement.h"
 #include "scenes/scenes.h"
 
@@ -56,6 +60,19 @@ int RunHeadlessMode(const app::Args& a) {
                          runtime.time.time(), e.c_str());
         });
     }
+    // Statistics headless: the null renderer works out every frame as the GL one would.
+    app::FrameStats stats;
+    if (a.stats) {
+        auto& null = runtime.SetService<rt::Renderer>(std::make_unique<rt::NullRenderer>());
+        null.SetUiSource(rt::BuildUiLayers);
+        auto last = std::chrono::steady_clock::now();
+        runtime.draw = [&null, &runtime, &stats, last](rt::Scene& s) mutable {
+            null.Render(s, runtime.screen.width, runtime.screen.height);
+            const auto now = std::chrono::steady_clock::now();
+            stats.Add(std::chrono::duration<double, std::milli>(now - last).count(), null.stats());
+            last = now;
+        };
+    }
     rt::HeadlessOptions ho;
     ho.frames = a.frames;
     ho.gameSeconds = a.seconds;
@@ -82,6 +99,7 @@ int RunHeadlessMode(const app::Args& a) {
         score, coins, runtime.time.time(), runtime.time.timeScale(),
         static_cast<unsigned long long>(ran), crashed ? "crash" : "limit",
         runtime.scene().name().c_str());
+    if (a.stats) std::printf("%s\n", stats.Summary().c_str());
     if (std::string why; recorder && !recorder->Finish(&why)) {
         std::fprintf(stderr, "coopdash: the recording %s is incomplete (%s)\n", a.record.c_str(),
                      why.c_str());
@@ -111,5 +129,5 @@ int main(int argc, char** argv) {
                                   a.screenshot, a.replay, a.ads);
     }
     if (a.headless) return RunHeadlessMode(a);
-    return app::RunWindowed(opt, first, a.ads);
+    return app::RunWindowed(opt, first, a.ads, a.stats);
 }

@@ -1,7 +1,10 @@
 #include "app/windowed.h"
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
+
+#include "app/frame_stats.h"
 
 #include "platform/ads.h"
 #include "platform/audio.h"
@@ -87,7 +90,7 @@ bool InstallAdService(rt::Runtime& runtime, const std::string& adSettings, bool 
 }
 
 int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene,
-                const std::string& adSettings) {
+                const std::string& adSettings, bool printStats) {
     std::string err;
     auto window = rt::Window::Create(rt::WindowOptions{}, &err);
     if (!window) {
@@ -105,7 +108,12 @@ int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene
         if (!InstallAdService(runtime, adSettings, false)) return 2;
         auto& mixer = runtime.SetService(std::make_unique<rt::AudioMixer>());
         scenes::SetUpGameMixer(mixer);
-        renderer->SetUiSource(rt::BuildUiLayers);
+        FrameStats stats;
+        bool overlay = false;
+        renderer->SetUiSource([&](rt::Scene& s, std::vector<rt::UiLayer>& out) {
+            rt::BuildUiLayers(s, out);
+            if (overlay) stats.AppendOverlay(out, runtime.screen.width, runtime.screen.height);
+        });
         rt::GlRenderer* gl = renderer.get();
         runtime.SetService<rt::Renderer>(std::move(renderer));
         rt::Window* win = window.get();
@@ -125,6 +133,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene
             if (f.quit) break;
             window->FillScreenInfo(runtime.screen);
             if (f.keysDown & rt::KeyBit(rt::Key::F11)) window->ToggleFullscreen();
+            if (f.keysDown & rt::KeyBit(rt::Key::F3)) overlay = !overlay;
             // Not behind a full-screen ad: resuming there would run the game under it.
             const rt::AdService* ads = runtime.service<rt::AdService>();
             if ((f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P))) &&
@@ -132,10 +141,16 @@ int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene
                 PressPauseOrResume(runtime.scene());
             keys.Feed(f, runtime.screen);
             keys.Apply(f);
+            const auto t0 = std::chrono::steady_clock::now();
             runtime.Frame(last, f);
+            stats.Add(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count(),
+                gl->stats());
             limiter.setTargetFps(runtime.time.targetFrameRate());
             last = limiter.Wait();
         }
+        if (printStats) std::printf("%s\n", stats.Summary().c_str());
     }
     return 0;
 }

@@ -9,8 +9,9 @@ namespace app {
 
 // Runs the game in a window with sound until it is closed. Returns the exit code; with no
 // display it prints one line pointing to --headless and returns 1.
+// F3 toggles a frame-stats overlay; `printStats` prints the run's frame statistics at exit.
 int RunWindowed(const rt::RuntimeOptions& options, const std::string& firstScene,
-                const std::string& adSettings = "");
+                const std::string& adSettings = "", bool printStats = false);
 
 // Runs `frames` fixed frames headless (with recorded input from `replay` when given), then
 // writes the last one as a PNG.

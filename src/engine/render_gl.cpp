@@ -22,8 +22,11 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUV;
 layout(location = 4) in float aGlow;
+#ifdef SKINNED
 layout(location = 5) in vec4 aBones;
 layout(location = 6) in vec4 aWeights;
+uniform mat4 uBones[32];
+#endif
 layout(location = 7) in vec4 aM0;
 layout(location = 8) in vec4 aM1;
 layout(location = 9) in vec4 aM2;
@@ -33,26 +36,20 @@ uniform vec3 uCamPos;
 uniform vec3 uCamFwd;
 uniform vec2 uBend;  // curvature, trimming
 uniform float uCurved;
-uniform int uSkinned;
-uniform mat4 uBones[32];
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUV;
 out float vGlow;
 out float vDist;
 void main() {
-    vec4 wp;
-    vec3 n;
-    if (uSkinned != 0) {
-        mat4 s = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
-                 uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
-        wp = s * vec4(aPos, 1.0);
-        n = mat3(s) * aNormal;
-    } else {
-        mat4 m = mat4(aM0, aM1, aM2, aM3);
-        wp = m * vec4(aPos, 1.0);
-        n = mat3(m) * aNormal;
-    }
+#ifdef SKINNED
+    mat4 m = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
+             uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
+#else
+    mat4 m = mat4(aM0, aM1, aM2, aM3);
+#endif
+    vec4 wp = m * vec4(aPos, 1.0);
+    vec3 n = mat3(m) * aNormal;
     vec3 rel = wp.xyz - uCamPos;
     vDist = length(rel);
     if (uCurved > 0.5) {
@@ -96,7 +93,11 @@ float Dither() {
 }
 void main() {
     if (uFade.y > 0.0 && (vDist - uFade.x) / (uFade.y - uFade.x) < Dither()) discard;
+#ifdef TEXTURED
     vec4 base = texture(uTex, vUV) * vColor * uColor;
+#else
+    vec4 base = vColor * uColor;  // an untextured surface samples white
+#endif
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 c = base.rgb;
@@ -235,6 +236,7 @@ struct GpuTexture {
 
 struct Program {
     GLuint id = 0;
+    uint64_t passStamp = 0;
     std::unordered_map<std::string, GLint> locs;
     GLint loc(const char* name) {
         auto it = locs.find(name);
@@ -253,7 +255,12 @@ uint8_t ToByte(float v) {
 
 struct GlRenderer::Impl {
     bool es = true;
-    Program main, quad, ui, sky;
+    // The main shader in four builds: skinned or not, textured or not (index skinned * 2 +
+    // textured); a build does only its own work per vertex and per pixel.
+    Program mains[4];
+    Program quad, ui, sky;
+    Program* current = nullptr;  // the one in use
+    uint64_t passStamp = 0;      // bumped per pass: a main build gets the pass values once
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<const Bitmap*, GpuTexture> textures;
     GLuint white = 0, atlas = 0;
@@ -269,7 +276,8 @@ struct GlRenderer::Impl {
 
     ~Impl();
     std::string Init();
-    std::string Compile(Program& p, const char* vs, const char* fs);
+    std::string Compile(Program& p, const char* vs, const char* fs, const char* defines = "");
+    Program& UseMain(const detail::Pass& pass, bool skinned, bool textured);
     GpuMesh& Upload(const MeshPtr& m);
     GLuint Texture(const ImagePtr& img);
     void MakeAtlas();
@@ -295,13 +303,16 @@ GlRenderer::Impl::~Impl() {
     glDeleteVertexArrays(3, vaos);
     GLuint texs[] = {white, atlas};
     glDeleteTextures(2, texs);
-    for (Program* p : {&main, &quad, &ui, &sky})
+    for (Program* p : {&mains[0], &mains[1], &mains[2], &mains[3], &quad, &ui, &sky})
         if (p->id) glDeleteProgram(p->id);
 }
 
-std::string GlRenderer::Impl::Compile(Program& p, const char* vs, const char* fs) {
-    const std::string head = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                : "#version 330 core\n";
+std::string GlRenderer::Impl::Compile(Program& p, const char* vs, const char* fs,
+                                      const char* defines) {
+    const std::string head =
+        std::string(es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                       : "#version 330 core\n") +
+        defines;
     auto stage = [&](GLenum type, const char* src, std::string& err) -> GLuint {
         const std::string text = head + src;
         const char* ptr = text.c_str();
@@ -388,9 +399,13 @@ void GlRenderer::Impl::MakeAtlas() {
 std::string GlRenderer::Impl::Init() {
     es = !epoxy_is_desktop_gl();
     if (epoxy_gl_version() < (es ? 30 : 33)) return "the GL context is older than ES 3.0 / 3.3";
-    for (auto [p, vs, fs] :
-         {std::tuple{&main, kMainVS, kMainFS}, std::tuple{&quad, kQuadVS, kQuadFS},
-          std::tuple{&ui, kUiVS, kUiFS}, std::tuple{&sky, kSkyVS, kSkyFS}}) {
+    const char* builds[4] = {"", "#define TEXTURED\n", "#define SKINNED\n",
+                             "#define SKINNED\n#define TEXTURED\n"};
+    for (int i = 0; i < 4; ++i)
+        if (std::string err = Compile(mains[i], kMainVS, kMainFS, builds[i]); !err.empty())
+            return err;
+    for (auto [p, vs, fs] : {std::tuple{&quad, kQuadVS, kQuadFS}, std::tuple{&ui, kUiVS, kUiFS},
+                             std::tuple{&sky, kSkyVS, kSkyFS}}) {
         std::string err = Compile(*p, vs, fs);
         if (!err.empty()) return err;
     }
@@ -549,12 +564,29 @@ void GlRenderer::Impl::SetPassUniforms(Program& p, const detail::Pass& pass) {
     glUniform1i(p.loc("uTex"), 0);
 }
 
+Program& GlRenderer::Impl::UseMain(const detail::Pass& pass, bool skinned, bool textured) {
+    Program& p = mains[(skinned ? 2 : 0) + (textured ? 1 : 0)];
+    if (p.passStamp != passStamp) {
+        const detail::SceneLook& look = list.look;
+        SetPassUniforms(p, pass);
+        glUniform3fv(p.loc("uLightDir"), 1, &look.lightDir[0]);
+        glUniform3fv(p.loc("uLightColor"), 1, &look.lightColor[0]);
+        glUniform3fv(p.loc("uAmbSky"), 1, &look.ambientSky[0]);
+        glUniform3fv(p.loc("uAmbGround"), 1, &look.ambientGround[0]);
+        p.passStamp = passStamp;
+    } else if (current != &p) {
+        glUseProgram(p.id);
+    }
+    current = &p;
+    return p;
+}
+
 void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBatch& b,
                                  bool transparent) {
-    (void)pass;
     const Material& mat = *b.material;
     GpuMesh& g = Upload(b.mesh);
-    Program& p = main;
+    const GLuint tex = Texture(mat.texture);
+    Program& p = UseMain(pass, b.skinned, tex != white);
     glUniform4fv(p.loc("uColor"), 1, &mat.color[0]);
     glUniform3fv(p.loc("uEmissive"), 1, &mat.emissive[0]);
     glUniform1f(p.loc("uGlow"), mat.glow);
@@ -563,12 +595,11 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
     glUniform1f(p.loc("uAdditive"), mat.additive ? 1.0f : 0.0f);
     const detail::SceneLook& look = list.look;
     glUniform3f(p.loc("uFog"), look.fogStart, look.fogEnd, look.fog && mat.fog ? 1.0f : 0.0f);
-    glUniform1i(p.loc("uSkinned"), b.skinned ? 1 : 0);
     if (b.skinned && b.boneCount > 0)
         glUniformMatrix4fv(p.loc("uBones[0]"), static_cast<GLsizei>(b.boneCount), GL_FALSE,
                            &list.bones[b.firstBone][0][0]);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, Texture(mat.texture));
+    glBindTexture(GL_TEXTURE_2D, tex);
     if (mat.doubleSided)
         glDisable(GL_CULL_FACE);
     else
@@ -681,11 +712,22 @@ void GlRenderer::Impl::DrawPass(const detail::Pass& pass) {
             break;
     }
     glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // The scene's view is mirrored (left-handed), so outward faces wind clockwise on screen.
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+
+    ++passStamp;
+    current = nullptr;
+    for (const auto& b : pass.opaque) DrawBatch(pass, b, false);
     if (pass.clear == Camera::Clear::Sky) {
-        glDisable(GL_DEPTH_TEST);
+        // After the opaque surfaces, at the far plane: only the pixels they left get shaded.
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
         glUseProgram(sky.id);
+        current = nullptr;
         const glm::mat4 inv = glm::inverse(pass.viewProj);
         glUniformMatrix4fv(sky.loc("uInvViewProj"), 1, GL_FALSE, &inv[0][0]);
         glUniform3fv(sky.loc("uCamPos"), 1, &pass.camPos[0]);
@@ -696,23 +738,9 @@ void GlRenderer::Impl::DrawPass(const detail::Pass& pass) {
         ++drawCalls;
         ++triangles;
     }
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    // The scene's view is mirrored (left-handed), so outward faces wind clockwise on screen.
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-
-    SetPassUniforms(main, pass);
-    glUniform3fv(main.loc("uLightDir"), 1, &look.lightDir[0]);
-    glUniform3fv(main.loc("uLightColor"), 1, &look.lightColor[0]);
-    glUniform3fv(main.loc("uAmbSky"), 1, &look.ambientSky[0]);
-    glUniform3fv(main.loc("uAmbGround"), 1, &look.ambientGround[0]);
-    for (const auto& b : pass.opaque) DrawBatch(pass, b, false);
     DrawQuads(pass, pass.shadows, false);
-    if (!pass.transparent.empty()) {
-        glUseProgram(main.id);
-        for (const auto& b : pass.transparent) DrawBatch(pass, b, true);
-    }
+    current = nullptr;  // the quads took another program
+    for (const auto& b : pass.transparent) DrawBatch(pass, b, true);
     DrawQuads(pass, pass.particlesAlpha, false);
     DrawQuads(pass, pass.particlesAdd, true);
     glDepthMask(GL_TRUE);

@@ -399,6 +399,30 @@ void UiSystem::AppendKeptLayers(std::vector<UiLayer>& out) {
     }
 }
 
+void ui::AppendTextQuads(std::string_view text, Vector2 origin, float pixelsPerEm,
+                         glm::vec4 color, std::vector<UiQuad>& out) {
+    Font* font = Font::Get(false);
+    if (font == nullptr || !(pixelsPerEm > 0.0f)) return;
+    const Font::Atlas& atlas = font->AtlasFor(pixelsPerEm);
+    const float x = std::round(origin.x), y = std::round(origin.y);
+    float pen = 0.0f;
+    for (size_t i = 0; i < text.size();) {
+        const uint32_t cp = font->Printable(NextCodepoint(text, i));
+        size_t j = i;
+        const uint32_t next = j < text.size() ? font->Printable(NextCodepoint(text, j)) : 0;
+        if (const Font::Glyph* g = atlas.Find(cp); g != nullptr && !g->empty)
+            Quad(out, x + (pen + g->x0) * pixelsPerEm, y + g->y0 * pixelsPerEm,
+                 x + (pen + g->x1) * pixelsPerEm, y + g->y1 * pixelsPerEm, color, atlas.image,
+                 g->u0, g->v0, g->u1, g->v1);
+        pen += font->Advance(cp, next);
+    }
+}
+
+float ui::TextWidth(std::string_view text, float pixelsPerEm) {
+    Font* font = Font::Get(false);
+    return font ? font->MeasureWidth(text) * pixelsPerEm : 0.0f;
+}
+
 void BuildUiLayers(Scene& scene, std::vector<UiLayer>& out) {
     if (auto* ui = scene.findSystem<UiSystem>()) ui->AppendKeptLayers(out);
 }

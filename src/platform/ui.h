@@ -501,6 +501,13 @@ ImagePtr RoundedSprite(int blurSteps);
 constexpr int kRoundedSpriteRadius = 64;
 constexpr int kRoundedBlurSteps = 32;
 
+// One line of regular text straight into quads, its baseline's left end at `origin` (pixels),
+// `pixelsPerEm` tall: for overlays drawn outside any canvas. Nothing without a font file.
+void AppendTextQuads(std::string_view text, Vector2 origin, float pixelsPerEm, glm::vec4 color,
+                     std::vector<UiQuad>& out);
+// The width in pixels of such a line.
+float TextWidth(std::string_view text, float pixelsPerEm);
+
 // Bakes the common label sizes on the calling thread (a loader thread, say) so the first
 // frame does not.
 void PrewarmFonts(float canvasScale = 0.5f);
