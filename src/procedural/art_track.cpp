@@ -35,6 +35,55 @@ float Terrain(float x, float z) {
     return near * std::max(0.0f, hills) * 1.3f + far * 5.0f;
 }
 
+// A tiny blossom: an octahedron, which at a few pixels reads as the rounder ball it stands for.
+void Blossom(MeshBuilder& b, const Vector3& c, float r) {
+    const Vector3 x(r, 0, 0), y(0, r, 0), z(0, 0, r);
+    for (float sy : {1.0f, -1.0f})
+        for (int q = 0; q < 4; ++q) {
+            const Vector3 e0 = q == 0 ? x : q == 1 ? z : q == 2 ? -x : -z;
+            const Vector3 e1 = q == 0 ? z : q == 1 ? -x : q == 2 ? -z : x;
+            // Counter-clockwise seen from outside, above and below.
+            if (sy > 0)
+                b.Tri(c + y, c + e1, c + e0);
+            else
+                b.Tri(c - y, c + e0, c + e1);
+        }
+}
+
+// Takes out the faces the runner's camera never sees: it rides behind and above the runner
+// looking down the road (+z), so faces turned along +z always show it their back, and
+// undersides resting on the ground are below it. The bend of the world tilts faces too little
+// to change either.
+void DropUnseenFaces(rt::Mesh& m) {
+    const size_t n = m.positions.size();
+    if (!m.submeshes.empty() || m.indices.size() != n || n % 3 != 0) return;
+    std::vector<uint32_t> keep;
+    keep.reserve(n);
+    for (size_t t = 0; t < n; t += 3) {
+        const Vector3 nrm = m.normals[t];
+        const float top = std::max({m.positions[t].y, m.positions[t + 1].y, m.positions[t + 2].y});
+        const bool away = nrm.z > 0.99f;
+        const bool underside = nrm.y < -0.99f && top <= 0.15f;
+        if (away || underside) continue;
+        for (size_t k = 0; k < 3; ++k) keep.push_back(static_cast<uint32_t>(t + k));
+    }
+    auto compact = [&](auto& v) {
+        if (v.size() != n) return;
+        for (size_t i = 0; i < keep.size(); ++i) v[i] = v[keep[i]];
+        v.resize(keep.size());
+    };
+    compact(m.positions);
+    compact(m.normals);
+    compact(m.colors);
+    compact(m.uvs);
+    compact(m.glow);
+    compact(m.boneIndices);
+    compact(m.boneWeights);
+    m.indices.resize(keep.size());
+    for (size_t i = 0; i < keep.size(); ++i) m.indices[i] = static_cast<uint32_t>(i);
+    m.RecalculateBounds();
+}
+
 float Hash2(float x, float z) {
     const float h = std::sin(x * 12.9898f + z * 78.233f) * 43758.5453f;
     return h - std::floor(h);
@@ -251,7 +300,9 @@ rt::MeshPtr MakeRoadBlock(int variant) {
     Rng rng(static_cast<uint32_t>(1000 + variant * 77));
     Scenery(b, variant, -1.0f, rng);
     Scenery(b, variant, 1.0f, rng);
-    return b.Build();
+    rt::MeshPtr mesh = b.Build();
+    DropUnseenFaces(*mesh);
+    return mesh;
 }
 
 rt::MeshPtr MakeClouds(int variant) {
@@ -530,7 +581,9 @@ void BuildWall(rt::GameObject& root, float length, float height, float thickness
                              Vector3(0.06f), 0);
             }
         }
-        return b.Build();
+        rt::MeshPtr built = b.Build();
+        DropUnseenFaces(*built);
+        return built;
     });
     root.AddComponent<rt::MeshRenderer>(mesh, VertexColorMaterial());
 }
