@@ -205,9 +205,10 @@ void Bush(MeshBuilder& b, const Vector3& p, float size, Rng& rng) {
         b.SetColor(flowers[rng.Int(0, 3)]);
         for (int k = 0; k < 5; ++k) {
             const float a = rng.Range(0.0f, kTwoPi);
-            b.Sphere(p + Vector3(std::cos(a) * 0.55f * size, (0.5f + rng.Range(0.0f, 0.3f)) * size,
-                                 std::sin(a) * 0.5f * size),
-                     Vector3(0.08f), 0);
+            Blossom(b,
+                    p + Vector3(std::cos(a) * 0.55f * size, (0.5f + rng.Range(0.0f, 0.3f)) * size,
+                                std::sin(a) * 0.5f * size),
+                    0.08f);
         }
     }
 }
@@ -576,9 +577,10 @@ void BuildWall(rt::GameObject& root, float length, float height, float thickness
             if (k % 2 == 1) {
                 b.SetColor(k % 4 == 1 ? Rgb(255, 130, 170) : Rgb(255, 236, 110));
                 for (float s : {-1.0f, 1.0f})
-                    b.Sphere({s * (thickness * 0.5f + 0.01f), rng.Range(foot + 0.3f, top - 0.2f),
-                              z + rng.Range(-0.2f, 0.2f)},
-                             Vector3(0.06f), 0);
+                    Blossom(b,
+                            {s * (thickness * 0.5f + 0.01f), rng.Range(foot + 0.3f, top - 0.2f),
+                             z + rng.Range(-0.2f, 0.2f)},
+                            0.06f);
             }
         }
         rt::MeshPtr built = b.Build();
