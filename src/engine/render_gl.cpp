@@ -230,8 +230,9 @@ struct GpuMesh {
 
 struct GpuTexture {
     GLuint tex = 0;
+    uint64_t uid = 0;  // the bitmap uploaded (another may take its address later)
     uint64_t version = 0;
-    std::weak_ptr<Bitmap> owner;
+    uint64_t lastUsed = 0;  // frame number
 };
 
 struct Program {
@@ -279,7 +280,7 @@ struct GlRenderer::Impl {
     std::string Compile(Program& p, const char* vs, const char* fs, const char* defines = "");
     Program& UseMain(const detail::Pass& pass, bool skinned, bool textured);
     GpuMesh& Upload(const MeshPtr& m);
-    GLuint Texture(const ImagePtr& img);
+    GLuint Texture(const Bitmap* img);
     void MakeAtlas();
     void Sweep();
     void DrawPass(const detail::Pass& pass);
@@ -508,12 +509,13 @@ GpuMesh& GlRenderer::Impl::Upload(const MeshPtr& m) {
     return g;
 }
 
-GLuint GlRenderer::Impl::Texture(const ImagePtr& img) {
+GLuint GlRenderer::Impl::Texture(const Bitmap* img) {
     if (!img || img->width <= 0 || img->height <= 0 ||
         img->rgba.size() < static_cast<size_t>(img->width) * img->height * 4)
         return white;
-    GpuTexture& t = textures[img.get()];
-    if (t.tex != 0 && t.version == img->version && !t.owner.expired()) return t.tex;
+    GpuTexture& t = textures[img];
+    t.lastUsed = frame;
+    if (t.tex != 0 && t.version == img->version && t.uid == img->uid) return t.tex;
     if (t.tex == 0) glGenTextures(1, &t.tex);
     glBindTexture(GL_TEXTURE_2D, t.tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -525,7 +527,7 @@ GLuint GlRenderer::Impl::Texture(const ImagePtr& img) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     t.version = img->version;
-    t.owner = img;
+    t.uid = img->uid;
     return t.tex;
 }
 
@@ -540,8 +542,10 @@ void GlRenderer::Impl::Sweep() {
             ++it;
         }
     }
+    // Textures are drawn by plain pointer: one unused for a while goes (and comes back if
+    // its bitmap is drawn again).
     for (auto it = textures.begin(); it != textures.end();) {
-        if (it->second.owner.expired()) {
+        if (frame - it->second.lastUsed > 600) {
             glDeleteTextures(1, &it->second.tex);
             it = textures.erase(it);
         } else {
@@ -585,7 +589,7 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
                                  bool transparent) {
     const Material& mat = *b.material;
     GpuMesh& g = Upload(b.mesh);
-    const GLuint tex = Texture(mat.texture);
+    const GLuint tex = Texture(mat.texture.get());
     Program& p = UseMain(pass, b.skinned, tex != white);
     glUniform4fv(p.loc("uColor"), 1, &mat.color[0]);
     glUniform3fv(p.loc("uEmissive"), 1, &mat.emissive[0]);
@@ -680,7 +684,7 @@ void GlRenderer::Impl::DrawUi(const UiLayer& layer) {
     size_t start = 0;
     for (size_t i = 1; i <= quads.size(); ++i) {
         if (i < quads.size() && quads[i].image == quads[start].image) continue;
-        glBindTexture(GL_TEXTURE_2D, Texture(quads[start].image));
+        glBindTexture(GL_TEXTURE_2D, Texture(quads[start].image.get()));
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6),
                      static_cast<GLsizei>((i - start) * 6));
         ++drawCalls;

@@ -15,7 +15,7 @@ struct UiQuad {
     // Texture coordinates (v = 0 at the image's top row).
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     glm::vec4 color{1.0f};
-    ImagePtr image;  // null: plain colour
+    ImageRef image;  // null: plain colour
 };
 
 // One canvas' quads. Overlay canvases are drawn over everything; a canvas in camera mode is
