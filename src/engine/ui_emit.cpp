@@ -1,6 +1,8 @@
 // The quads of images and text labels.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "platform/ui.h"
 
@@ -363,6 +365,93 @@ void UiSystem::EmitNode(const Node& n, std::vector<UiQuad>& out) {
     }
 }
 
+namespace {
+
+// Collects a node's inputs as plain numbers.
+struct Inputs {
+    std::vector<uint64_t>& v;
+    void Add(uint64_t x) { v.push_back(x); }
+    void Add(const void* p) { v.push_back(reinterpret_cast<uintptr_t>(p)); }
+    void Add(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof(u));
+        v.push_back(u);
+    }
+    void Add(Vector2 a) {
+        Add(a.x);
+        Add(a.y);
+    }
+    void Add(const glm::vec4& a) {
+        for (int i = 0; i < 4; ++i) Add(a[i]);
+    }
+    void Add(const Rect& r) {
+        Add(r.x);
+        Add(r.y);
+        Add(r.width);
+        Add(r.height);
+    }
+};
+
+}  // namespace
+
+void UiSystem::DescribeNode(const Node& n, std::vector<uint64_t>& out) {
+    Inputs in{out};
+    in.Add(n.obj);
+    in.Add(n.rect);
+    in.Add(n.scale);
+    in.Add(n.tint.mul);
+    in.Add(n.tint.grey);
+    for (auto& c : n.obj->components()) {
+        if (!c->enabled()) continue;
+        if (c->kind() == ComponentKind::Image) {
+            const auto& img = *static_cast<const Image*>(c.get());
+            in.Add(&img);
+            in.Add(img.color());
+            in.Add(img.sprite.get());
+            if (img.sprite) {
+                in.Add(img.sprite->uid);
+                in.Add(static_cast<uint64_t>(img.sprite->width) << 32 |
+                       static_cast<uint32_t>(img.sprite->height));
+            }
+            in.Add(static_cast<uint64_t>(img.type) << 8 | (img.preserveAspect ? 1u : 0u));
+            in.Add(img.border);
+            in.Add(img.borderScale);
+            in.Add(img.cornerRadius());
+            in.Add(static_cast<uint64_t>(img.shadows.size()));
+            for (const UiShadow& sh : img.shadows) {
+                in.Add(sh.offset);
+                in.Add(sh.blur);
+                in.Add(sh.spread);
+                in.Add(sh.color);
+            }
+        } else if (c->kind() == ComponentKind::Text) {
+            const auto& t = *static_cast<const Text*>(c.get());
+            in.Add(&t);
+            in.Add(static_cast<uint64_t>(std::hash<std::string>{}(t.text())));
+            in.Add(static_cast<uint64_t>(t.text().size()));
+            in.Add(t.color());
+            in.Add(t.outlineColor);
+            in.Add(t.shadowColor);
+            in.Add(t.fontSize);
+            in.Add(t.lineSpacing);
+            in.Add(t.shadowOffset);
+            in.Add(static_cast<uint64_t>(t.alignment) << 8 | (t.bold ? 16u : 0u) |
+                   (t.wrap ? 8u : 0u) | (t.shrinkToFit ? 4u : 0u) | (t.outline ? 2u : 0u) |
+                   (t.shadow ? 1u : 0u));
+            // The atlas the label would be drawn from now: a new or re-baked one redraws it.
+            Font* font = t.text().empty() ? nullptr : Font::Get(t.bold);
+            in.Add(font);
+            auto it = shaped_.find(&t);
+            if (font && it != shaped_.end() && it->second->atlas) {
+                const Font::Atlas& a = font->AtlasFor(it->second->pixelsPerEm);
+                in.Add(&a);
+                in.Add(a.image.get());
+                in.Add(a.image ? a.image->version : 0);
+            }
+        }
+    }
+}
+
 void UiSystem::FillLayers() {
     drawPass_ = true;
     Layout();
@@ -371,13 +460,21 @@ void UiSystem::FillLayers() {
     for (const CanvasNodes& cn : layout_) {
         if (cn.canvas == nullptr) continue;
         // Layers past the count keep their storage for the canvases that come back.
-        if (layerCount_ == layers_.size()) layers_.emplace_back();
-        UiLayer& layer = layers_[layerCount_++];
+        if (layerCount_ == layers_.size()) {
+            layers_.emplace_back();
+            layerInputs_.emplace_back();
+        }
+        const size_t slot = layerCount_++;
+        UiLayer& layer = layers_[slot];
         layer.sortOrder = cn.canvas->sortOrder;
         layer.camera = cn.canvas->renderMode == RenderMode::Camera ? cn.canvas->camera : nullptr;
         layer.layer = cn.canvas->gameObject().layer();
+        inputs_.clear();
+        for (const Node& n : cn.nodes) DescribeNode(n, inputs_);
+        if (inputs_ == layerInputs_[slot]) continue;  // the quads already made still hold
         layer.quads.clear();
         for (const Node& n : cn.nodes) EmitNode(n, layer.quads);
+        layerInputs_[slot].swap(inputs_);
     }
 }
 

@@ -386,6 +386,8 @@ private:
     void EmitNode(const Node& n, std::vector<UiQuad>& out);
     void EmitText(const Text& t, const Node& n, std::vector<UiQuad>& out);
     void FillLayers();
+    // Appends everything the node's quads are made from: equal inputs give equal quads.
+    void DescribeNode(const Node& n, std::vector<uint64_t>& out);
     void Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, const Rect& parentRect,
               Tint tint, Selectable* sel, bool groupOk, bool groupBlocks, bool root);
     const Node* Hit(Vector2 pixel) const;
@@ -412,6 +414,10 @@ private:
     bool pressOverUi_ = false;
     std::vector<UiLayer> layers_;  // kept quads per canvas, storage reused every frame
     size_t layerCount_ = 0;
+    // Per kept layer, the inputs its quads were made from; a layer whose inputs are unchanged
+    // keeps its quads.
+    std::vector<std::vector<uint64_t>> layerInputs_;
+    std::vector<uint64_t> inputs_;
     std::unordered_map<const Text*, std::unique_ptr<ShapedText>> shaped_;
 };
 
