@@ -63,9 +63,13 @@ void FrameStats::AppendOverlay(std::vector<rt::UiLayer>& out, int width, int hei
     if (shown_.empty() || now - windowMs_ >= 500.0) {
         const double span = now - windowMs_;
         char text[96];
-        std::snprintf(text, sizeof(text), "%.0f fps  %.2f ms  %d draw calls",
-                      span > 0 && windowFrames_ > 0 ? 1000.0 * windowFrames_ / span : 0.0,
-                      windowFrames_ > 0 ? windowWork_ / windowFrames_ : 0.0, last_.drawCalls);
+        // The first showing has no half second behind it to count frames in.
+        if (shown_.empty() || windowFrames_ == 0)
+            std::snprintf(text, sizeof(text), "-- fps  -- ms  %d draw calls", last_.drawCalls);
+        else
+            std::snprintf(text, sizeof(text), "%.0f fps  %.2f ms  %d draw calls",
+                          1000.0 * windowFrames_ / span, windowWork_ / windowFrames_,
+                          last_.drawCalls);
         shown_ = text;
         windowMs_ = now;
         windowFrames_ = 0;
