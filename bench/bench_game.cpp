@@ -11,12 +11,12 @@
 // swipes S seconds into each run, so that every run ends in a crash and a restart: the path
 // through the results panel and the scene reload, many times over.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <atomic>
 #include <memory>
 #include <new>
 #include <string>
@@ -25,6 +25,7 @@
 #include <malloc.h>
 #endif
 
+#include "bot/autoplay.h"
 #include "game_scene/MenuManager.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
@@ -33,7 +34,6 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "run/PlayerMovement.h"
-#include "bot/autoplay.h"
 #include "scenes/scenes.h"
 
 // Every heap allocation of the process is counted, so a frame's can be told apart.
@@ -55,20 +55,42 @@ void* AllocateAligned(std::size_t n, std::align_val_t a) {
 }
 }  // namespace heapcount
 
-void* operator new(std::size_t n) { return heapcount::Allocate(n); }
-void* operator new[](std::size_t n) { return heapcount::Allocate(n); }
-void* operator new(std::size_t n, std::align_val_t a) { return heapcount::AllocateAligned(n, a); }
+void* operator new(std::size_t n) {
+    return heapcount::Allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return heapcount::Allocate(n);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return heapcount::AllocateAligned(n, a);
+}
 void* operator new[](std::size_t n, std::align_val_t a) {
     return heapcount::AllocateAligned(n, a);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -506,11 +528,13 @@ int main(int argc, char** argv) {
         !rssKnown ? "n/a" : (growth < 1024 ? "met" : "missed"));
     std::printf(
         "BENCH_GAME minutes=%.1f draw=%d frames=%llu median_us=%.1f p99_us=%.1f "
-        "allocs_per_frame=%.2f alloc_bytes_per_frame=%.0f reload_frames=%llu rss_start_kb=%s rss_end_kb=%s rss_growth_kb=%s "
+        "allocs_per_frame=%.2f alloc_bytes_per_frame=%.0f reload_frames=%llu rss_start_kb=%s "
+        "rss_end_kb=%s rss_growth_kb=%s "
         "rss_growth_after_1min_kb=%s game_s=%.1f "
         "time_scale=%.3f score=%d losses=%d restarts=%d\n",
         opt.minutes, opt.draw ? 1 : 0, static_cast<unsigned long long>(ran), median, p99,
-        heap.perFrame(), heap.bytesPerFrame(), static_cast<unsigned long long>(reloadFrames.count()),
+        heap.perFrame(), heap.bytesPerFrame(),
+        static_cast<unsigned long long>(reloadFrames.count()),
         rssStart >= 0 ? std::to_string(rssStart).c_str() : "n/a",
         rssEnd >= 0 ? std::to_string(rssEnd).c_str() : "n/a",
         rssKnown ? std::to_string(growth).c_str() : "n/a",

@@ -166,7 +166,8 @@ void main() {
 
 GLuint CompileFloor(std::string* err) {
     const bool es = !epoxy_is_desktop_gl();
-    const std::string head = es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+    const std::string head =
+        es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
     auto stage = [&](GLenum type, const char* src) -> GLuint {
         const std::string text = head + src;
         const char* p = text.c_str();
@@ -221,11 +222,11 @@ bool FloorFrame::Build(const rt::detail::FrameList& list, std::string* err) {
             const uint32_t base = static_cast<uint32_t>(verts.size());
             for (size_t i = 0; i < m.positions.size(); ++i) {
                 glm::mat4 t = model;
-                if (b.skinned && b.boneCount > 0 && i < m.boneWeights.size() && i < m.boneIndices.size()) {
+                if (b.skinned && b.boneCount > 0 && i < m.boneWeights.size() &&
+                    i < m.boneIndices.size()) {
                     t = glm::mat4(0.0f);
                     for (int s = 0; s < 4; ++s) {
-                        const size_t bone =
-                            std::min<size_t>(m.boneIndices[i][s], b.boneCount - 1);
+                        const size_t bone = std::min<size_t>(m.boneIndices[i][s], b.boneCount - 1);
                         t += list.bones[b.firstBone + bone] * m.boneWeights[i][s];
                     }
                 }
@@ -382,7 +383,8 @@ int main(int argc, char** argv) {
     Options opt;
     if (!ParseArgs(argc, argv, opt)) {
         std::fprintf(stderr,
-                     "usage: bench_render [--frames N] [--warmup N] [--seed N] [--size WxH]... [--breakdown]\n");
+                     "usage: bench_render [--frames N] [--warmup N] [--seed N] [--size WxH]... "
+                     "[--breakdown]\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -407,8 +409,9 @@ int main(int argc, char** argv) {
         std::printf("bench_render: %s\n", err.c_str());
         return 1;
     }
-    std::printf("bench_render: Game_Scene with the bot playing; %s; %d frames after %d of warm-up\n",
-                gl->contextDescription().c_str(), opt.frames, opt.warmup);
+    std::printf(
+        "bench_render: Game_Scene with the bot playing; %s; %d frames after %d of warm-up\n",
+        gl->contextDescription().c_str(), opt.frames, opt.warmup);
     for (const Size& size : opt.sizes) {
         rt::detail::FrameList last;
         const Figures f = PlayAndDraw(*gl, opt, size, last);

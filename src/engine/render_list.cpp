@@ -155,13 +155,13 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         for (int s = 0; s < subs; ++s) {
             const MaterialPtr* mat = &DefaultMaterial();
             if (!rc->materials.empty()) {
-                const MaterialPtr& m = rc->materials[std::min<size_t>(
-                    static_cast<size_t>(s), rc->materials.size() - 1)];
+                const MaterialPtr& m = rc->materials[std::min<size_t>(static_cast<size_t>(s),
+                                                                      rc->materials.size() - 1)];
                 if (m) mat = &m;
             }
             const Material& m = **mat;
-            const DrawItem it{rc,    mat,   m.renderQueue, m.id(), rc->mesh->id(),
-                              s,     order, depth,         model};
+            const DrawItem it{rc, mat,   m.renderQueue, m.id(), rc->mesh->id(),
+                              s,  order, depth,         model};
             ((*mat)->transparent ? transparent : opaque).push_back(it);
         }
 

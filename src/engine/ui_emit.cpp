@@ -135,8 +135,8 @@ float WidthOf(const Font& f, const std::vector<uint32_t>& cps, size_t from, size
 
 // Splits into lines at line breaks and, with a width (em) > 0, at spaces. The lines' code
 // points go to `cps` back to back; `para` is scratch.
-void BreakLines(const Font& f, const std::string& text, float maxWidth,
-                std::vector<uint32_t>& para, std::vector<uint32_t>& cps, std::vector<Line>& lines) {
+void BreakLines(const Font& f, const std::string& text, float maxWidth, std::vector<uint32_t>& para,
+                std::vector<uint32_t>& cps, std::vector<Line>& lines) {
     para.clear();
     cps.clear();
     lines.clear();
@@ -213,10 +213,9 @@ struct UiSystem::ShapedText {
     bool Matches(const Text& t, const UiSystem::Node& n) const {
         return text == t.text() && fontSize == t.fontSize && lineSpacing == t.lineSpacing &&
                rect.x == n.rect.x && rect.y == n.rect.y && rect.width == n.rect.width &&
-               rect.height == n.rect.height && scale == n.scale &&
-               shadowOffset == t.shadowOffset && alignment == t.alignment && bold == t.bold &&
-               wrap == t.wrap && shrinkToFit == t.shrinkToFit && outline == t.outline &&
-               shadow == t.shadow;
+               rect.height == n.rect.height && scale == n.scale && shadowOffset == t.shadowOffset &&
+               alignment == t.alignment && bold == t.bold && wrap == t.wrap &&
+               shrinkToFit == t.shrinkToFit && outline == t.outline && shadow == t.shadow;
     }
     void Shape(const Text& t, const UiSystem::Node& n, Font& f);
 };
@@ -313,8 +312,8 @@ void UiSystem::ShapedText::Shape(const Text& t, const UiSystem::Node& n, Font& f
                     const size_t before = quads.size();
                     // Opaque here; the colour (and a fully transparent one) comes at emission.
                     Quad(quads, x + (pen + g->x0) * ppx, y + g->y0 * ppy, x + (pen + g->x1) * ppx,
-                         y + g->y1 * ppy, glm::vec4(1.0f), img, g->u0 + du, g->v0 + dv,
-                         g->u1 + du, g->v1 + dv);
+                         y + g->y1 * ppy, glm::vec4(1.0f), img, g->u0 + du, g->v0 + dv, g->u1 + du,
+                         g->v1 + dv);
                     if (quads.size() > before) pass.push_back(static_cast<uint8_t>(which));
                 }
                 pen += f.Advance(cp, k + 1 < l.to ? cps[k + 1] : 0);
@@ -334,11 +333,11 @@ void UiSystem::EmitText(const Text& t, const Node& n, std::vector<UiQuad>& out) 
     if (!slot) slot = std::make_unique<ShapedText>();
     ShapedText& st = *slot;
     // The atlas may be baked again, or a better one may come: shape again then too.
-    const bool fresh = st.font == font && st.Matches(t, n) &&
-                       (st.atlas == nullptr ||
-                        (&font->AtlasFor(st.pixelsPerEm) == st.atlas &&
-                         st.atlas->image.get() == st.atlasImage &&
-                         (st.atlasImage == nullptr || st.atlasImage->version == st.atlasVersion)));
+    const bool fresh =
+        st.font == font && st.Matches(t, n) &&
+        (st.atlas == nullptr ||
+         (&font->AtlasFor(st.pixelsPerEm) == st.atlas && st.atlas->image.get() == st.atlasImage &&
+          (st.atlasImage == nullptr || st.atlasImage->version == st.atlasVersion)));
     if (!fresh) st.Shape(t, n, *font);
 
     const glm::vec4 fill = Apply(n.tint, t.color());
@@ -496,8 +495,8 @@ void UiSystem::AppendKeptLayers(std::vector<UiLayer>& out) {
     }
 }
 
-void ui::AppendTextQuads(std::string_view text, Vector2 origin, float pixelsPerEm,
-                         glm::vec4 color, std::vector<UiQuad>& out) {
+void ui::AppendTextQuads(std::string_view text, Vector2 origin, float pixelsPerEm, glm::vec4 color,
+                         std::vector<UiQuad>& out) {
     Font* font = Font::Get(false);
     if (font == nullptr || !(pixelsPerEm > 0.0f)) return;
     const Font::Atlas& atlas = font->AtlasFor(pixelsPerEm);
