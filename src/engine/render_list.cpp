@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include "engine/render_internal.h"
 
@@ -230,7 +231,7 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
             b.instanceCount = static_cast<uint32_t>(out.instances.size()) - b.firstInstance;
             out.stats.meshItems += static_cast<int>(b.instanceCount);
             out.stats.triangles += static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
-            batches.push_back(b);
+            batches.push_back(std::move(b));
             i = j;
         }
     };

@@ -204,7 +204,7 @@ struct UiSystem::ShapedText {
     float pixelsPerEm = 0.0f;  // the atlas was chosen for this size
     const Font::Atlas* atlas = nullptr;
     const Bitmap* atlasImage = nullptr;
-    uint64_t atlasVersion = 0;
+    uint64_t atlasUid = 0, atlasVersion = 0;
     // The output: quads in draw order, each with the pass that colours it (0 shadow,
     // 1 outline, 2 fill).
     std::vector<UiQuad> quads;
@@ -277,6 +277,7 @@ void UiSystem::ShapedText::Shape(const Text& t, const UiSystem::Node& n, Font& f
     const Font::Atlas& at = f.AtlasFor(ppy);
     atlas = &at;
     atlasImage = at.image.get();
+    atlasUid = at.image ? at.image->uid : 0;
     atlasVersion = at.image ? at.image->version : 0;
     const ImagePtr& img = at.image;
 
@@ -337,7 +338,8 @@ void UiSystem::EmitText(const Text& t, const Node& n, std::vector<UiQuad>& out) 
         st.font == font && st.Matches(t, n) &&
         (st.atlas == nullptr ||
          (&font->AtlasFor(st.pixelsPerEm) == st.atlas && st.atlas->image.get() == st.atlasImage &&
-          (st.atlasImage == nullptr || st.atlasImage->version == st.atlasVersion)));
+          (st.atlasImage == nullptr ||
+           (st.atlasImage->uid == st.atlasUid && st.atlasImage->version == st.atlasVersion))));
     if (!fresh) st.Shape(t, n, *font);
 
     const glm::vec4 fill = Apply(n.tint, t.color());
@@ -445,6 +447,7 @@ void UiSystem::DescribeNode(const Node& n, std::vector<uint64_t>& out) {
                 const Font::Atlas& a = font->AtlasFor(it->second->pixelsPerEm);
                 in.Add(&a);
                 in.Add(a.image.get());
+                in.Add(a.image ? a.image->uid : 0);
                 in.Add(a.image ? a.image->version : 0);
             }
         }
