@@ -72,6 +72,33 @@ struct Frustum {
     }
 };
 
+// The bend hides what lies past the horizon: below the line of sight that grazes the bent
+// ground (taken a little under the road, at y = -0.1) beyond the point where it touches.
+struct Horizon {
+    bool on = false;
+    float k = 0.0f, d0 = 0.0f, camY = 0.0f, tangent = 0.0f, slope = 0.0f;
+    Horizon(const SceneLook& look, const glm::vec3& camPos) {
+        k = look.curvature * 0.0005f;  // as CurvatureDrop
+        d0 = look.trimming * 100.0f;
+        const float h = camPos.y + 0.1f;
+        if (!(k > 0.0f) || !(h > 0.0f)) return;
+        // The line from the camera that touches y = -0.1 - k (f - d0)^2.
+        const float u = -d0 + std::sqrt(d0 * d0 + h / k);
+        tangent = d0 + u;
+        slope = -2.0f * k * u;
+        camY = camPos.y;
+        on = true;
+    }
+    // A sphere `forward` along the view, its highest point at `top` before the bend.
+    bool Hides(float forward, float top, float radius) const {
+        if (!on) return false;
+        const float nearest = forward - radius;  // where it drops least and the line is highest
+        if (nearest <= tangent) return false;
+        const float d = std::max(0.0f, nearest - d0);
+        return top - k * d * d < camY + slope * nearest;
+    }
+};
+
 float MaxScale(const glm::mat4& m) {
     return std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])),
                                glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
@@ -121,6 +148,7 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
     pass.clearColor = cam.clearColor;
     const glm::vec3 viewDir = cam.gameObject().forward();
     const Frustum frustum(pass.viewProj);
+    const Horizon horizon(look, pass.camPos);
     const uint32_t mask = cam.cullingMask;
     auto bend = [&](glm::vec3 p) {
         const float f = glm::dot(p - pass.camPos, pass.camForward);
@@ -144,8 +172,12 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
             const glm::vec3 c = glm::vec3(model * glm::vec4((m.boundsMin + m.boundsMax) * 0.5f, 1));
             const float r = glm::length(m.boundsMax - m.boundsMin) * 0.5f * MaxScale(model);
             const MaterialPtr& first = rc->materials.empty() ? DefaultMaterial() : rc->materials[0];
-            const glm::vec3 bc = first && first->curved ? bend(c) : c;
-            if (!frustum.Sees(bc, r * 1.05f + 0.1f)) {
+            const bool curved = first && first->curved;
+            const glm::vec3 bc = curved ? bend(c) : c;
+            const float rr = r * 1.05f + 0.1f;
+            if (!frustum.Sees(bc, rr) ||
+                (curved &&
+                 horizon.Hides(glm::dot(c - pass.camPos, pass.camForward), c.y + rr, rr))) {
                 ++out.stats.culled;
                 continue;
             }
