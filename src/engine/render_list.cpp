@@ -257,6 +257,7 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
                        items[j].rc->mesh == it.rc->mesh && items[j].submesh == it.submesh &&
                        Skinned(items[j].rc) == nullptr) {
                     out.instances.push_back(items[j].model);
+                    b.depth = std::min(b.depth, items[j].depth);
                     ++j;
                 }
             }
@@ -269,6 +270,14 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
     };
     emit(opaque, pass.opaque, true);
     emit(transparent, pass.transparent, false);
+    // Opaque batches nearest first: what they cover behind them fails the depth test before
+    // it is shaded.
+    std::sort(pass.opaque.begin(), pass.opaque.end(), [](const MeshBatch& a, const MeshBatch& b) {
+        if (a.material->renderQueue != b.material->renderQueue)
+            return a.material->renderQueue < b.material->renderQueue;
+        if (a.depth != b.depth) return a.depth < b.depth;
+        return a.firstInstance < b.firstInstance;
+    });
 
     // Particles, as camera-facing quads.
     const glm::vec3 right(pass.view[0][0], pass.view[1][0], pass.view[2][0]);
