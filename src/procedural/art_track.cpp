@@ -50,11 +50,11 @@ void Blossom(MeshBuilder& b, const Vector3& c, float r) {
         }
 }
 
-// Takes out the faces the runner's camera never sees: it rides behind and above the runner
-// looking down the road (+z), so faces turned along +z always show it their back, and
-// undersides resting on the ground are below it. The bend of the world tilts faces too little
-// to change either.
-void DropUnseenFaces(rt::Mesh& m) {
+// Takes out faces no camera sees: undersides resting on the ground and, for a mesh seen only
+// by the runner's camera (behind and above the runner, looking down the road along +z), the
+// faces turned along +z, which always show it their back. The bend of the world tilts faces
+// too little to change either.
+void DropUnseenFaces(rt::Mesh& m, bool seenFromBehind) {
     const size_t n = m.positions.size();
     if (!m.submeshes.empty() || m.indices.size() != n || n % 3 != 0) return;
     std::vector<uint32_t> keep;
@@ -62,7 +62,7 @@ void DropUnseenFaces(rt::Mesh& m) {
     for (size_t t = 0; t < n; t += 3) {
         const Vector3 nrm = m.normals[t];
         const float top = std::max({m.positions[t].y, m.positions[t + 1].y, m.positions[t + 2].y});
-        const bool away = nrm.z > 0.99f;
+        const bool away = seenFromBehind && nrm.z > 0.99f;
         const bool underside = nrm.y < -0.99f && top <= 0.15f;
         if (away || underside) continue;
         for (size_t k = 0; k < 3; ++k) keep.push_back(static_cast<uint32_t>(t + k));
@@ -292,7 +292,12 @@ void Scenery(MeshBuilder& b, int variant, float s, Rng& rng) {
     }
 }
 
-rt::MeshPtr MakeRoadBlock(int variant) {
+// Laid along the road: seen from behind only.
+bool AlongTheRoad(const rt::GameObject& root) {
+    return std::fabs(root.rotation().w) > 0.99999f;
+}
+
+rt::MeshPtr MakeRoadBlock(int variant, bool seenFromBehind) {
     MeshBuilder b("RoadBlock" + std::to_string(variant));
     Road(b);
     b.SetFacetJitter(0.03f);
@@ -302,7 +307,7 @@ rt::MeshPtr MakeRoadBlock(int variant) {
     Scenery(b, variant, -1.0f, rng);
     Scenery(b, variant, 1.0f, rng);
     rt::MeshPtr mesh = b.Build();
-    DropUnseenFaces(*mesh);
+    DropUnseenFaces(*mesh, seenFromBehind);
     return mesh;
 }
 
@@ -377,8 +382,10 @@ void BuildWindGenerator(rt::GameObject& root) {
 
 void BuildRoadBlock(rt::GameObject& root, int variant) {
     variant = ((variant % kRoadBlockVariants) + kRoadBlockVariants) % kRoadBlockVariants;
-    rt::MeshPtr road = detail::CachedMesh("RoadBlock" + std::to_string(variant),
-                                          [variant] { return MakeRoadBlock(variant); });
+    const bool behind = AlongTheRoad(root);
+    rt::MeshPtr road =
+        detail::CachedMesh((behind ? "RoadBlock" : "RoadBlockAllSides") + std::to_string(variant),
+                           [variant, behind] { return MakeRoadBlock(variant, behind); });
     detail::AddMeshChild(root, "Road", road);
     rt::MeshPtr clouds = detail::CachedMesh("Clouds" + std::to_string(variant),
                                             [variant] { return MakeClouds(variant); });
@@ -538,10 +545,12 @@ void BuildWall(rt::GameObject& root, float length, float height, float thickness
     length = std::max(0.5f, length);
     height = std::max(0.6f, height);
     thickness = std::max(0.1f, thickness);
-    const std::string key = "Wall" + std::to_string(std::lround(length * 10.0f)) + "_" +
+    const bool behind = AlongTheRoad(root);
+    const std::string key = std::string(behind ? "Wall" : "WallAllSides") +
+                            std::to_string(std::lround(length * 10.0f)) + "_" +
                             std::to_string(std::lround(height * 10.0f)) + "_" +
                             std::to_string(std::lround(thickness * 100.0f));
-    rt::MeshPtr mesh = detail::CachedMesh(key, [length, height, thickness] {
+    rt::MeshPtr mesh = detail::CachedMesh(key, [length, height, thickness, behind] {
         MeshBuilder b("Wall");
         b.SetFacetJitter(0.05f);
         const float h = length * 0.5f;
@@ -584,7 +593,7 @@ void BuildWall(rt::GameObject& root, float length, float height, float thickness
             }
         }
         rt::MeshPtr built = b.Build();
-        DropUnseenFaces(*built);
+        DropUnseenFaces(*built, behind);
         return built;
     });
     root.AddComponent<rt::MeshRenderer>(mesh, VertexColorMaterial());
