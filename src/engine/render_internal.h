@@ -30,7 +30,7 @@ struct DrawItem {
     int submesh;
     uint32_t order;  // position in the renderer list: keeps equal keys in a stable order
     float depth;
-    glm::mat4 model;
+    const glm::mat4* model;  // the object's own world matrix, unchanged while the list is built
 };
 
 // A camera-facing quad corner or a ground shadow corner.

@@ -194,7 +194,7 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
             }
             const Material& m = **mat;
             const DrawItem it{rc, mat,   m.renderQueue, m.id(), rc->mesh->id(),
-                              s,  order, depth,         model};
+                              s,  order, depth,         &model};
             ((*mat)->transparent ? transparent : opaque).push_back(it);
         }
 
@@ -248,15 +248,15 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
                 b.boneCount = static_cast<uint32_t>(n);
                 for (size_t k = 0; k < n; ++k) {
                     const GameObject* bone = k < skin->bones.size() ? skin->bones[k] : nullptr;
-                    out.bones.push_back(bone ? bone->localToWorld() * m.bindPoses[k] : it.model);
+                    out.bones.push_back(bone ? bone->localToWorld() * m.bindPoses[k] : *it.model);
                 }
                 out.instances.push_back(glm::mat4(1.0f));
             } else {
-                out.instances.push_back(it.model);
+                out.instances.push_back(*it.model);
                 while (merge && j < items.size() && *items[j].material == *it.material &&
                        items[j].rc->mesh == it.rc->mesh && items[j].submesh == it.submesh &&
                        Skinned(items[j].rc) == nullptr) {
-                    out.instances.push_back(items[j].model);
+                    out.instances.push_back(*items[j].model);
                     b.depth = std::min(b.depth, items[j].depth);
                     ++j;
                 }
