@@ -5,7 +5,6 @@
 #include <deque>
 
 #include "app/frame_stats.h"
-
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/driver.h"
