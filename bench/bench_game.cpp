@@ -11,15 +11,18 @@
 // swipes S seconds into each run, so that every run ends in a crash and a restart: the path
 // through the results panel and the scene reload, many times over.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "bot/autoplay.h"
 #include "game_scene/MenuManager.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
@@ -28,9 +31,64 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "run/PlayerMovement.h"
-#include "bot/autoplay.h"
 #include "bench_support.h"
 #include "scenes/scenes.h"
+
+// Every heap allocation of the process is counted, so a frame's can be told apart.
+namespace heapcount {
+std::atomic<uint64_t> allocations{0};
+std::atomic<uint64_t> bytes{0};
+void* Allocate(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    bytes.fetch_add(n, std::memory_order_relaxed);
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void* AllocateAligned(std::size_t n, std::align_val_t a) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    bytes.fetch_add(n, std::memory_order_relaxed);
+    const std::size_t al = static_cast<std::size_t>(a);
+    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace heapcount
+
+void* operator new(std::size_t n) {
+    return heapcount::Allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return heapcount::Allocate(n);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return heapcount::AllocateAligned(n, a);
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return heapcount::AllocateAligned(n, a);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -111,6 +169,20 @@ private:
     static constexpr size_t kKeep = 8;
     Item items_[kKeep]{};
     size_t n_ = 0;
+};
+
+// Heap allocations made inside frames (scene reloads aside).
+struct FrameAllocations {
+    uint64_t frames = 0, allocations = 0, bytes = 0, framesWithAny = 0, most = 0;
+    void Add(uint64_t n, uint64_t b) {
+        ++frames;
+        allocations += n;
+        bytes += b;
+        if (n > 0) ++framesWithAny;
+        most = std::max(most, n);
+    }
+    double perFrame() const { return frames ? double(allocations) / double(frames) : 0.0; }
+    double bytesPerFrame() const { return frames ? double(bytes) / double(frames) : 0.0; }
 };
 
 struct Options {
@@ -248,6 +320,7 @@ int main(int argc, char** argv) {
     AutoplayBot bot;
 
     Histogram frames, reloadFrames, botTimes;
+    FrameAllocations heap;
     Worst worst;
     std::vector<Run> runs;
     runs.reserve(1 << 14);
@@ -265,9 +338,13 @@ int main(int argc, char** argv) {
             opt.botQuitsAfter <= 0 || runtime.time.time() - runs.back().start < opt.botQuitsAfter;
         const rt::InputFrame in = botPlays ? bot.Next(runtime) : rt::InputFrame{};
         const float scaleBefore = runtime.time.timeScale();  // the crash resets it
+        const uint64_t allocs0 = heapcount::allocations.load(std::memory_order_relaxed);
+        const uint64_t bytes0 = heapcount::bytes.load(std::memory_order_relaxed);
         const auto b = Clock::now();
         runtime.Frame(opt.dt, in);
         const auto c = Clock::now();
+        const uint64_t allocs = heapcount::allocations.load(std::memory_order_relaxed) - allocs0;
+        const uint64_t allocBytes = heapcount::bytes.load(std::memory_order_relaxed) - bytes0;
         if (sceneChanged) {
             sceneChanged = false;
             restartAsked = false;
@@ -282,8 +359,10 @@ int main(int argc, char** argv) {
                 reloadFrames.Add(Us(b, c));
             else
                 frames.Add(Us(b, c));
-            if (reloadLeft == 0)
+            if (reloadLeft == 0) {
                 worst.Add(Us(b, c), runtime.time.frameCount(), runtime.time.time());
+                heap.Add(allocs, allocBytes);
+            }
         }
         if (reloadLeft > 0) --reloadLeft;
         Run& run = runs.back();
@@ -387,6 +466,11 @@ int main(int argc, char** argv) {
         std::printf("none\n");
     }
     worst.Print();
+    std::printf(
+        "heap allocations per frame: %.2f (%.0f B), frames with any %llu of %llu, most in one "
+        "frame %llu\n",
+        heap.perFrame(), heap.bytesPerFrame(), static_cast<unsigned long long>(heap.framesWithAny),
+        static_cast<unsigned long long>(heap.frames), static_cast<unsigned long long>(heap.most));
     std::printf("bot (outside the frame): median %.1f us, p99 %.1f us, max %.1f us\n",
                 botTimes.Quantile(0.5), botTimes.Quantile(0.99), botTimes.max());
     std::printf(
@@ -403,15 +487,20 @@ int main(int argc, char** argv) {
                          [](const Run& a, const Run& b) { return a.score < b.score; })
             ->score,
         losses, restarts, stallFrames ? " (clock stood still on some frames)" : "");
-    std::printf("goals: median < 50 us: %s; growth < 1 MiB over 60 min of game time: %s\n",
-                median < 50.0 ? "met" : "missed",
-                !rssKnown ? "n/a" : (growth < 1024 ? "met" : "missed"));
+    std::printf(
+        "goals: median <= 15 us: %s; p99 <= 40 us: %s; no heap allocation in steady frames: %s; "
+        "growth < 1 MiB over 60 min of game time: %s\n",
+        median <= 15.0 ? "met" : "missed", p99 <= 40.0 ? "met" : "missed",
+        heap.allocations == 0 ? "met" : "missed",
+        !rssKnown ? "n/a" : (growth < 1024 ? "met" : "missed"));
     std::printf(
         "BENCH_GAME minutes=%.1f draw=%d frames=%llu median_us=%.1f p99_us=%.1f "
-        "reload_frames=%llu rss_start_kb=%s rss_end_kb=%s rss_growth_kb=%s "
+        "allocs_per_frame=%.2f alloc_bytes_per_frame=%.0f reload_frames=%llu rss_start_kb=%s "
+        "rss_end_kb=%s rss_growth_kb=%s "
         "rss_growth_after_1min_kb=%s game_s=%.1f "
         "time_scale=%.3f score=%d losses=%d restarts=%d\n",
         opt.minutes, opt.draw ? 1 : 0, static_cast<unsigned long long>(ran), median, p99,
+        heap.perFrame(), heap.bytesPerFrame(),
         static_cast<unsigned long long>(reloadFrames.count()),
         rssStart >= 0 ? std::to_string(rssStart).c_str() : "n/a",
         rssEnd >= 0 ? std::to_string(rssEnd).c_str() : "n/a",

@@ -1,173 +1,453 @@
-// Rendering costs at the phone's portrait size: time to the first frame (cold: window, GL,
-// meshes, shaders), then per-frame time, draw calls and triangles of the demo scene and of a
-// frame as busy as the game's. Runs without a display (SDL's offscreen driver).
-#include <benchmark/benchmark.h>
+// What drawing the real game costs: the game scene with the autoplay bot playing (spawners,
+// chefs, cars, the HUD), drawn offscreen at a few sizes. Per size it prints the draw calls and
+// triangles of a frame and the milliseconds a frame takes with its GL work finished, next to a
+// floor frame: the same visible meshes, pre-transformed into one static buffer and drawn in
+// one call, which is about the best this renderer could reach on this GPU.
+//
+//   bench_render [--frames N] [--warmup N] [--seed N] [--size WxH]... [--breakdown]
+//
+// Runs without a display (SDL's offscreen driver). On a CPU rasterizer the figures that carry
+// over to a phone are the draw calls and triangles; the milliseconds say where a frame goes.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "bot/autoplay.h"
+#include "engine/render_internal.h"
+#include "game_scene/MenuManager.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 #include "platform/window.h"
-#include "procedural/art.h"
+#include "scenes/scenes.h"
 
 namespace {
-
-constexpr int kW = 540, kH = 960;
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-struct Setup {
-    std::unique_ptr<rt::Window> window;
-    std::unique_ptr<rt::GlRenderer> renderer;
-    std::unique_ptr<rt::Runtime> runtime;
+struct Size {
+    int w, h;
 };
-Setup g;
 
-// The demo plus what a busy game frame adds: more obstacles, coin lines, cars, chefs, a HUD.
-void BuildBusy(rt::Scene& s) {
-    art::BuildRenderDemo(s);
-    const float* lane = world::kLaneX;
-    for (int i = 0; i < 8; ++i) {
-        rt::GameObject& o = s.CreateObject("Obstacle");
-        o.setLocalPosition({lane[i % 3], 0, 60.0f + 7.0f * static_cast<float>(i)});
-        if (i % 3 == 0)
-            art::BuildLowObstacle(o);
-        else if (i % 3 == 1)
-            art::BuildHighObstacle(o);
-        else
-            art::BuildFullObstacle(o, i / 3);
+struct Options {
+    int frames = 300;
+    int warmup = 120;
+    uint64_t seed = 0x5eed;
+    bool breakdown = false;  // triangles of the last frame by mesh
+    std::vector<Size> sizes;
+};
+
+bool ParseArgs(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string k = argv[i];
+        if (k == "--breakdown") {
+            o.breakdown = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "bench_render: %s needs a value\n", k.c_str());
+            return false;
+        }
+        const char* v = argv[++i];
+        if (k == "--size") {
+            Size s{};
+            if (std::sscanf(v, "%dx%d", &s.w, &s.h) != 2 || s.w <= 0 || s.h <= 0) {
+                std::fprintf(stderr, "bench_render: --size wants WxH, not \"%s\"\n", v);
+                return false;
+            }
+            o.sizes.push_back(s);
+            continue;
+        }
+        char* end = nullptr;
+        const long n = std::strtol(v, &end, 10);
+        if (end == v || *end != '\0' || n < 0) {
+            std::fprintf(stderr, "bench_render: %s wants a whole number >= 0, not \"%s\"\n",
+                         k.c_str(), v);
+            return false;
+        }
+        if (k == "--frames")
+            o.frames = static_cast<int>(std::max(1L, n));
+        else if (k == "--warmup")
+            o.warmup = static_cast<int>(n);
+        else if (k == "--seed")
+            o.seed = static_cast<uint64_t>(n);
+        else {
+            std::fprintf(stderr, "bench_render: unknown option %s\n", k.c_str());
+            return false;
+        }
     }
-    for (int i = 0; i < 30; ++i) {
-        rt::GameObject& c = s.CreateObject("Coin");
-        c.setLocalPosition({lane[(i / 10) % 3], 0.75f, 30.0f + 1.7f * static_cast<float>(i)});
-        art::BuildCoin(c);
+    if (o.sizes.empty()) o.sizes = {{800, 480}, {1920, 1080}};
+    return true;
+}
+
+double Quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+// The visible meshes of one frame, in world space, in one buffer drawn with one call.
+class FloorFrame {
+public:
+    ~FloorFrame() {
+        if (prog_) glDeleteProgram(prog_);
+        GLuint bufs[] = {vbo_, ibo_};
+        glDeleteBuffers(2, bufs);
+        glDeleteVertexArrays(1, &vao_);
     }
-    for (int i = 0; i < 4; ++i) {
-        rt::GameObject& c = s.CreateObject("Car");
-        c.setLocalPosition({lane[i % 3], 0, 90.0f + 9.0f * static_cast<float>(i)});
-        art::BuildCar(c, i);
-        rt::GameObject& chef = s.CreateObject("Cook");
-        chef.setLocalPosition({lane[(i + 1) % 3], 0, 50.0f + 12.0f * static_cast<float>(i)});
-        art::BuildChef(chef);
+    bool Build(const rt::detail::FrameList& list, std::string* err);
+    void Draw();
+    int triangles() const { return static_cast<int>(count_ / 3); }
+
+private:
+    struct Vertex {
+        float pos[3];
+        float normal[3];
+        float color[4];
+    };
+    GLuint prog_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
+    GLsizei count_ = 0;
+    rt::detail::SceneLook look_;
+    int w_ = 0, h_ = 0;
+    glm::mat4 viewProj_{1.0f};
+    glm::vec3 camPos_{0.0f}, camFwd_{0.0f, 0.0f, 1.0f};
+};
+
+const char* kFloorVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uCamFwd;
+uniform vec2 uBend;
+out vec3 vNormal;
+out vec4 vColor;
+out float vDist;
+void main() {
+    vec4 wp = vec4(aPos, 1.0);
+    vec3 rel = wp.xyz - uCamPos;
+    vDist = length(rel);
+    float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
+    wp.y -= uBend.x * 0.0005 * d * d;
+    vNormal = aNormal;
+    vColor = aColor;
+    gl_Position = uViewProj * wp;
+}
+)";
+
+const char* kFloorFS = R"(
+in vec3 vNormal;
+in vec4 vColor;
+in float vDist;
+out vec4 fragColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmb;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 c = vColor.rgb * (uAmb + uLightColor * max(0.0, dot(n, -uLightDir)));
+    float f = clamp((vDist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+    fragColor = vec4(mix(c, uFogColor, f), vColor.a);
+}
+)";
+
+GLuint CompileFloor(std::string* err) {
+    const bool es = !epoxy_is_desktop_gl();
+    const std::string head =
+        es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+    auto stage = [&](GLenum type, const char* src) -> GLuint {
+        const std::string text = head + src;
+        const char* p = text.c_str();
+        GLuint s = glCreateShader(type);
+        glShaderSource(s, 1, &p, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[512] = {0};
+            glGetShaderInfoLog(s, sizeof(log) - 1, nullptr, log);
+            *err = std::string("floor shader: ") + log;
+        }
+        return s;
+    };
+    const GLuint v = stage(GL_VERTEX_SHADER, kFloorVS), f = stage(GL_FRAGMENT_SHADER, kFloorFS);
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        if (err->empty()) *err = "floor shader does not link";
+        glDeleteProgram(p);
+        return 0;
     }
+    return p;
 }
 
-void Hud(rt::Scene&, std::vector<rt::UiLayer>& out) {
-    static auto font = [] {
-        auto im = std::make_shared<rt::Bitmap>();
-        im->width = im->height = 8;
-        im->rgba.assign(8 * 8 * 4, 255);
-        return im;
-    }();
-    rt::UiLayer hud;
-    for (int i = 0; i < 40; ++i) {
-        rt::UiQuad q;
-        q.x0 = 10.0f + 12.0f * static_cast<float>(i % 20);
-        q.y0 = 900.0f - 40.0f * static_cast<float>(i / 20);
-        q.x1 = q.x0 + 10;
-        q.y1 = q.y0 + 30;
-        q.image = i < 30 ? font : nullptr;
-        hud.quads.push_back(q);
+bool FloorFrame::Build(const rt::detail::FrameList& list, std::string* err) {
+    if (list.passes.empty()) {
+        *err = "the frame has no camera pass";
+        return false;
     }
-    out.push_back(std::move(hud));
+    const rt::detail::Pass& pass = list.passes.front();
+    look_ = list.look;
+    w_ = list.width;
+    h_ = list.height;
+    viewProj_ = pass.viewProj;
+    camPos_ = pass.camPos;
+    camFwd_ = pass.camForward;
+    std::vector<Vertex> verts;
+    std::vector<uint32_t> idx;
+    auto add = [&](const rt::detail::MeshBatch& b) {
+        const rt::Mesh& m = *b.mesh;
+        const glm::vec4 tint = b.material->color;
+        for (uint32_t k = 0; k < b.instanceCount; ++k) {
+            const glm::mat4& model = list.instances[b.firstInstance + k];
+            const uint32_t base = static_cast<uint32_t>(verts.size());
+            for (size_t i = 0; i < m.positions.size(); ++i) {
+                glm::mat4 t = model;
+                if (b.skinned && b.boneCount > 0 && i < m.boneWeights.size() &&
+                    i < m.boneIndices.size()) {
+                    t = glm::mat4(0.0f);
+                    for (int s = 0; s < 4; ++s) {
+                        const size_t bone = std::min<size_t>(m.boneIndices[i][s], b.boneCount - 1);
+                        t += list.bones[b.firstBone + bone] * m.boneWeights[i][s];
+                    }
+                }
+                const glm::vec3 p = glm::vec3(t * glm::vec4(m.positions[i], 1.0f));
+                const glm::vec3 n = i < m.normals.size()
+                                        ? glm::normalize(glm::mat3(t) * m.normals[i])
+                                        : glm::vec3(0, 1, 0);
+                const glm::vec4 c = (i < m.colors.size() ? m.colors[i] : glm::vec4(1.0f)) * tint;
+                verts.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a}});
+            }
+            for (uint32_t i = 0; i < b.range.indexCount; ++i)
+                idx.push_back(base + m.indices[b.range.firstIndex + i]);
+        }
+    };
+    for (const auto& b : pass.opaque) add(b);
+    for (const auto& b : pass.transparent) add(b);
+    prog_ = CompileFloor(err);
+    if (prog_ == 0) return false;
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex)),
+                 verts.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(),
+                 GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glBindVertexArray(0);
+    count_ = static_cast<GLsizei>(idx.size());
+    return true;
 }
 
-void Install(void (*build)(rt::Scene&)) {
-    auto s = std::make_unique<rt::Scene>(*g.runtime, "Bench");
-    build(*s);
-    g.runtime->InstallScene(std::move(s));
-    g.runtime->Frame(1.0 / 60, {});
+void FloorFrame::Draw() {
+    glViewport(0, 0, w_, h_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    // Back faces culled as the renderer does (its view is mirrored: outward faces wind
+    // clockwise on screen).
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glClearColor(look_.skyHorizon.r, look_.skyHorizon.g, look_.skyHorizon.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(prog_);
+    glUniformMatrix4fv(glGetUniformLocation(prog_, "uViewProj"), 1, GL_FALSE, &viewProj_[0][0]);
+    glUniform3fv(glGetUniformLocation(prog_, "uCamPos"), 1, &camPos_[0]);
+    glUniform3fv(glGetUniformLocation(prog_, "uCamFwd"), 1, &camFwd_[0]);
+    glUniform2f(glGetUniformLocation(prog_, "uBend"), look_.curvature, look_.trimming);
+    glUniform3fv(glGetUniformLocation(prog_, "uLightDir"), 1, &look_.lightDir[0]);
+    glUniform3fv(glGetUniformLocation(prog_, "uLightColor"), 1, &look_.lightColor[0]);
+    const glm::vec3 amb = (look_.ambientSky + look_.ambientGround) * 0.5f;
+    glUniform3fv(glGetUniformLocation(prog_, "uAmb"), 1, &amb[0]);
+    glUniform3fv(glGetUniformLocation(prog_, "uFogColor"), 1, &look_.fogColor[0]);
+    glUniform2f(glGetUniformLocation(prog_, "uFog"), look_.fogStart, look_.fogEnd);
+    glBindVertexArray(vao_);
+    glDrawElements(GL_TRIANGLES, count_, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
 }
 
-void Finish() {
-    uint8_t px[4];
-    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);  // waits for the frame
+// The meshes of a frame by the triangles they draw, most first.
+void PrintBreakdown(const rt::detail::FrameList& list) {
+    struct Row {
+        std::string name;
+        int instances = 0, triangles = 0;
+    };
+    std::vector<Row> rows;
+    for (const auto& pass : list.passes)
+        for (const auto* batches : {&pass.opaque, &pass.transparent})
+            for (const auto& b : *batches) {
+                auto it = std::find_if(rows.begin(), rows.end(),
+                                       [&](const Row& r) { return r.name == b.mesh->name; });
+                if (it == rows.end()) it = rows.insert(rows.end(), Row{b.mesh->name});
+                it->instances += static_cast<int>(b.instanceCount);
+                it->triangles += static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
+            }
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return a.triangles > b.triangles; });
+    for (const Row& r : rows)
+        std::printf("  %-24s x%-3d %7d triangles\n", r.name.c_str(), r.instances, r.triangles);
 }
 
-void RenderFrames(benchmark::State& state, void (*build)(rt::Scene&), bool hud) {
-    Install(build);
-    g.renderer->SetUiSource(hud ? rt::UiSource(Hud) : rt::UiSource());
-    rt::Scene& s = g.runtime->scene();
-    for (auto _ : state) {
-        g.runtime->Frame(1.0 / 60, {});
-        g.renderer->Render(s, kW, kH);
-        Finish();
-    }
-    state.counters["draw_calls"] = g.renderer->stats().drawCalls;
-    state.counters["triangles"] = g.renderer->stats().triangles;
-}
+struct Figures {
+    double medianMs = 0, p99Ms = 0;
+    double drawCalls = 0, triangles = 0;
+    int maxDrawCalls = 0, maxTriangles = 0;
+    double uiQuads = 0, particles = 0;
+};
 
-void BM_RenderDemo(benchmark::State& state) {
-    RenderFrames(state, art::BuildRenderDemo, false);
+// Plays the game scene with the bot and draws every frame at w x h.
+Figures PlayAndDraw(rt::GlRenderer& gl, const Options& opt, Size size,
+                    rt::detail::FrameList& last) {
+    rt::RuntimeOptions ro;
+    ro.seed = opt.seed;
+    ro.inMemoryStore = true;
+    ro.synchronousLoads = true;
+    rt::Runtime runtime(ro);
+    runtime.screen.width = size.w;
+    runtime.screen.height = size.h;
+    gl.SetUiSource(rt::BuildUiLayers);
+    std::vector<double> ms;
+    ms.reserve(static_cast<size_t>(opt.frames));
+    bool measure = false;
+    Figures f;
+    runtime.draw = [&](rt::Scene& scene) {
+        const auto a = Clock::now();
+        gl.Render(scene, size.w, size.h);
+        glFinish();
+        if (!measure) return;
+        ms.push_back(Ms(a, Clock::now()));
+        const rt::RenderStats& s = gl.stats();
+        f.drawCalls += s.drawCalls;
+        f.triangles += s.triangles;
+        f.maxDrawCalls = std::max(f.maxDrawCalls, s.drawCalls);
+        f.maxTriangles = std::max(f.maxTriangles, s.triangles);
+        f.uiQuads += s.uiQuads;
+        f.particles += s.particles;
+    };
+    scenes::RegisterAll(runtime.scenes);
+    runtime.scenes.LoadNow(scenes::kGame);
+    AutoplayBot bot;
+    const double dt = 1.0 / 60;
+    for (int i = 0; i < opt.warmup; ++i) runtime.Frame(dt, bot.Next(runtime));
+    measure = true;
+    for (int i = 0; i < opt.frames; ++i) runtime.Frame(dt, bot.Next(runtime));
+    f.medianMs = Quantile(ms, 0.5);
+    f.p99Ms = Quantile(ms, 0.99);
+    f.drawCalls /= static_cast<double>(ms.size());
+    f.triangles /= static_cast<double>(ms.size());
+    f.uiQuads /= static_cast<double>(ms.size());
+    f.particles /= static_cast<double>(ms.size());
+    rt::detail::BuildFrame(runtime.scene(), size.w, size.h, {}, last);
+    // The meshes must outlive the runtime for the floor frame.
+    for (auto& p : last.passes) p.ui.clear();
+    last.overlay.clear();
+    last.uiLayers.clear();
+    return f;
 }
-void BM_RenderBusyGameFrame(benchmark::State& state) {
-    RenderFrames(state, BuildBusy, true);
-}
-
-// The CPU side alone: working out a frame (culling, instancing, particles) without drawing.
-void BM_FrameListHeadless(benchmark::State& state) {
-    Install(BuildBusy);
-    rt::NullRenderer null;
-    null.SetUiSource(Hud);
-    for (auto _ : state) null.Render(g.runtime->scene(), kW, kH);
-    state.counters["draw_calls"] = null.stats().drawCalls;
-}
-
-BENCHMARK(BM_RenderDemo)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_RenderBusyGameFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_FrameListHeadless)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto t0 = Clock::now();
+    Options opt;
+    if (!ParseArgs(argc, argv, opt)) {
+        std::fprintf(stderr,
+                     "usage: bench_render [--frames N] [--warmup N] [--seed N] [--size WxH]... "
+                     "[--breakdown]\n");
+        return 2;
+    }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    rt::WindowOptions o;
-    o.hidden = true;
-    o.width = kW;
-    o.height = kH;
+    int maxW = 1, maxH = 1;
+    for (const Size& s : opt.sizes) {
+        maxW = std::max(maxW, s.w);
+        maxH = std::max(maxH, s.h);
+    }
+    rt::WindowOptions wo;
+    wo.hidden = true;
+    wo.resizable = false;
+    wo.width = maxW;
+    wo.height = maxH;
     std::string err;
-    g.window = rt::Window::Create(o, &err);
-    if (!g.window) {
+    auto window = rt::Window::Create(wo, &err);
+    if (!window) {
         std::printf("bench_render: %s\n", err.c_str());
         return 1;
     }
-    const auto tWindow = Clock::now();
-    g.renderer = rt::GlRenderer::Create(&err);
-    if (!g.renderer) {
+    auto gl = rt::GlRenderer::Create(&err);
+    if (!gl) {
         std::printf("bench_render: %s\n", err.c_str());
         return 1;
     }
-    const auto tGl = Clock::now();
-    rt::RuntimeOptions ro;
-    ro.inMemoryStore = true;
-    g.runtime = std::make_unique<rt::Runtime>(ro);
-    auto scene = std::make_unique<rt::Scene>(*g.runtime, "Demo");
-    art::BuildRenderDemo(*scene);
-    g.runtime->InstallScene(std::move(scene));
-    g.runtime->Frame(1.0 / 60, {});
-    const auto tScene = Clock::now();
-    g.renderer->Render(g.runtime->scene(), kW, kH);
-    Finish();
-    const auto tFrame = Clock::now();
-    std::printf("context: %s\n", g.renderer->contextDescription().c_str());
     std::printf(
-        "first frame: %.1f ms from start (window %.1f, GL set-up %.1f, scene and meshes %.1f, "
-        "first draw with uploads %.1f)\n",
-        Ms(t0, tFrame), Ms(t0, tWindow), Ms(tWindow, tGl), Ms(tGl, tScene), Ms(tScene, tFrame));
-    std::printf("demo frame: %d draw calls, %d triangles\n", g.renderer->stats().drawCalls,
-                g.renderer->stats().triangles);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g.runtime.reset();
-    g.renderer.reset();
-    g.window.reset();
+        "bench_render: Game_Scene with the bot playing; %s; %d frames after %d of warm-up\n",
+        gl->contextDescription().c_str(), opt.frames, opt.warmup);
+    for (const Size& size : opt.sizes) {
+        rt::detail::FrameList last;
+        const Figures f = PlayAndDraw(*gl, opt, size, last);
+        if (opt.breakdown) PrintBreakdown(last);
+        FloorFrame floor;
+        double floorMedian = 0.0, floorP99 = 0.0;
+        if (floor.Build(last, &err)) {
+            std::vector<double> ms;
+            for (int i = 0; i < opt.warmup / 4 + opt.frames; ++i) {
+                const auto a = Clock::now();
+                floor.Draw();
+                glFinish();
+                if (i >= opt.warmup / 4) ms.push_back(Ms(a, Clock::now()));
+            }
+            floorMedian = Quantile(ms, 0.5);
+            floorP99 = Quantile(ms, 0.99);
+        } else {
+            std::printf("bench_render: no floor frame (%s)\n", err.c_str());
+        }
+        std::printf(
+            "%dx%d: draw calls %.1f per frame (max %d), triangles %.0f (max %d); frame with GL "
+            "finished: median %.2f ms, p99 %.2f ms; of them UI quads %.0f, particles %.0f\n",
+            size.w, size.h, f.drawCalls, f.maxDrawCalls, f.triangles, f.maxTriangles, f.medianMs,
+            f.p99Ms, f.uiQuads, f.particles);
+        const double ratio = floorMedian > 0 ? f.medianMs / floorMedian : 0.0;
+        std::printf(
+            "%dx%d floor (same meshes, one buffer, one call): %d triangles, median %.2f ms, "
+            "p99 %.2f ms; game frame / floor %.2f\n",
+            size.w, size.h, floor.triangles(), floorMedian, floorP99, ratio);
+        std::printf(
+            "BENCH_RENDER size=%dx%d draw_calls=%.1f triangles=%.0f median_ms=%.2f p99_ms=%.2f "
+            "floor_median_ms=%.2f floor_ratio=%.2f\n",
+            size.w, size.h, f.drawCalls, f.triangles, f.medianMs, f.p99Ms, floorMedian, ratio);
+        std::fflush(stdout);
+    }
+    gl.reset();
+    window.reset();
     return 0;
 }

@@ -1,11 +1,16 @@
 // Coop Dash: the executable. Parses the command line and runs a driver.
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "app/frame_stats.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "app/windowed.h"
+#include "platform/render.h"
 #include "platform/runtime.h"
+#include "platform/ui.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -27,6 +32,7 @@ app::SessionOptions ToSession(const app::Args& a) {
     o.width = a.width;
     o.height = a.height;
     o.ads = a.ads;
+    o.stats = a.stats;
     return o;
 }
 
@@ -36,9 +42,23 @@ int RunHeadlessMode(const rt::RuntimeOptions& options, app::SessionOptions so) {
     rt::Runtime runtime(opt);
     scenes::RegisterAll(runtime.scenes);
     if (!app::HasLimit(so)) so.frames = 600;
+    // Statistics headless: the null renderer works out every frame as the GL one would.
+    app::FrameStats stats;
+    if (so.stats) {
+        auto& null = runtime.SetService<rt::Renderer>(std::make_unique<rt::NullRenderer>());
+        null.SetUiSource(rt::BuildUiLayers);
+        auto last = std::chrono::steady_clock::now();
+        runtime.draw = [&null, &runtime, &stats, last](rt::Scene& s) mutable {
+            null.Render(s, runtime.screen.width, runtime.screen.height);
+            const auto now = std::chrono::steady_clock::now();
+            stats.Add(std::chrono::duration<double, std::milli>(now - last).count(), null.stats());
+            last = now;
+        };
+    }
     app::Session session(runtime, so, app::Mode::Headless);
     if (!session.Begin()) return 2;
     session.PrintSummary(session.RunToTheEnd());
+    if (so.stats) std::printf("%s\n", stats.Summary().c_str());
     return session.Finish() ? 0 : 1;
 }
 
@@ -48,11 +68,6 @@ int main(int argc, char** argv) {
     app::MarkStart();
     app::Args a;
     if (!app::Parse(argc, argv, a)) return 2;
-    if (!a.scene.empty() && !scenes::Known(a.scene)) {
-        std::fprintf(stderr, "coopdash: --scene wants one of %s, not \"%s\"\n",
-                     scenes::KnownList().c_str(), a.scene.c_str());
-        return 2;
-    }
     if (!a.scene.empty() && !scenes::Known(a.scene)) {
         std::fprintf(stderr, "coopdash: --scene wants one of %s, not \"%s\"\n",
                      scenes::KnownList().c_str(), a.scene.c_str());

@@ -69,6 +69,7 @@ void Usage() {
         "  --record FILE         write the input of every frame to FILE\n"
         "  --replay FILE         play recorded input back\n"
         "  --events              print the run's events (lane changes, coins, blocks...) to stderr\n"
+        "  --stats               print frame times, draw calls and triangles at exit\n"
         "  --screenshot FILE     write frame N (--frames) as a PNG and exit\n"
         "  --ads SETTINGS        advertising service: fill=0..1,latency=S,late=S,auto-close=0|1,\n"
         "                        countdown=S,duration=S,fault=none|never-loads|fails-every-load|\n"
@@ -105,6 +106,8 @@ bool Parse(int argc, char** argv, Args& a) {
                 std::fprintf(stderr, "coopdash: --size wants WxH from 16 to 8192, not \"%s\"\n", v);
                 return false;
             }
+        } else if (k == "--stats") {
+            a.stats = true;
         } else if (k == "--help" || k == "-h") {
             Usage();
             std::exit(0);

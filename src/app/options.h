@@ -18,6 +18,7 @@ struct Args {
     std::string replay;
     bool bot = false;
     bool events = false;
+    bool stats = false;
     std::string screenshot;
     std::string ads;  // advertising service settings
     int width = 0, height = 0;  // --size; 0: the default

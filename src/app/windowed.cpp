@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/controls.h"
+#include "app/frame_stats.h"
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/driver.h"
@@ -127,7 +128,12 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
     }
     {
         runtime.scenes.FinishPending();
-        renderer->SetUiSource(rt::BuildUiLayers);
+        FrameStats stats;
+        bool overlay = false;
+        renderer->SetUiSource([&](rt::Scene& s, std::vector<rt::UiLayer>& out) {
+            rt::BuildUiLayers(s, out);
+            if (overlay) stats.AppendOverlay(out, runtime.screen.width, runtime.screen.height);
+        });
         rt::GlRenderer* gl = renderer.get();
         runtime.SetService<rt::Renderer>(std::move(renderer));
         rt::Window* win = window.get();
@@ -151,6 +157,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
             if (f.quit) break;
             window->FillScreenInfo(runtime.screen);
             if (f.keysDown & rt::KeyBit(rt::Key::F11)) window->ToggleFullscreen();
+            if (f.keysDown & rt::KeyBit(rt::Key::F3)) overlay = !overlay;
             if (f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P)))
                 PressPauseOrResume(runtime);
             keys.Feed(f, runtime.screen);
@@ -162,6 +169,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
             const uint64_t installed = runtime.scenesInstalled();
             const auto t0 = Clock::now();
             runtime.Frame(so.fixedDt > 0 ? so.fixedDt : last, f);
+            stats.Add(MsSince(t0), gl->stats());
             if (so.timings)
                 timings.Add(MsSince(t0), loading, loadingScene,
                             runtime.scenesInstalled() != installed);
@@ -176,6 +184,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
             last = limiter.Wait();
         }
         if (so.timings) timings.Print();
+        if (so.stats) std::printf("%s\n", stats.Summary().c_str());
         if (!session.Finish()) return 1;
     }
     return 0;

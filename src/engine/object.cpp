@@ -136,8 +136,14 @@ void GameObject::setLocalScale(const Vector3& s) {
 
 const glm::mat4& GameObject::localToWorld() const {
     if (worldDirty_) {
-        glm::mat4 local = glm::translate(glm::mat4(1.0f), localPos_) * glm::mat4_cast(localRot_) *
-                          glm::scale(glm::mat4(1.0f), localScale_);
+        // Translation * rotation * scale, composed directly (the same numbers as the three
+        // matrix products, at a fraction of the work).
+        const glm::mat3 r = glm::mat3_cast(localRot_);
+        glm::mat4 local;
+        local[0] = glm::vec4(r[0] * localScale_.x, 0.0f);
+        local[1] = glm::vec4(r[1] * localScale_.y, 0.0f);
+        local[2] = glm::vec4(r[2] * localScale_.z, 0.0f);
+        local[3] = glm::vec4(localPos_, 1.0f);
         world_ = parent_ ? parent_->localToWorld() * local : local;
         worldDirty_ = false;
     }

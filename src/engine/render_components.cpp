@@ -30,7 +30,8 @@ MeshRenderer::MeshRenderer(MeshPtr m, MaterialPtr mat) {
     if (mat) materials.push_back(std::move(mat));
 }
 
-SkinnedMeshRenderer::SkinnedMeshRenderer(MeshPtr m, MaterialPtr mat) {
+SkinnedMeshRenderer::SkinnedMeshRenderer(MeshPtr m, MaterialPtr mat)
+    : RenderComponent(ComponentKind::SkinnedMeshRenderer) {
     mesh = std::move(m);
     if (mat) materials.push_back(std::move(mat));
 }

@@ -24,8 +24,11 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUV;
 layout(location = 4) in float aGlow;
+#ifdef SKINNED
 layout(location = 5) in vec4 aBones;
 layout(location = 6) in vec4 aWeights;
+uniform mat4 uBones[32];
+#endif
 layout(location = 7) in vec4 aM0;
 layout(location = 8) in vec4 aM1;
 layout(location = 9) in vec4 aM2;
@@ -35,26 +38,20 @@ uniform vec3 uCamPos;
 uniform vec3 uCamFwd;
 uniform vec2 uBend;  // curvature, trimming
 uniform float uCurved;
-uniform int uSkinned;
-uniform mat4 uBones[32];
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUV;
 out float vGlow;
 out float vDist;
 void main() {
-    vec4 wp;
-    vec3 n;
-    if (uSkinned != 0) {
-        mat4 s = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
-                 uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
-        wp = s * vec4(aPos, 1.0);
-        n = mat3(s) * aNormal;
-    } else {
-        mat4 m = mat4(aM0, aM1, aM2, aM3);
-        wp = m * vec4(aPos, 1.0);
-        n = mat3(m) * aNormal;
-    }
+#ifdef SKINNED
+    mat4 m = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
+             uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
+#else
+    mat4 m = mat4(aM0, aM1, aM2, aM3);
+#endif
+    vec4 wp = m * vec4(aPos, 1.0);
+    vec3 n = mat3(m) * aNormal;
     vec3 rel = wp.xyz - uCamPos;
     vDist = length(rel);
     if (uCurved > 0.5) {
@@ -98,7 +95,11 @@ float Dither() {
 }
 void main() {
     if (uFade.y > 0.0 && (vDist - uFade.x) / (uFade.y - uFade.x) < Dither()) discard;
+#ifdef TEXTURED
     vec4 base = texture(uTex, vUV) * vColor * uColor;
+#else
+    vec4 base = vColor * uColor;  // an untextured surface samples white
+#endif
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 c = base.rgb;
@@ -231,12 +232,14 @@ struct GpuMesh {
 
 struct GpuTexture {
     GLuint tex = 0;
+    uint64_t uid = 0;  // the bitmap uploaded (another may take its address later)
     uint64_t version = 0;
-    std::weak_ptr<Bitmap> owner;
+    uint64_t lastUsed = 0;  // frame number
 };
 
 struct Program {
     GLuint id = 0;
+    uint64_t passStamp = 0;
     std::unordered_map<std::string, GLint> locs;
     GLint loc(const char* name) {
         auto it = locs.find(name);
@@ -255,7 +258,12 @@ uint8_t ToByte(float v) {
 
 struct GlRenderer::Impl {
     bool es = true;
-    Program main, quad, ui, sky;
+    // The main shader in four builds: skinned or not, textured or not (index skinned * 2 +
+    // textured); a build does only its own work per vertex and per pixel.
+    Program mains[4];
+    Program quad, ui, sky;
+    Program* current = nullptr;  // the one in use
+    uint64_t passStamp = 0;      // bumped per pass: a main build gets the pass values once
     std::unordered_map<uint64_t, GpuMesh> meshes;
     std::unordered_map<const Bitmap*, GpuTexture> textures;
     GLuint white = 0, atlas = 0;
@@ -271,12 +279,14 @@ struct GlRenderer::Impl {
     int drawCalls = 0, triangles = 0;
     uint64_t frame = 0;
     detail::FrameList list;
+    std::vector<float> uiVertices;  // kept across frames
 
     ~Impl();
     std::string Init();
-    std::string Compile(Program& p, const char* vs, const char* fs);
+    std::string Compile(Program& p, const char* vs, const char* fs, const char* defines = "");
+    Program& UseMain(const detail::Pass& pass, bool skinned, bool textured);
     GpuMesh& Upload(const MeshPtr& m);
-    GLuint Texture(const ImagePtr& img);
+    GLuint Texture(const Bitmap* img);
     void MakeAtlas();
     void Sweep();
     void DrawPass(const detail::Pass& pass);
@@ -300,13 +310,16 @@ GlRenderer::Impl::~Impl() {
     glDeleteVertexArrays(3, vaos);
     GLuint texs[] = {white, atlas};
     glDeleteTextures(2, texs);
-    for (Program* p : {&main, &quad, &ui, &sky})
+    for (Program* p : {&mains[0], &mains[1], &mains[2], &mains[3], &quad, &ui, &sky})
         if (p->id) glDeleteProgram(p->id);
 }
 
-std::string GlRenderer::Impl::Compile(Program& p, const char* vs, const char* fs) {
-    const std::string head = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                : "#version 330 core\n";
+std::string GlRenderer::Impl::Compile(Program& p, const char* vs, const char* fs,
+                                      const char* defines) {
+    const std::string head =
+        std::string(es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                       : "#version 330 core\n") +
+        defines;
     auto stage = [&](GLenum type, const char* src, std::string& err) -> GLuint {
         const std::string text = head + src;
         const char* ptr = text.c_str();
@@ -393,9 +406,13 @@ void GlRenderer::Impl::MakeAtlas() {
 std::string GlRenderer::Impl::Init() {
     es = !epoxy_is_desktop_gl();
     if (epoxy_gl_version() < (es ? 30 : 33)) return "the GL context is older than ES 3.0 / 3.3";
-    for (auto [p, vs, fs] :
-         {std::tuple{&main, kMainVS, kMainFS}, std::tuple{&quad, kQuadVS, kQuadFS},
-          std::tuple{&ui, kUiVS, kUiFS}, std::tuple{&sky, kSkyVS, kSkyFS}}) {
+    const char* builds[4] = {"", "#define TEXTURED\n", "#define SKINNED\n",
+                             "#define SKINNED\n#define TEXTURED\n"};
+    for (int i = 0; i < 4; ++i)
+        if (std::string err = Compile(mains[i], kMainVS, kMainFS, builds[i]); !err.empty())
+            return err;
+    for (auto [p, vs, fs] : {std::tuple{&quad, kQuadVS, kQuadFS}, std::tuple{&ui, kUiVS, kUiFS},
+                             std::tuple{&sky, kSkyVS, kSkyFS}}) {
         std::string err = Compile(*p, vs, fs);
         if (!err.empty()) return err;
     }
@@ -498,12 +515,13 @@ GpuMesh& GlRenderer::Impl::Upload(const MeshPtr& m) {
     return g;
 }
 
-GLuint GlRenderer::Impl::Texture(const ImagePtr& img) {
+GLuint GlRenderer::Impl::Texture(const Bitmap* img) {
     if (!img || img->width <= 0 || img->height <= 0 ||
         img->rgba.size() < static_cast<size_t>(img->width) * img->height * 4)
         return white;
-    GpuTexture& t = textures[img.get()];
-    if (t.tex != 0 && t.version == img->version && !t.owner.expired()) return t.tex;
+    GpuTexture& t = textures[img];
+    t.lastUsed = frame;
+    if (t.tex != 0 && t.version == img->version && t.uid == img->uid) return t.tex;
     if (t.tex == 0) glGenTextures(1, &t.tex);
     glBindTexture(GL_TEXTURE_2D, t.tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -515,7 +533,7 @@ GLuint GlRenderer::Impl::Texture(const ImagePtr& img) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     t.version = img->version;
-    t.owner = img;
+    t.uid = img->uid;
     return t.tex;
 }
 
@@ -530,8 +548,10 @@ void GlRenderer::Impl::Sweep() {
             ++it;
         }
     }
+    // Textures are drawn by plain pointer: one unused for a while goes (and comes back if
+    // its bitmap is drawn again).
     for (auto it = textures.begin(); it != textures.end();) {
-        if (it->second.owner.expired()) {
+        if (frame - it->second.lastUsed > 600) {
             glDeleteTextures(1, &it->second.tex);
             it = textures.erase(it);
         } else {
@@ -554,12 +574,29 @@ void GlRenderer::Impl::SetPassUniforms(Program& p, const detail::Pass& pass) {
     glUniform1i(p.loc("uTex"), 0);
 }
 
+Program& GlRenderer::Impl::UseMain(const detail::Pass& pass, bool skinned, bool textured) {
+    Program& p = mains[(skinned ? 2 : 0) + (textured ? 1 : 0)];
+    if (p.passStamp != passStamp) {
+        const detail::SceneLook& look = list.look;
+        SetPassUniforms(p, pass);
+        glUniform3fv(p.loc("uLightDir"), 1, &look.lightDir[0]);
+        glUniform3fv(p.loc("uLightColor"), 1, &look.lightColor[0]);
+        glUniform3fv(p.loc("uAmbSky"), 1, &look.ambientSky[0]);
+        glUniform3fv(p.loc("uAmbGround"), 1, &look.ambientGround[0]);
+        p.passStamp = passStamp;
+    } else if (current != &p) {
+        glUseProgram(p.id);
+    }
+    current = &p;
+    return p;
+}
+
 void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBatch& b,
                                  bool transparent) {
-    (void)pass;
     const Material& mat = *b.material;
     GpuMesh& g = Upload(b.mesh);
-    Program& p = main;
+    const GLuint tex = Texture(mat.texture.get());
+    Program& p = UseMain(pass, b.skinned, tex != white);
     glUniform4fv(p.loc("uColor"), 1, &mat.color[0]);
     glUniform3fv(p.loc("uEmissive"), 1, &mat.emissive[0]);
     glUniform1f(p.loc("uGlow"), mat.glow);
@@ -568,12 +605,11 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
     glUniform1f(p.loc("uAdditive"), mat.additive ? 1.0f : 0.0f);
     const detail::SceneLook& look = list.look;
     glUniform3f(p.loc("uFog"), look.fogStart, look.fogEnd, look.fog && mat.fog ? 1.0f : 0.0f);
-    glUniform1i(p.loc("uSkinned"), b.skinned ? 1 : 0);
-    if (b.skinned && !b.bones.empty())
-        glUniformMatrix4fv(p.loc("uBones[0]"), static_cast<GLsizei>(b.bones.size()), GL_FALSE,
-                           &b.bones[0][0][0]);
+    if (b.skinned && b.boneCount > 0)
+        glUniformMatrix4fv(p.loc("uBones[0]"), static_cast<GLsizei>(b.boneCount), GL_FALSE,
+                           &list.bones[b.firstBone][0][0]);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, Texture(mat.texture));
+    glBindTexture(GL_TEXTURE_2D, tex);
     if (mat.doubleSided)
         glDisable(GL_CULL_FACE);
     else
@@ -627,10 +663,11 @@ void GlRenderer::Impl::DrawQuads(const detail::Pass& pass, const std::vector<det
 }
 
 void GlRenderer::Impl::DrawUi(const UiLayer& layer) {
-    if (layer.quads.empty()) return;
-    std::vector<float> v;
-    v.reserve(layer.quads.size() * 48);
-    for (const UiQuad& q : layer.quads) {
+    const std::vector<UiQuad>& quads = layer.drawn();
+    if (quads.empty()) return;
+    std::vector<float>& v = uiVertices;
+    v.clear();
+    for (const UiQuad& q : quads) {
         const float c[4] = {q.color.r, q.color.g, q.color.b, q.color.a};
         auto put = [&](float x, float y, float u, float t) {
             v.insert(v.end(), {x, y, u, t, c[0], c[1], c[2], c[3]});
@@ -651,9 +688,9 @@ void GlRenderer::Impl::DrawUi(const UiLayer& layer) {
                  GL_STREAM_DRAW);
     glActiveTexture(GL_TEXTURE0);
     size_t start = 0;
-    for (size_t i = 1; i <= layer.quads.size(); ++i) {
-        if (i < layer.quads.size() && layer.quads[i].image == layer.quads[start].image) continue;
-        glBindTexture(GL_TEXTURE_2D, Texture(layer.quads[start].image));
+    for (size_t i = 1; i <= quads.size(); ++i) {
+        if (i < quads.size() && quads[i].image == quads[start].image) continue;
+        glBindTexture(GL_TEXTURE_2D, Texture(quads[start].image.get()));
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6),
                      static_cast<GLsizei>((i - start) * 6));
         ++drawCalls;
@@ -685,11 +722,22 @@ void GlRenderer::Impl::DrawPass(const detail::Pass& pass) {
             break;
     }
     glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // The scene's view is mirrored (left-handed), so outward faces wind clockwise on screen.
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+
+    ++passStamp;
+    current = nullptr;
+    for (const auto& b : pass.opaque) DrawBatch(pass, b, false);
     if (pass.clear == Camera::Clear::Sky) {
-        glDisable(GL_DEPTH_TEST);
+        // After the opaque surfaces, at the far plane: only the pixels they left get shaded.
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
         glUseProgram(sky.id);
+        current = nullptr;
         const glm::mat4 inv = glm::inverse(pass.viewProj);
         glUniformMatrix4fv(sky.loc("uInvViewProj"), 1, GL_FALSE, &inv[0][0]);
         glUniform3fv(sky.loc("uCamPos"), 1, &pass.camPos[0]);
@@ -700,23 +748,9 @@ void GlRenderer::Impl::DrawPass(const detail::Pass& pass) {
         ++drawCalls;
         ++triangles;
     }
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    // The scene's view is mirrored (left-handed), so outward faces wind clockwise on screen.
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-
-    SetPassUniforms(main, pass);
-    glUniform3fv(main.loc("uLightDir"), 1, &look.lightDir[0]);
-    glUniform3fv(main.loc("uLightColor"), 1, &look.lightColor[0]);
-    glUniform3fv(main.loc("uAmbSky"), 1, &look.ambientSky[0]);
-    glUniform3fv(main.loc("uAmbGround"), 1, &look.ambientGround[0]);
-    for (const auto& b : pass.opaque) DrawBatch(pass, b, false);
     DrawQuads(pass, pass.shadows, false);
-    if (!pass.transparent.empty()) {
-        glUseProgram(main.id);
-        for (const auto& b : pass.transparent) DrawBatch(pass, b, true);
-    }
+    current = nullptr;  // the quads took another program
+    for (const auto& b : pass.transparent) DrawBatch(pass, b, true);
     DrawQuads(pass, pass.particlesAlpha, false);
     DrawQuads(pass, pass.particlesAdd, true);
     glDepthMask(GL_TRUE);
@@ -826,7 +860,7 @@ bool GlRenderer::Prepare(Scene& scene, double budgetMs) {
         auto texture = [&d](const ImagePtr& img) {
             auto it = d.textures.find(img.get());
             if (it == d.textures.end() || it->second.version != img->version ||
-                it->second.owner.expired())
+                it->second.uid != img->uid)
                 d.toTexture.push_back(img);
         };
         for (Component* c : scene.allComponents()) {
@@ -846,7 +880,7 @@ bool GlRenderer::Prepare(Scene& scene, double budgetMs) {
             d.Upload(d.toUpload.back());
             d.toUpload.pop_back();
         } else if (!d.toTexture.empty()) {
-            d.Texture(d.toTexture.back());
+            d.Texture(d.toTexture.back().get());
             d.toTexture.pop_back();
         }
         if (Clock::now() >= end) break;

@@ -14,8 +14,23 @@ struct MeshBatch {
     uint32_t firstInstance = 0;  // into FrameList::instances
     uint32_t instanceCount = 1;
     bool skinned = false;
-    std::vector<glm::mat4> bones;  // skinned: world matrix per bone times its bind pose
-    float depth = 0.0f;            // view distance (transparent sorting)
+    // Skinned: FrameList::bones[firstBone..] hold each bone's world matrix times its bind pose.
+    uint32_t firstBone = 0;
+    uint32_t boneCount = 0;
+    float depth = 0.0f;  // view distance (transparent sorting)
+};
+
+// One renderer-submesh pair seen by a camera, before sorting and instancing.
+struct DrawItem {
+    const RenderComponent* rc;
+    const MaterialPtr* material;  // never null
+    // Sort keys, copied so that sorting reads no material or mesh.
+    int queue;
+    uint64_t materialId, meshId;
+    int submesh;
+    uint32_t order;  // position in the renderer list: keeps equal keys in a stable order
+    float depth;
+    const glm::mat4* model;  // the object's own world matrix, unchanged while the list is built
 };
 
 // A camera-facing quad corner or a ground shadow corner.
@@ -55,14 +70,21 @@ struct SceneLook {
     float curvature = 0.0f, trimming = 0.0f;
 };
 
+// Kept from frame to frame: clearing keeps every vector's storage, so a steady frame
+// allocates nothing.
 struct FrameList {
     int width = 0, height = 0;
     SceneLook look;
     std::vector<Pass> passes;
     std::vector<glm::mat4> instances;
+    std::vector<glm::mat4> bones;
     std::vector<UiLayer> uiLayers;
     std::vector<const UiLayer*> overlay;
     RenderStats stats;  // what drawing this list costs
+    // Scratch of the build.
+    std::vector<Camera*> cameras;
+    std::vector<DrawItem> opaqueItems, transparentItems;
+    std::vector<const UiLayer*> sortedUi;
     void Clear();
 };
 

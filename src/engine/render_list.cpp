@@ -2,14 +2,23 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include "engine/render_internal.h"
 
 namespace rt::detail {
 
 void FrameList::Clear() {
-    passes.clear();
+    for (Pass& p : passes) {
+        p.opaque.clear();
+        p.transparent.clear();
+        p.shadows.clear();
+        p.particlesAlpha.clear();
+        p.particlesAdd.clear();
+        p.ui.clear();
+    }
     instances.clear();
+    bones.clear();
     uiLayers.clear();
     overlay.clear();
     stats = RenderStats{};
@@ -24,7 +33,7 @@ int UiDrawCalls(const UiLayer& layer) {
     int calls = 0;
     const Bitmap* last = nullptr;
     bool any = false;
-    for (const UiQuad& q : layer.quads) {
+    for (const UiQuad& q : layer.drawn()) {
         if (!any || q.image.get() != last) ++calls;
         any = true;
         last = q.image.get();
@@ -33,6 +42,13 @@ int UiDrawCalls(const UiLayer& layer) {
 }
 
 namespace {
+
+// Stable and allocation-free, for the few cameras and layers of a frame.
+template <class T, class Less>
+void InsertionSort(std::vector<T>& v, Less less) {
+    for (size_t i = 1; i < v.size(); ++i)
+        for (size_t j = i; j > 0 && less(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
+}
 
 struct Frustum {
     glm::vec4 planes[6];
@@ -56,6 +72,33 @@ struct Frustum {
     }
 };
 
+// The bend hides what lies past the horizon: below the line of sight that grazes the bent
+// ground (taken a little under the road, at y = -0.1) beyond the point where it touches.
+struct Horizon {
+    bool on = false;
+    float k = 0.0f, d0 = 0.0f, camY = 0.0f, tangent = 0.0f, slope = 0.0f;
+    Horizon(const SceneLook& look, const glm::vec3& camPos) {
+        k = look.curvature * 0.0005f;  // as CurvatureDrop
+        d0 = look.trimming * 100.0f;
+        const float h = camPos.y + 0.1f;
+        if (!(k > 0.0f) || !(h > 0.0f)) return;
+        // The line from the camera that touches y = -0.1 - k (f - d0)^2.
+        const float u = -d0 + std::sqrt(d0 * d0 + h / k);
+        tangent = d0 + u;
+        slope = -2.0f * k * u;
+        camY = camPos.y;
+        on = true;
+    }
+    // A sphere `forward` along the view, its highest point at `top` before the bend.
+    bool Hides(float forward, float top, float radius) const {
+        if (!on) return false;
+        const float nearest = forward - radius;  // where it drops least and the line is highest
+        if (nearest <= tangent) return false;
+        const float d = std::max(0.0f, nearest - d0);
+        return top - k * d * d < camY + slope * nearest;
+    }
+};
+
 float MaxScale(const glm::mat4& m) {
     return std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])),
                                glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
@@ -67,13 +110,12 @@ bool InMask(const GameObject& o, uint32_t mask) {
     return l >= 0 && l < 32 && ((mask >> l) & 1u) != 0;
 }
 
-struct Item {
-    const RenderComponent* rc;
-    MaterialPtr material;
-    int submesh;
-    glm::mat4 model;
-    float depth;
-};
+// The renderer draws bones, not its own placement.
+const SkinnedMeshRenderer* Skinned(const RenderComponent* rc) {
+    if (rc->kind() != ComponentKind::SkinnedMeshRenderer) return nullptr;
+    const auto* skin = static_cast<const SkinnedMeshRenderer*>(rc);
+    return !skin->bones.empty() && rc->mesh->skinned() ? skin : nullptr;
+}
 
 void PushQuad(std::vector<QuadVertex>& out, const glm::vec3& c, const glm::vec3& ax,
               const glm::vec3& ay, int cell, const glm::vec4& color) {
@@ -91,8 +133,7 @@ void PushQuad(std::vector<QuadVertex>& out, const glm::vec3& c, const glm::vec3&
     out.push_back(e);
 }
 
-void BuildPass(Scene& scene, RenderWorld& world, const SceneLook& look, Pass& pass,
-               FrameList& out) {
+void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList& out) {
     const Camera& cam = *pass.camera;
     const float aspect =
         pass.h > 0 ? static_cast<float>(pass.w) / static_cast<float>(pass.h) : 1.0f;
@@ -107,6 +148,7 @@ void BuildPass(Scene& scene, RenderWorld& world, const SceneLook& look, Pass& pa
     pass.clearColor = cam.clearColor;
     const glm::vec3 viewDir = cam.gameObject().forward();
     const Frustum frustum(pass.viewProj);
+    const Horizon horizon(look, pass.camPos);
     const uint32_t mask = cam.cullingMask;
     auto bend = [&](glm::vec3 p) {
         const float f = glm::dot(p - pass.camPos, pass.camForward);
@@ -114,21 +156,28 @@ void BuildPass(Scene& scene, RenderWorld& world, const SceneLook& look, Pass& pa
         return p;
     };
 
-    std::vector<Item> opaque, transparent;
+    std::vector<DrawItem>& opaque = out.opaqueItems;
+    std::vector<DrawItem>& transparent = out.transparentItems;
+    opaque.clear();
+    transparent.clear();
+    uint32_t order = 0;
     for (const RenderComponent* rc : world.renderers) {
+        ++order;
         if (!rc->mesh || rc->mesh->indices.empty()) continue;
         const GameObject& obj = rc->gameObject();
         if (!InMask(obj, mask)) continue;
         const glm::mat4& model = obj.localToWorld();
-        const auto* skin = dynamic_cast<const SkinnedMeshRenderer*>(rc);
-        const bool skinned = skin && !skin->bones.empty() && rc->mesh->skinned();
-        if (!skinned) {
+        if (Skinned(rc) == nullptr) {
             const Mesh& m = *rc->mesh;
             const glm::vec3 c = glm::vec3(model * glm::vec4((m.boundsMin + m.boundsMax) * 0.5f, 1));
             const float r = glm::length(m.boundsMax - m.boundsMin) * 0.5f * MaxScale(model);
             const MaterialPtr& first = rc->materials.empty() ? DefaultMaterial() : rc->materials[0];
-            const glm::vec3 bc = first && first->curved ? bend(c) : c;
-            if (!frustum.Sees(bc, r * 1.05f + 0.1f)) {
+            const bool curved = first && first->curved;
+            const glm::vec3 bc = curved ? bend(c) : c;
+            const float rr = r * 1.05f + 0.1f;
+            if (!frustum.Sees(bc, rr) ||
+                (curved &&
+                 horizon.Hides(glm::dot(c - pass.camPos, pass.camForward), c.y + rr, rr))) {
                 ++out.stats.culled;
                 continue;
             }
@@ -137,13 +186,16 @@ void BuildPass(Scene& scene, RenderWorld& world, const SceneLook& look, Pass& pa
         const float depth = glm::dot(wc - pass.camPos, viewDir);
         const int subs = rc->mesh->submeshCount();
         for (int s = 0; s < subs; ++s) {
-            MaterialPtr mat;
-            if (!rc->materials.empty())
-                mat = rc->materials[std::min<size_t>(static_cast<size_t>(s),
-                                                     rc->materials.size() - 1)];
-            if (!mat) mat = DefaultMaterial();
-            Item it{rc, mat, s, model, depth};
-            (mat->transparent ? transparent : opaque).push_back(it);
+            const MaterialPtr* mat = &DefaultMaterial();
+            if (!rc->materials.empty()) {
+                const MaterialPtr& m = rc->materials[std::min<size_t>(static_cast<size_t>(s),
+                                                                      rc->materials.size() - 1)];
+                if (m) mat = &m;
+            }
+            const Material& m = **mat;
+            const DrawItem it{rc, mat,   m.renderQueue, m.id(), rc->mesh->id(),
+                              s,  order, depth,         &model};
+            ((*mat)->transparent ? transparent : opaque).push_back(it);
         }
 
         if (rc->shadowRadius > 0.0f) {
@@ -161,46 +213,51 @@ void BuildPass(Scene& scene, RenderWorld& world, const SceneLook& look, Pass& pa
         }
     }
 
-    auto key = [](const Item& a) {
-        return std::make_tuple(a.material->renderQueue, a.material->id(), a.rc->mesh->id(),
-                               a.submesh);
+    // Sorted in place with the renderer order as the last key: stable without the scratch
+    // buffer a stable sort would allocate.
+    auto key = [](const DrawItem& a) {
+        return std::make_tuple(a.queue, a.materialId, a.meshId, a.submesh, a.order);
     };
-    std::stable_sort(opaque.begin(), opaque.end(),
-                     [&](const Item& a, const Item& b) { return key(a) < key(b); });
-    std::stable_sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) {
-        if (a.material->renderQueue != b.material->renderQueue)
-            return a.material->renderQueue < b.material->renderQueue;
-        return a.depth > b.depth;
+    std::sort(opaque.begin(), opaque.end(),
+              [&](const DrawItem& a, const DrawItem& b) { return key(a) < key(b); });
+    std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        if (a.order != b.order) return a.order < b.order;
+        return a.submesh < b.submesh;
     });
 
-    auto emit = [&](const std::vector<Item>& items, std::vector<MeshBatch>& batches, bool merge) {
+    auto emit = [&](const std::vector<DrawItem>& items, std::vector<MeshBatch>& batches,
+                    bool merge) {
         for (size_t i = 0; i < items.size();) {
-            const Item& it = items[i];
+            const DrawItem& it = items[i];
             MeshBatch b;
             b.mesh = it.rc->mesh;
-            b.material = it.material;
+            b.material = *it.material;
             b.range = it.rc->mesh->submesh(it.submesh);
             b.depth = it.depth;
-            const auto* skin = dynamic_cast<const SkinnedMeshRenderer*>(it.rc);
-            b.skinned = skin && !skin->bones.empty() && it.rc->mesh->skinned();
+            const SkinnedMeshRenderer* skin = Skinned(it.rc);
+            b.skinned = skin != nullptr;
             b.firstInstance = static_cast<uint32_t>(out.instances.size());
             size_t j = i + 1;
             if (b.skinned) {
                 const Mesh& m = *it.rc->mesh;
                 const size_t n =
                     std::min<size_t>(m.bindPoses.size(), SkinnedMeshRenderer::kMaxBones);
-                b.bones.resize(n);
+                b.firstBone = static_cast<uint32_t>(out.bones.size());
+                b.boneCount = static_cast<uint32_t>(n);
                 for (size_t k = 0; k < n; ++k) {
                     const GameObject* bone = k < skin->bones.size() ? skin->bones[k] : nullptr;
-                    b.bones[k] = bone ? bone->localToWorld() * m.bindPoses[k] : it.model;
+                    out.bones.push_back(bone ? bone->localToWorld() * m.bindPoses[k] : *it.model);
                 }
                 out.instances.push_back(glm::mat4(1.0f));
             } else {
-                out.instances.push_back(it.model);
-                while (merge && j < items.size() && items[j].material == it.material &&
+                out.instances.push_back(*it.model);
+                while (merge && j < items.size() && *items[j].material == *it.material &&
                        items[j].rc->mesh == it.rc->mesh && items[j].submesh == it.submesh &&
-                       !dynamic_cast<const SkinnedMeshRenderer*>(items[j].rc)) {
-                    out.instances.push_back(items[j].model);
+                       Skinned(items[j].rc) == nullptr) {
+                    out.instances.push_back(*items[j].model);
+                    b.depth = std::min(b.depth, items[j].depth);
                     ++j;
                 }
             }
@@ -213,6 +270,14 @@ void BuildPass(Scene& scene, RenderWorld& world, const SceneLook& look, Pass& pa
     };
     emit(opaque, pass.opaque, true);
     emit(transparent, pass.transparent, false);
+    // Opaque batches nearest first: what they cover behind them fails the depth test before
+    // it is shaded.
+    std::sort(pass.opaque.begin(), pass.opaque.end(), [](const MeshBatch& a, const MeshBatch& b) {
+        if (a.material->renderQueue != b.material->renderQueue)
+            return a.material->renderQueue < b.material->renderQueue;
+        if (a.depth != b.depth) return a.depth < b.depth;
+        return a.firstInstance < b.firstInstance;
+    });
 
     // Particles, as camera-facing quads.
     const glm::vec3 right(pass.view[0][0], pass.view[1][0], pass.view[2][0]);
@@ -236,7 +301,6 @@ void BuildPass(Scene& scene, RenderWorld& world, const SceneLook& look, Pass& pa
             ++out.stats.particles;
         }
     }
-    (void)scene;
 }
 
 }  // namespace
@@ -282,11 +346,13 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
     look.curvature = ShaderGlobals::GetFloat("_Curvature");
     look.trimming = ShaderGlobals::GetFloat("_Trimming");
 
-    std::vector<Camera*> cams = world.cameras;
-    std::stable_sort(cams.begin(), cams.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::vector<Camera*>& cams = out.cameras;
+    cams.assign(world.cameras.begin(), world.cameras.end());
+    InsertionSort(cams, [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    size_t used = 0;
     for (Camera* c : cams) {
-        Pass pass;
+        if (used == out.passes.size()) out.passes.emplace_back();
+        Pass& pass = out.passes[used];
         pass.camera = c;
         const glm::vec4 vp = glm::clamp(c->viewport, glm::vec4(0.0f), glm::vec4(1.0f));
         pass.x = static_cast<int>(std::lround(vp.x * static_cast<float>(width)));
@@ -296,15 +362,20 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
         pass.h = std::min(height - pass.y,
                           static_cast<int>(std::lround(vp.w * static_cast<float>(height))));
         if (pass.w <= 0 || pass.h <= 0) continue;
-        BuildPass(scene, world, look, pass, out);
-        out.passes.push_back(std::move(pass));
+        BuildPass(world, look, pass, out);
+        ++used;
     }
+    out.passes.resize(used);
 
     if (ui) ui(scene, out.uiLayers);
-    std::stable_sort(out.uiLayers.begin(), out.uiLayers.end(),
-                     [](const UiLayer& a, const UiLayer& b) { return a.sortOrder < b.sortOrder; });
-    for (const UiLayer& l : out.uiLayers) {
-        if (l.quads.empty()) continue;
+    std::vector<const UiLayer*>& sorted = out.sortedUi;
+    sorted.clear();
+    for (const UiLayer& l : out.uiLayers) sorted.push_back(&l);
+    InsertionSort(sorted,
+                  [](const UiLayer* a, const UiLayer* b) { return a->sortOrder < b->sortOrder; });
+    for (const UiLayer* lp : sorted) {
+        const UiLayer& l = *lp;
+        if (l.drawn().empty()) continue;
         if (l.camera == nullptr) {
             out.overlay.push_back(&l);
             continue;
@@ -319,8 +390,8 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
     s.cameras = static_cast<int>(out.passes.size());
     auto uiCost = [&](const UiLayer* l) {
         s.drawCalls += UiDrawCalls(*l);
-        s.uiQuads += static_cast<int>(l->quads.size());
-        s.triangles += 2 * static_cast<int>(l->quads.size());
+        s.uiQuads += static_cast<int>(l->drawn().size());
+        s.triangles += 2 * static_cast<int>(l->drawn().size());
     };
     for (const Pass& p : out.passes) {
         if (p.clear == Camera::Clear::Sky) {

@@ -11,7 +11,12 @@ namespace rt {
 namespace {
 std::atomic<uint64_t> g_nextMeshId{1};
 std::atomic<uint64_t> g_nextMaterialId{1};
+std::atomic<uint64_t> g_nextBitmapUid{1};
 }  // namespace
+
+uint64_t NewBitmapUid() {
+    return g_nextBitmapUid.fetch_add(1);
+}
 
 Mesh::Mesh() : id_(g_nextMeshId.fetch_add(1)) {}
 

@@ -5,10 +5,12 @@ namespace rt {
 
 Renderer::~Renderer() = default;
 
+NullRenderer::NullRenderer() : list_(std::make_unique<detail::FrameList>()) {}
+NullRenderer::~NullRenderer() = default;
+
 void NullRenderer::Render(Scene& scene, int width, int height) {
-    detail::FrameList list;
-    detail::BuildFrame(scene, width, height, ui_, list);
-    stats_ = list.stats;
+    detail::BuildFrame(scene, width, height, ui_, *list_);
+    stats_ = list_->stats;
     ++frames_;
 }
 

@@ -77,7 +77,8 @@ UiRect& UiRect::Stretch(float left, float bottom, float right, float top) {
 
 // ---- graphics ----
 
-Image::Image(ImagePtr s, glm::vec4 color) : Graphic(color), sprite(std::move(s)) {}
+Image::Image(ImagePtr s, glm::vec4 color)
+    : Graphic(ComponentKind::Image, color), sprite(std::move(s)) {}
 
 Image& Image::SetRounded(float radius) {
     radius_ = std::max(0.0f, radius);
@@ -100,7 +101,7 @@ Image& Image::AddShadow(Vector2 offset, float blur, glm::vec4 color, float sprea
 }
 
 Text::Text(std::string text, float size, glm::vec4 color)
-    : Graphic(color), fontSize(size), text_(std::move(text)) {
+    : Graphic(ComponentKind::Text, color), fontSize(size), text_(std::move(text)) {
     raycastTarget = false;
 }
 
@@ -164,10 +165,6 @@ void Slider::PointerDrag(Vector2 p, const Rect& r) {
 
 // ---- UiSystem ----
 
-UiSystem::UiSystem(Scene& scene) : scene_(scene) {}
-
-UiSystem::~UiSystem() = default;
-
 Vector2 UiSystem::screenSize() const {
     const ScreenInfo& s = scene_.runtime().screen;
     return {static_cast<float>(std::max(1, s.width)), static_cast<float>(std::max(1, s.height))};
@@ -197,10 +194,18 @@ void UiSystem::Forget(Selectable* s) {
 
 namespace {
 
+// The first component of a kind on an object (the UI's own GetComponent, without a cast).
+template <class T>
+T* Find(const GameObject& obj, ComponentKind kind) {
+    for (auto& c : obj.components())
+        if (c->kind() == kind) return static_cast<T*>(c.get());
+    return nullptr;
+}
+
 // A canvas inside another draws as part of it.
 bool InsideCanvas(const Canvas& c, bool activeOnly) {
     for (GameObject* a = c.gameObject().parent(); a != nullptr; a = a->parent())
-        if (auto* outer = a->GetComponent<Canvas>();
+        if (auto* outer = Find<Canvas>(*a, ComponentKind::Canvas);
             outer && (!activeOnly || outer->isActiveAndEnabled()))
             return true;
     return false;
@@ -208,8 +213,9 @@ bool InsideCanvas(const Canvas& c, bool activeOnly) {
 
 }  // namespace
 
-std::vector<Canvas*> UiSystem::SortedCanvases() const {
-    std::vector<Canvas*> list;
+void UiSystem::SortCanvases() {
+    std::vector<Canvas*>& list = sorted_;
+    list.clear();
     for (Canvas* c : canvases_)
         if (c->isActiveAndEnabled() && !InsideCanvas(*c, true)) list.push_back(c);
     auto overlay = [](const Canvas* c) {
@@ -220,7 +226,6 @@ std::vector<Canvas*> UiSystem::SortedCanvases() const {
         if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
         return a->order_ < b->order_;
     });
-    return list;
 }
 
 namespace {
@@ -237,12 +242,34 @@ void UiSystem::Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, cons
                     Tint tint, Selectable* sel, bool groupOk, bool groupBlocks, bool root) {
     if (!obj.activeInHierarchy() && !walkInactive_) return;
     Rect r = parentRect;
+    // One look at the components finds everything the layout needs.
     Selectable* own = nullptr;
-    for (auto& c : obj.components())
-        if (auto* sc = dynamic_cast<Selectable*>(c.get()); sc && sc->enabled()) own = sc;
+    UiRect* ur = nullptr;
+    UiGroup* g = nullptr;
+    bool graphicBlocks = false;
+    for (auto& c : obj.components()) {
+        switch (c->kind()) {
+            case ComponentKind::Selectable:
+                if (c->enabled()) own = static_cast<Selectable*>(c.get());
+                break;
+            case ComponentKind::UiRect:
+                if (ur == nullptr) ur = static_cast<UiRect*>(c.get());
+                break;
+            case ComponentKind::UiGroup:
+                if (g == nullptr) g = static_cast<UiGroup*>(c.get());
+                break;
+            case ComponentKind::Image:
+            case ComponentKind::Text:
+                if (c->enabled() && static_cast<const Graphic*>(c.get())->raycastTarget)
+                    graphicBlocks = true;
+                break;
+            default:
+                break;
+        }
+    }
     if (!root) {
         Vector2 pivot(0.5f);
-        if (auto* ur = obj.GetComponent<UiRect>(); ur && ur->enabled()) {
+        if (ur && ur->enabled()) {
             r = ur->Compute(parentRect);
             pivot = ur->pivot;
         }
@@ -254,7 +281,7 @@ void UiSystem::Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, cons
         o = o + s * (P + L - S * P);
         s = s * S;
     }
-    if (auto* g = obj.GetComponent<UiGroup>(); g && g->enabled()) {
+    if (g && g->enabled()) {
         tint.mul.a *= std::clamp(g->alpha, 0.0f, 1.0f);
         groupOk = groupOk && g->interactable;
         groupBlocks = groupBlocks && g->blocksRaycasts;
@@ -268,19 +295,21 @@ void UiSystem::Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, cons
             tint.mul *= own->pressedTint;
         }
     }
-    bool blocks = own != nullptr && own->takesPointer();
-    for (auto& c : obj.components())
-        if (auto* gr = dynamic_cast<Graphic*>(c.get()); gr && gr->enabled() && gr->raycastTarget)
-            blocks = true;
+    const bool blocks = (own != nullptr && own->takesPointer()) || graphicBlocks;
     cn.nodes.push_back(Node{&obj, ToPixels(r, o, s), s, tint, sel, blocks && groupBlocks, groupOk});
     for (size_t i = 0; i < obj.children().size(); ++i)
         Walk(cn, *obj.children()[i], o, s, r, tint, sel, groupOk, groupBlocks, false);
 }
 
 void UiSystem::Layout() {
-    const std::vector<Canvas*> list = SortedCanvases();
-    layout_.resize(list.size());
-    for (size_t i = 0; i < list.size(); ++i) LayOutCanvas(layout_[i], *list[i]);
+    SortCanvases();
+    // Shrinking keeps the node lists of the canvases left for when they come back.
+    if (layout_.size() < sorted_.size()) layout_.resize(sorted_.size());
+    for (size_t i = 0; i < sorted_.size(); ++i) LayOutCanvas(layout_[i], *sorted_[i]);
+    for (size_t i = sorted_.size(); i < layout_.size(); ++i) {
+        layout_[i].canvas = nullptr;
+        layout_[i].nodes.clear();
+    }
 }
 
 void UiSystem::LayOutCanvas(CanvasNodes& cn, Canvas& canvas) {
@@ -299,8 +328,9 @@ void UiSystem::PrewarmText() {
     walkInactive_ = true;
     std::vector<UiQuad> scratch;
     for (Component* c : scene_.allComponents()) {
-        auto* canvas = dynamic_cast<Canvas*>(c);
-        if (canvas == nullptr || InsideCanvas(*canvas, false)) continue;
+        if (c == nullptr || c->kind() != ComponentKind::Canvas) continue;
+        auto* canvas = static_cast<Canvas*>(c);
+        if (InsideCanvas(*canvas, false)) continue;
         CanvasNodes cn{};
         LayOutCanvas(cn, *canvas);
         for (const Node& n : cn.nodes) {
@@ -388,9 +418,17 @@ void UiSystem::CancelPress() {
     pressed_ = nullptr;
 }
 
+bool UiSystem::PointerOverUi() {
+    if (pointerOverStale_) {
+        drawPass_ = false;
+        Layout();
+        pointerOverUi_ = Hit(pointer_) != nullptr;
+        pointerOverStale_ = false;
+    }
+    return pointerOverUi_;
+}
+
 void UiSystem::DispatchEvents() {
-    drawPass_ = false;
-    Layout();
     const InputFrame& f = scene_.runtime().input.frame();
     bool down, up, held, cancel = false;
     Vector2 pos;
@@ -407,8 +445,17 @@ void UiSystem::DispatchEvents() {
         up = f.mouseUp;
         held = f.mouseHeld;
     }
-    pointerOverUi_ = Hit(pos) != nullptr;
     if (!pressActive_ && !down) pressOverUi_ = false;
+    pointer_ = pos;
+    if (!down && !up && !cancel && !held && !pressActive_) {
+        // Nothing to route: the layout waits for drawing, or for a question about the pointer.
+        pointerOverStale_ = true;
+        return;
+    }
+    drawPass_ = false;
+    Layout();
+    pointerOverUi_ = Hit(pos) != nullptr;
+    pointerOverStale_ = false;
 
     if (down && up) {
         if (pressActive_) {

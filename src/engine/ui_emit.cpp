@@ -1,6 +1,8 @@
 // The quads of images and text labels.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "platform/ui.h"
 
@@ -121,8 +123,8 @@ void EmitImage(const Image& img, const UiSystem::Node& n, std::vector<UiQuad>& o
 }
 
 struct Line {
-    std::vector<uint32_t> cps;
-    float width = 0.0f;  // em
+    uint32_t from = 0, to = 0;  // code points [from, to) of the shaped text's buffer
+    float width = 0.0f;         // em
 };
 
 float WidthOf(const Font& f, const std::vector<uint32_t>& cps, size_t from, size_t to) {
@@ -131,12 +133,24 @@ float WidthOf(const Font& f, const std::vector<uint32_t>& cps, size_t from, size
     return w;
 }
 
-// Splits into lines at line breaks and, with a width (em) > 0, at spaces.
-void BreakLines(const Font& f, const std::string& text, float maxWidth, std::vector<Line>& lines) {
-    std::vector<uint32_t> para;
+// Splits into lines at line breaks and, with a width (em) > 0, at spaces. The lines' code
+// points go to `cps` back to back; `para` is scratch.
+void BreakLines(const Font& f, const std::string& text, float maxWidth, std::vector<uint32_t>& para,
+                std::vector<uint32_t>& cps, std::vector<Line>& lines) {
+    para.clear();
+    cps.clear();
+    lines.clear();
+    auto addLine = [&](size_t from, size_t to) {
+        Line l;
+        l.from = static_cast<uint32_t>(cps.size());
+        cps.insert(cps.end(), para.begin() + long(from), para.begin() + long(to));
+        l.to = static_cast<uint32_t>(cps.size());
+        l.width = WidthOf(f, para, from, to);
+        lines.push_back(l);
+    };
     auto flush = [&]() {
         if (maxWidth <= 0.0f) {
-            lines.push_back(Line{para, WidthOf(f, para, 0, para.size())});
+            addLine(0, para.size());
             para.clear();
             return;
         }
@@ -152,11 +166,9 @@ void BreakLines(const Font& f, const std::string& text, float maxWidth, std::vec
                 lastFit = wordEnd;
                 end = wordEnd;
             }
-            Line l;
-            l.cps.assign(para.begin() + long(start), para.begin() + long(lastFit));
-            while (!l.cps.empty() && l.cps.back() == ' ') l.cps.pop_back();
-            l.width = WidthOf(f, l.cps, 0, l.cps.size());
-            lines.push_back(std::move(l));
+            size_t to = lastFit;
+            while (to > start && para[to - 1] == ' ') --to;
+            addLine(start, to);
             start = lastFit;
             while (start < para.size() && para[start] == ' ') ++start;
             if (start >= para.size()) break;
@@ -173,20 +185,83 @@ void BreakLines(const Font& f, const std::string& text, float maxWidth, std::vec
     flush();
 }
 
-void EmitText(const Text& t, const UiSystem::Node& n, std::vector<UiQuad>& out) {
-    if (t.text().empty()) return;
-    Font* font = Font::Get(t.bold);
-    if (font == nullptr) return;
+}  // namespace
+
+UiSystem::UiSystem(Scene& scene) : scene_(scene) {}
+
+UiSystem::~UiSystem() = default;
+
+// A label's glyph quads without their colours, and everything they were shaped from.
+struct UiSystem::ShapedText {
+    // The inputs.
+    std::string text;
+    float fontSize = 0.0f, lineSpacing = 0.0f;
+    Rect rect;
+    Vector2 scale{0.0f}, shadowOffset{0.0f};
+    TextAlign alignment = TextAlign::Center;
+    bool bold = false, wrap = false, shrinkToFit = false, outline = false, shadow = false;
+    const Font* font = nullptr;
+    float pixelsPerEm = 0.0f;  // the atlas was chosen for this size
+    const Font::Atlas* atlas = nullptr;
+    const Bitmap* atlasImage = nullptr;
+    uint64_t atlasUid = 0, atlasVersion = 0;
+    // The output: quads in draw order, each with the pass that colours it (0 shadow,
+    // 1 outline, 2 fill).
+    std::vector<UiQuad> quads;
+    std::vector<uint8_t> pass;
+
+    bool Matches(const Text& t, const UiSystem::Node& n) const {
+        return text == t.text() && fontSize == t.fontSize && lineSpacing == t.lineSpacing &&
+               rect.x == n.rect.x && rect.y == n.rect.y && rect.width == n.rect.width &&
+               rect.height == n.rect.height && scale == n.scale && shadowOffset == t.shadowOffset &&
+               alignment == t.alignment && bold == t.bold && wrap == t.wrap &&
+               shrinkToFit == t.shrinkToFit && outline == t.outline && shadow == t.shadow;
+    }
+    void Shape(const Text& t, const UiSystem::Node& n, Font& f);
+};
+
+namespace {
+// Scratch of the shaping, shared by every label: steady frames allocate nothing.
+struct ShapingScratch {
+    std::vector<uint32_t> para, cps;
+    std::vector<Line> lines;
+};
+ShapingScratch& Scratch() {
+    thread_local ShapingScratch s;
+    return s;
+}
+}  // namespace
+
+void UiSystem::ShapedText::Shape(const Text& t, const UiSystem::Node& n, Font& f) {
+    text = t.text();
+    fontSize = t.fontSize;
+    lineSpacing = t.lineSpacing;
+    rect = n.rect;
+    scale = n.scale;
+    shadowOffset = t.shadowOffset;
+    alignment = t.alignment;
+    bold = t.bold;
+    wrap = t.wrap;
+    shrinkToFit = t.shrinkToFit;
+    outline = t.outline;
+    shadow = t.shadow;
+    font = &f;
+    quads.clear();
+    pass.clear();
+    atlas = nullptr;
+
     const Rect& r = n.rect;
     const float sx = std::fabs(n.scale.x), sy = std::fabs(n.scale.y);
     float size = t.fontSize;
     if (!(size > 0.0f) || sx <= 0.0f || sy <= 0.0f) return;
 
-    std::vector<Line> lines;
-    BreakLines(*font, t.text(), t.wrap ? r.width / (sx * size) : 0.0f, lines);
-    const float lineAdvance = font->lineHeight() * t.lineSpacing;
+    ShapingScratch& sc = Scratch();
+    std::vector<Line>& lines = sc.lines;
+    BreakLines(f, t.text(), t.wrap ? r.width / (sx * size) : 0.0f, sc.para, sc.cps, lines);
+    const std::vector<uint32_t>& cps = sc.cps;
+    const float lineAdvance = f.lineHeight() * t.lineSpacing;
     auto blockHeight = [&]() {
-        return font->ascent() + font->descent() + lineAdvance * float(lines.size() - 1);
+        return f.ascent() + f.descent() + lineAdvance * float(lines.size() - 1);
     };
     if (t.shrinkToFit) {
         float widest = 0.0f;
@@ -198,8 +273,13 @@ void EmitText(const Text& t, const UiSystem::Node& n, std::vector<UiQuad>& out) 
         size *= std::max(0.4f, k);
     }
     const float ppx = size * sx, ppy = size * sy;  // pixels per em
-    const Font::Atlas& atlas = font->AtlasFor(ppy);
-    const ImagePtr& img = atlas.image;
+    pixelsPerEm = ppy;
+    const Font::Atlas& at = f.AtlasFor(ppy);
+    atlas = &at;
+    atlasImage = at.image.get();
+    atlasUid = at.image ? at.image->uid : 0;
+    atlasVersion = at.image ? at.image->version : 0;
+    const ImagePtr& img = at.image;
 
     const int align = static_cast<int>(t.alignment);
     const int col = align % 3, row = align / 3;  // 0 left/top, 1 centre, 2 right/bottom
@@ -207,16 +287,10 @@ void EmitText(const Text& t, const UiSystem::Node& n, std::vector<UiQuad>& out) 
     float top = r.yMax();
     if (row == 1) top = r.center().y + blockH * 0.5f;
     if (row == 2) top = r.y + blockH;
-    const float baseline0 = top - font->ascent() * ppy;
-
-    const glm::vec4 fill = Apply(n.tint, t.color());
-    glm::vec4 rim = Apply(n.tint, t.outlineColor);
-    rim.a *= t.color().a;
-    glm::vec4 shade = Apply(n.tint, t.shadowColor);
-    shade.a *= t.color().a;
+    const float baseline0 = top - f.ascent() * ppy;
 
     // Passes: shadow, outline, then fill, so no rim covers a neighbouring letter.
-    auto pass = [&](int which) {
+    auto shape = [&](int which) {
         for (size_t li = 0; li < lines.size(); ++li) {
             const Line& l = lines[li];
             float x = r.x;
@@ -230,54 +304,226 @@ void EmitText(const Text& t, const UiSystem::Node& n, std::vector<UiQuad>& out) 
                 y += t.shadowOffset.y * ppy;
             }
             float pen = 0.0f;
-            for (size_t k = 0; k < l.cps.size(); ++k) {
-                const uint32_t cp = l.cps[k];
-                const Font::Glyph* g = atlas.Find(cp);
+            for (uint32_t k = l.from; k < l.to; ++k) {
+                const uint32_t cp = cps[k];
+                const Font::Glyph* g = at.Find(cp);
                 if (g != nullptr && !g->empty) {
                     const bool useRim = which == 1 || (which == 0 && t.outline);
                     const float du = useRim ? g->ou : 0.0f, dv = useRim ? g->ov : 0.0f;
-                    const glm::vec4 c = which == 0 ? shade : which == 1 ? rim : fill;
-                    Quad(out, x + (pen + g->x0) * ppx, y + g->y0 * ppy, x + (pen + g->x1) * ppx,
-                         y + g->y1 * ppy, c, img, g->u0 + du, g->v0 + dv, g->u1 + du, g->v1 + dv);
+                    const size_t before = quads.size();
+                    // Opaque here; the colour (and a fully transparent one) comes at emission.
+                    Quad(quads, x + (pen + g->x0) * ppx, y + g->y0 * ppy, x + (pen + g->x1) * ppx,
+                         y + g->y1 * ppy, glm::vec4(1.0f), img, g->u0 + du, g->v0 + dv, g->u1 + du,
+                         g->v1 + dv);
+                    if (quads.size() > before) pass.push_back(static_cast<uint8_t>(which));
                 }
-                pen += font->Advance(cp, k + 1 < l.cps.size() ? l.cps[k + 1] : 0);
+                pen += f.Advance(cp, k + 1 < l.to ? cps[k + 1] : 0);
             }
         }
     };
-    if (t.shadow) pass(0);
-    if (t.outline) pass(1);
-    pass(2);
+    if (t.shadow) shape(0);
+    if (t.outline) shape(1);
+    shape(2);
 }
+
+void UiSystem::EmitText(const Text& t, const Node& n, std::vector<UiQuad>& out) {
+    if (t.text().empty()) return;
+    Font* font = Font::Get(t.bold);
+    if (font == nullptr) return;
+    std::unique_ptr<ShapedText>& slot = shaped_[&t];
+    if (!slot) slot = std::make_unique<ShapedText>();
+    ShapedText& st = *slot;
+    // The atlas may be baked again, or a better one may come: shape again then too.
+    const bool fresh =
+        st.font == font && st.Matches(t, n) &&
+        (st.atlas == nullptr ||
+         (&font->AtlasFor(st.pixelsPerEm) == st.atlas && st.atlas->image.get() == st.atlasImage &&
+          (st.atlasImage == nullptr ||
+           (st.atlasImage->uid == st.atlasUid && st.atlasImage->version == st.atlasVersion))));
+    if (!fresh) st.Shape(t, n, *font);
+
+    const glm::vec4 fill = Apply(n.tint, t.color());
+    glm::vec4 rim = Apply(n.tint, t.outlineColor);
+    rim.a *= t.color().a;
+    glm::vec4 shade = Apply(n.tint, t.shadowColor);
+    shade.a *= t.color().a;
+    const glm::vec4 colors[3] = {shade, rim, fill};
+    for (size_t i = 0; i < st.quads.size(); ++i) {
+        const glm::vec4& c = colors[st.pass[i]];
+        if (c.a <= 0.0f) continue;
+        out.push_back(st.quads[i]);
+        out.back().color = c;
+    }
+}
+
+void UiSystem::EmitNode(const Node& n, std::vector<UiQuad>& out) {
+    for (auto& c : n.obj->components()) {
+        if (!c->enabled()) continue;
+        if (c->kind() == ComponentKind::Image)
+            EmitImage(*static_cast<const Image*>(c.get()), n, out);
+        else if (c->kind() == ComponentKind::Text)
+            EmitText(*static_cast<const Text*>(c.get()), n, out);
+    }
+}
+
+namespace {
+
+// Collects a node's inputs as plain numbers.
+struct Inputs {
+    std::vector<uint64_t>& v;
+    void Add(uint64_t x) { v.push_back(x); }
+    void Add(const void* p) { v.push_back(reinterpret_cast<uintptr_t>(p)); }
+    void Add(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof(u));
+        v.push_back(u);
+    }
+    void Add(Vector2 a) {
+        Add(a.x);
+        Add(a.y);
+    }
+    void Add(const glm::vec4& a) {
+        for (int i = 0; i < 4; ++i) Add(a[i]);
+    }
+    void Add(const Rect& r) {
+        Add(r.x);
+        Add(r.y);
+        Add(r.width);
+        Add(r.height);
+    }
+};
 
 }  // namespace
 
-void UiSystem::EmitNode(const Node& n, std::vector<UiQuad>& out) const {
+void UiSystem::DescribeNode(const Node& n, std::vector<uint64_t>& out) {
+    Inputs in{out};
+    in.Add(n.obj);
+    in.Add(n.rect);
+    in.Add(n.scale);
+    in.Add(n.tint.mul);
+    in.Add(n.tint.grey);
     for (auto& c : n.obj->components()) {
         if (!c->enabled()) continue;
-        if (auto* img = dynamic_cast<const Image*>(c.get()))
-            EmitImage(*img, n, out);
-        else if (auto* txt = dynamic_cast<const Text*>(c.get()))
-            EmitText(*txt, n, out);
+        if (c->kind() == ComponentKind::Image) {
+            const auto& img = *static_cast<const Image*>(c.get());
+            in.Add(&img);
+            in.Add(img.color());
+            in.Add(img.sprite.get());
+            if (img.sprite) {
+                in.Add(img.sprite->uid);
+                in.Add(static_cast<uint64_t>(img.sprite->width) << 32 |
+                       static_cast<uint32_t>(img.sprite->height));
+            }
+            in.Add(static_cast<uint64_t>(img.type) << 8 | (img.preserveAspect ? 1u : 0u));
+            in.Add(img.border);
+            in.Add(img.borderScale);
+            in.Add(img.cornerRadius());
+            in.Add(static_cast<uint64_t>(img.shadows.size()));
+            for (const UiShadow& sh : img.shadows) {
+                in.Add(sh.offset);
+                in.Add(sh.blur);
+                in.Add(sh.spread);
+                in.Add(sh.color);
+            }
+        } else if (c->kind() == ComponentKind::Text) {
+            const auto& t = *static_cast<const Text*>(c.get());
+            in.Add(&t);
+            in.Add(static_cast<uint64_t>(std::hash<std::string>{}(t.text())));
+            in.Add(static_cast<uint64_t>(t.text().size()));
+            in.Add(t.color());
+            in.Add(t.outlineColor);
+            in.Add(t.shadowColor);
+            in.Add(t.fontSize);
+            in.Add(t.lineSpacing);
+            in.Add(t.shadowOffset);
+            in.Add(static_cast<uint64_t>(t.alignment) << 8 | (t.bold ? 16u : 0u) |
+                   (t.wrap ? 8u : 0u) | (t.shrinkToFit ? 4u : 0u) | (t.outline ? 2u : 0u) |
+                   (t.shadow ? 1u : 0u));
+            // The atlas the label would be drawn from now: a new or re-baked one redraws it.
+            Font* font = t.text().empty() ? nullptr : Font::Get(t.bold);
+            in.Add(font);
+            auto it = shaped_.find(&t);
+            if (font && it != shaped_.end() && it->second->atlas) {
+                const Font::Atlas& a = font->AtlasFor(it->second->pixelsPerEm);
+                in.Add(&a);
+                in.Add(a.image.get());
+                in.Add(a.image ? a.image->uid : 0);
+                in.Add(a.image ? a.image->version : 0);
+            }
+        }
+    }
+}
+
+void UiSystem::FillLayers() {
+    drawPass_ = true;
+    Layout();
+    drawPass_ = false;
+    layerCount_ = 0;
+    for (const CanvasNodes& cn : layout_) {
+        if (cn.canvas == nullptr) continue;
+        // Layers past the count keep their storage for the canvases that come back.
+        if (layerCount_ == layers_.size()) {
+            layers_.emplace_back();
+            layerInputs_.emplace_back();
+        }
+        const size_t slot = layerCount_++;
+        UiLayer& layer = layers_[slot];
+        layer.sortOrder = cn.canvas->sortOrder;
+        layer.camera = cn.canvas->renderMode == RenderMode::Camera ? cn.canvas->camera : nullptr;
+        layer.layer = cn.canvas->gameObject().layer();
+        inputs_.clear();
+        for (const Node& n : cn.nodes) DescribeNode(n, inputs_);
+        if (inputs_ == layerInputs_[slot]) continue;  // the quads already made still hold
+        layer.quads.clear();
+        for (const Node& n : cn.nodes) EmitNode(n, layer.quads);
+        layerInputs_[slot].swap(inputs_);
     }
 }
 
 void UiSystem::BuildDrawLists(std::vector<UiLayer>& out) {
-    drawPass_ = true;
-    Layout();
-    drawPass_ = false;
-    for (const CanvasNodes& cn : layout_) {
-        if (cn.canvas == nullptr) continue;
-        UiLayer layer;
-        layer.sortOrder = cn.canvas->sortOrder;
-        layer.camera = cn.canvas->renderMode == RenderMode::Camera ? cn.canvas->camera : nullptr;
-        layer.layer = cn.canvas->gameObject().layer();
-        for (const Node& n : cn.nodes) EmitNode(n, layer.quads);
-        out.push_back(std::move(layer));
+    FillLayers();
+    for (size_t i = 0; i < layerCount_; ++i) out.push_back(layers_[i]);
+}
+
+void UiSystem::AppendKeptLayers(std::vector<UiLayer>& out) {
+    FillLayers();
+    for (size_t i = 0; i < layerCount_; ++i) {
+        const UiLayer& l = layers_[i];
+        UiLayer view;
+        view.sortOrder = l.sortOrder;
+        view.camera = l.camera;
+        view.layer = l.layer;
+        view.kept = &l.quads;
+        out.push_back(std::move(view));
     }
 }
 
+void ui::AppendTextQuads(std::string_view text, Vector2 origin, float pixelsPerEm, glm::vec4 color,
+                         std::vector<UiQuad>& out) {
+    Font* font = Font::Get(false);
+    if (font == nullptr || !(pixelsPerEm > 0.0f)) return;
+    const Font::Atlas& atlas = font->AtlasFor(pixelsPerEm);
+    const float x = std::round(origin.x), y = std::round(origin.y);
+    float pen = 0.0f;
+    for (size_t i = 0; i < text.size();) {
+        const uint32_t cp = font->Printable(NextCodepoint(text, i));
+        size_t j = i;
+        const uint32_t next = j < text.size() ? font->Printable(NextCodepoint(text, j)) : 0;
+        if (const Font::Glyph* g = atlas.Find(cp); g != nullptr && !g->empty)
+            Quad(out, x + (pen + g->x0) * pixelsPerEm, y + g->y0 * pixelsPerEm,
+                 x + (pen + g->x1) * pixelsPerEm, y + g->y1 * pixelsPerEm, color, atlas.image,
+                 g->u0, g->v0, g->u1, g->v1);
+        pen += font->Advance(cp, next);
+    }
+}
+
+float ui::TextWidth(std::string_view text, float pixelsPerEm) {
+    Font* font = Font::Get(false);
+    return font ? font->MeasureWidth(text) * pixelsPerEm : 0.0f;
+}
+
 void BuildUiLayers(Scene& scene, std::vector<UiLayer>& out) {
-    if (auto* ui = scene.findSystem<UiSystem>()) ui->BuildDrawLists(out);
+    if (auto* ui = scene.findSystem<UiSystem>()) ui->AppendKeptLayers(out);
 }
 
 }  // namespace rt

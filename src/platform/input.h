@@ -17,7 +17,23 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-enum class Key : uint8_t { Left, Right, Up, Down, W, A, S, D, Escape, P, Space, Enter, F11, Count };
+enum class Key : uint8_t {
+    Left,
+    Right,
+    Up,
+    Down,
+    W,
+    A,
+    S,
+    D,
+    Escape,
+    P,
+    Space,
+    Enter,
+    F11,
+    F3,
+    Count
+};
 
 // What the input devices reported for one frame.
 struct InputFrame {

@@ -18,6 +18,18 @@ class GameObject;
 class Collider;
 struct BumpHit;
 
+// The runtime's component families that hot loops look for (the UI walk, the draw list).
+enum class ComponentKind : uint8_t {
+    Other,
+    Canvas,
+    UiRect,
+    UiGroup,
+    Image,
+    Text,
+    Selectable,
+    SkinnedMeshRenderer
+};
+
 // Base of every component, the runtime's own and the game's.
 // The hooks are the life cycle: start, activation, per-frame step and the physics events.
 class Component {
@@ -36,6 +48,8 @@ public:
     // Enabled and its object active in the hierarchy.
     bool isActiveAndEnabled() const;
     bool started() const { return started_; }
+    // Set once at construction: finds a component's family without a dynamic_cast.
+    ComponentKind kind() const { return kind_; }
 
     // First frame active and enabled, before the first per-frame step.
     virtual void Start() {}
@@ -71,6 +85,7 @@ public:
 protected:
     // Runtime components pass false: they have no per-frame step of their own.
     explicit Component(bool hasUpdate = true) : hasUpdate_(hasUpdate) {}
+    Component(bool hasUpdate, ComponentKind kind) : hasUpdate_(hasUpdate), kind_(kind) {}
 
 private:
     friend class GameObject;
@@ -80,6 +95,7 @@ private:
     bool enabled_ = true;
     bool started_ = false;
     bool hasUpdate_ = true;
+    ComponentKind kind_ = ComponentKind::Other;
     bool activated_ = false;  // activation step has run for the current active period
     uint64_t createdFrame_ = 0;
     int liveSequences_ = 0;

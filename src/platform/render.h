@@ -135,7 +135,7 @@ public:
     void OnDeactivate() override;
 
 protected:
-    RenderComponent() : Component(false) {}
+    explicit RenderComponent(ComponentKind kind = ComponentKind::Other) : Component(false, kind) {}
 };
 
 class MeshRenderer : public RenderComponent {
@@ -149,7 +149,7 @@ public:
 class SkinnedMeshRenderer : public RenderComponent {
 public:
     static constexpr int kMaxBones = 32;
-    SkinnedMeshRenderer() = default;
+    SkinnedMeshRenderer() : RenderComponent(ComponentKind::SkinnedMeshRenderer) {}
     explicit SkinnedMeshRenderer(MeshPtr m, MaterialPtr mat = nullptr);
 
     std::vector<GameObject*> bones;
@@ -364,15 +364,24 @@ protected:
     uint64_t frames_ = 0;
 };
 
+namespace detail {
+struct FrameList;
+}
+
 // Draws nothing; counts what it would draw exactly as the GL renderer does.
 class NullRenderer : public Renderer {
 public:
+    NullRenderer();
+    ~NullRenderer() override;
     void Render(Scene& scene, int width, int height) override;
     bool SaveScreenshot(const std::string&, std::string* error = nullptr) override {
         if (error) *error = "nothing is drawn";
         return false;
     }
     bool headless() const override { return true; }
+
+private:
+    std::unique_ptr<detail::FrameList> list_;  // kept across frames
 };
 
 // The OpenGL ES 3.0 (or desktop 3.3 core) renderer for the current GL context.

@@ -51,7 +51,7 @@ enum class ScaleMode : uint8_t { ConstantPixelSize, ScaleWithScreenSize };
 
 class Canvas : public Component {
 public:
-    Canvas() : Component(false) {}
+    Canvas() : Component(false, ComponentKind::Canvas) {}
 
     // Camera mode: drawn after that camera's pass, if the canvas object's layer is in its
     // culling mask. Camera mode without a camera draws as an overlay.
@@ -85,7 +85,7 @@ private:
 // Placement of a UI object in its parent's rect.
 class UiRect : public Component {
 public:
-    UiRect() : Component(false) {}
+    UiRect() : Component(false, ComponentKind::UiRect) {}
 
     Vector2 anchorMin{0.5f};
     Vector2 anchorMax{0.5f};
@@ -104,7 +104,7 @@ public:
 // Fades or locks a whole subtree (alpha multiplies, interactable and blocking are anded).
 class UiGroup : public Component {
 public:
-    UiGroup() : Component(false) {}
+    UiGroup() : Component(false, ComponentKind::UiGroup) {}
     float alpha = 1.0f;
     bool interactable = true;
     bool blocksRaycasts = true;
@@ -127,7 +127,7 @@ public:
     bool raycastTarget = true;
 
 protected:
-    explicit Graphic(glm::vec4 color) : Component(false), color_(color) {}
+    Graphic(ComponentKind kind, glm::vec4 color) : Component(false, kind), color_(color) {}
     glm::vec4 color_;
 };
 
@@ -210,7 +210,7 @@ public:
     void OnDestroy() override;
 
 protected:
-    Selectable() : Component(false) {}
+    Selectable() : Component(false, ComponentKind::Selectable) {}
     friend class UiSystem;
     virtual void PointerDown(Vector2 pixel, const Rect& rect) { (void)pixel, (void)rect; }
     virtual void PointerDrag(Vector2 pixel, const Rect& rect) { (void)pixel, (void)rect; }
@@ -337,9 +337,12 @@ public:
     void DispatchEvents() override;
     // Appends one layer per active canvas with its quads, in draw order.
     void BuildDrawLists(std::vector<UiLayer>& out);
+    // The same layers, their quads kept by this system until the next call (UiLayer::kept):
+    // what the renderer draws, with no copy of the quads.
+    void AppendKeptLayers(std::vector<UiLayer>& out);
 
     // The pointer is over an element that takes it, this frame.
-    bool PointerOverUi() const { return pointerOverUi_; }
+    bool PointerOverUi();
     // The press held now (or released this frame) began over such an element.
     bool PressBeganOverUi() const { return pressOverUi_; }
     // The top-most element taking the pointer at a pixel position; null: none.
@@ -373,13 +376,18 @@ public:
     };
 
 private:
+    struct ShapedText;  // a label's glyph quads, kept until its text, size or box changes
     struct CanvasNodes {
         Canvas* canvas;
         std::vector<Node> nodes;
     };
     void Layout();
     void LayOutCanvas(CanvasNodes& cn, Canvas& canvas);
-    void EmitNode(const Node& n, std::vector<UiQuad>& out) const;
+    void EmitNode(const Node& n, std::vector<UiQuad>& out);
+    void EmitText(const Text& t, const Node& n, std::vector<UiQuad>& out);
+    void FillLayers();
+    // Appends everything the node's quads are made from: equal inputs give equal quads.
+    void DescribeNode(const Node& n, std::vector<uint64_t>& out);
     void Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, const Rect& parentRect,
               Tint tint, Selectable* sel, bool groupOk, bool groupBlocks, bool root);
     const Node* Hit(Vector2 pixel) const;
@@ -389,10 +397,11 @@ private:
     void Release(Vector2 p);
     void Drag(Vector2 p);
     void CancelPress();
-    std::vector<Canvas*> SortedCanvases() const;
+    void SortCanvases();
 
     Scene& scene_;
     std::vector<Canvas*> canvases_;
+    std::vector<Canvas*> sorted_;  // the outermost active canvases in draw order
     uint64_t nextOrder_ = 1;
     std::vector<CanvasNodes> layout_;
     Selectable* pressed_ = nullptr;
@@ -400,7 +409,16 @@ private:
     bool drawPass_ = false;  // the layout is for drawing (pressed buttons shrink)
     bool walkInactive_ = false;  // the layout takes in hidden objects too
     bool pointerOverUi_ = false;
+    bool pointerOverStale_ = false;  // no pointer activity: worked out when asked
+    Vector2 pointer_{0.0f};
     bool pressOverUi_ = false;
+    std::vector<UiLayer> layers_;  // kept quads per canvas, storage reused every frame
+    size_t layerCount_ = 0;
+    // Per kept layer, the inputs its quads were made from; a layer whose inputs are unchanged
+    // keeps its quads.
+    std::vector<std::vector<uint64_t>> layerInputs_;
+    std::vector<uint64_t> inputs_;
+    std::unordered_map<const Text*, std::unique_ptr<ShapedText>> shaped_;
 };
 
 // The renderer's UI source: the layers of the scene's canvases (none without a canvas).
@@ -488,6 +506,13 @@ ImagePtr TriangleSprite();  // points right
 ImagePtr RoundedSprite(int blurSteps);
 constexpr int kRoundedSpriteRadius = 64;
 constexpr int kRoundedBlurSteps = 32;
+
+// One line of regular text straight into quads, its baseline's left end at `origin` (pixels),
+// `pixelsPerEm` tall: for overlays drawn outside any canvas. Nothing without a font file.
+void AppendTextQuads(std::string_view text, Vector2 origin, float pixelsPerEm, glm::vec4 color,
+                     std::vector<UiQuad>& out);
+// The width in pixels of such a line.
+float TextWidth(std::string_view text, float pixelsPerEm);
 
 // Bakes the common label sizes on the calling thread (a loader thread, say) so the first
 // frame does not.

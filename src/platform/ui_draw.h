@@ -15,7 +15,7 @@ struct UiQuad {
     // Texture coordinates (v = 0 at the image's top row).
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     glm::vec4 color{1.0f};
-    ImagePtr image;  // null: plain colour
+    ImageRef image;  // null: plain colour
 };
 
 // One canvas' quads. Overlay canvases are drawn over everything; a canvas in camera mode is
@@ -25,6 +25,9 @@ struct UiLayer {
     Camera* camera = nullptr;  // null: overlay
     int layer = 5;
     std::vector<UiQuad> quads;
+    // Quads their source keeps from frame to frame (the UI system's), drawn instead of `quads`.
+    const std::vector<UiQuad>* kept = nullptr;
+    const std::vector<UiQuad>& drawn() const { return kept ? *kept : quads; }
 };
 
 }  // namespace rt

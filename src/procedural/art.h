@@ -49,6 +49,8 @@ inline constexpr int kRoadBlockVariants = 3;
 // A road block centred on the root, kRoadBlockLength long along z: three lanes with markings,
 // kerbs, pavements, grass, trees, bushes, fences, houses, a wind generator (child
 // "WindGenerator" whose child "Rotor" turns about its own y axis) and clouds (child "Clouds").
+// A block laid along the road (the root not turned) is seen only from behind, by the runner's
+// camera, and leaves out the faces turned along +z; a turned one keeps them.
 void BuildRoadBlock(rt::GameObject& root, int variant);
 
 // Coins: child 0 "CoinModel" is the upright gold disc (spin it about its own y axis).
@@ -57,7 +59,8 @@ void BuildCoin(rt::GameObject& root);
 void BuildLowObstacle(rt::GameObject& root);   // a barrier, top at 0.6: jump over it
 void BuildHighObstacle(rt::GameObject& root);  // a bar from 0.85 to 1.6 on posts: slide under
 void BuildFullObstacle(rt::GameObject& root, int variant = 0);  // 2.2 high: 0 crates, 1 van
-// A hedge on a stone footing along z, `length` long, standing on the root.
+// A hedge on a stone footing along z, `length` long, standing on the root; like a road block,
+// seen from behind when not turned.
 void BuildWall(rt::GameObject& root, float length, float height = 2.0f, float thickness = 0.4f);
 
 inline constexpr int kCarColors = 5;

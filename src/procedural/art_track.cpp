@@ -35,6 +35,55 @@ float Terrain(float x, float z) {
     return near * std::max(0.0f, hills) * 1.3f + far * 5.0f;
 }
 
+// A tiny blossom: an octahedron, which at a few pixels reads as the rounder ball it stands for.
+void Blossom(MeshBuilder& b, const Vector3& c, float r) {
+    const Vector3 x(r, 0, 0), y(0, r, 0), z(0, 0, r);
+    for (float sy : {1.0f, -1.0f})
+        for (int q = 0; q < 4; ++q) {
+            const Vector3 e0 = q == 0 ? x : q == 1 ? z : q == 2 ? -x : -z;
+            const Vector3 e1 = q == 0 ? z : q == 1 ? -x : q == 2 ? -z : x;
+            // Counter-clockwise seen from outside, above and below.
+            if (sy > 0)
+                b.Tri(c + y, c + e1, c + e0);
+            else
+                b.Tri(c - y, c + e0, c + e1);
+        }
+}
+
+// Takes out faces no camera sees: undersides resting on the ground and, for a mesh seen only
+// by the runner's camera (behind and above the runner, looking down the road along +z), the
+// faces turned along +z, which always show it their back. The bend of the world tilts faces
+// too little to change either.
+void DropUnseenFaces(rt::Mesh& m, bool seenFromBehind) {
+    const size_t n = m.positions.size();
+    if (!m.submeshes.empty() || m.indices.size() != n || n % 3 != 0) return;
+    std::vector<uint32_t> keep;
+    keep.reserve(n);
+    for (size_t t = 0; t < n; t += 3) {
+        const Vector3 nrm = m.normals[t];
+        const float top = std::max({m.positions[t].y, m.positions[t + 1].y, m.positions[t + 2].y});
+        const bool away = seenFromBehind && nrm.z > 0.99f;
+        const bool underside = nrm.y < -0.99f && top <= 0.15f;
+        if (away || underside) continue;
+        for (size_t k = 0; k < 3; ++k) keep.push_back(static_cast<uint32_t>(t + k));
+    }
+    auto compact = [&](auto& v) {
+        if (v.size() != n) return;
+        for (size_t i = 0; i < keep.size(); ++i) v[i] = v[keep[i]];
+        v.resize(keep.size());
+    };
+    compact(m.positions);
+    compact(m.normals);
+    compact(m.colors);
+    compact(m.uvs);
+    compact(m.glow);
+    compact(m.boneIndices);
+    compact(m.boneWeights);
+    m.indices.resize(keep.size());
+    for (size_t i = 0; i < keep.size(); ++i) m.indices[i] = static_cast<uint32_t>(i);
+    m.RecalculateBounds();
+}
+
 float Hash2(float x, float z) {
     const float h = std::sin(x * 12.9898f + z * 78.233f) * 43758.5453f;
     return h - std::floor(h);
@@ -156,9 +205,10 @@ void Bush(MeshBuilder& b, const Vector3& p, float size, Rng& rng) {
         b.SetColor(flowers[rng.Int(0, 3)]);
         for (int k = 0; k < 5; ++k) {
             const float a = rng.Range(0.0f, kTwoPi);
-            b.Sphere(p + Vector3(std::cos(a) * 0.55f * size, (0.5f + rng.Range(0.0f, 0.3f)) * size,
-                                 std::sin(a) * 0.5f * size),
-                     Vector3(0.08f), 0);
+            Blossom(b,
+                    p + Vector3(std::cos(a) * 0.55f * size, (0.5f + rng.Range(0.0f, 0.3f)) * size,
+                                std::sin(a) * 0.5f * size),
+                    0.08f);
         }
     }
 }
@@ -242,7 +292,12 @@ void Scenery(MeshBuilder& b, int variant, float s, Rng& rng) {
     }
 }
 
-rt::MeshPtr MakeRoadBlock(int variant) {
+// Laid along the road: seen from behind only.
+bool AlongTheRoad(const rt::GameObject& root) {
+    return std::fabs(root.rotation().w) > 0.99999f;
+}
+
+rt::MeshPtr MakeRoadBlock(int variant, bool seenFromBehind) {
     MeshBuilder b("RoadBlock" + std::to_string(variant));
     Road(b);
     b.SetFacetJitter(0.03f);
@@ -251,7 +306,9 @@ rt::MeshPtr MakeRoadBlock(int variant) {
     Rng rng(static_cast<uint32_t>(1000 + variant * 77));
     Scenery(b, variant, -1.0f, rng);
     Scenery(b, variant, 1.0f, rng);
-    return b.Build();
+    rt::MeshPtr mesh = b.Build();
+    DropUnseenFaces(*mesh, seenFromBehind);
+    return mesh;
 }
 
 rt::MeshPtr MakeClouds(int variant) {
@@ -325,8 +382,10 @@ void BuildWindGenerator(rt::GameObject& root) {
 
 void BuildRoadBlock(rt::GameObject& root, int variant) {
     variant = ((variant % kRoadBlockVariants) + kRoadBlockVariants) % kRoadBlockVariants;
-    rt::MeshPtr road = detail::CachedMesh("RoadBlock" + std::to_string(variant),
-                                          [variant] { return MakeRoadBlock(variant); });
+    const bool behind = AlongTheRoad(root);
+    rt::MeshPtr road =
+        detail::CachedMesh((behind ? "RoadBlock" : "RoadBlockAllSides") + std::to_string(variant),
+                           [variant, behind] { return MakeRoadBlock(variant, behind); });
     detail::AddMeshChild(root, "Road", road);
     rt::MeshPtr clouds = detail::CachedMesh("Clouds" + std::to_string(variant),
                                             [variant] { return MakeClouds(variant); });
@@ -486,10 +545,12 @@ void BuildWall(rt::GameObject& root, float length, float height, float thickness
     length = std::max(0.5f, length);
     height = std::max(0.6f, height);
     thickness = std::max(0.1f, thickness);
-    const std::string key = "Wall" + std::to_string(std::lround(length * 10.0f)) + "_" +
+    const bool behind = AlongTheRoad(root);
+    const std::string key = std::string(behind ? "Wall" : "WallAllSides") +
+                            std::to_string(std::lround(length * 10.0f)) + "_" +
                             std::to_string(std::lround(height * 10.0f)) + "_" +
                             std::to_string(std::lround(thickness * 100.0f));
-    rt::MeshPtr mesh = detail::CachedMesh(key, [length, height, thickness] {
+    rt::MeshPtr mesh = detail::CachedMesh(key, [length, height, thickness, behind] {
         MeshBuilder b("Wall");
         b.SetFacetJitter(0.05f);
         const float h = length * 0.5f;
@@ -525,12 +586,15 @@ void BuildWall(rt::GameObject& root, float length, float height, float thickness
             if (k % 2 == 1) {
                 b.SetColor(k % 4 == 1 ? Rgb(255, 130, 170) : Rgb(255, 236, 110));
                 for (float s : {-1.0f, 1.0f})
-                    b.Sphere({s * (thickness * 0.5f + 0.01f), rng.Range(foot + 0.3f, top - 0.2f),
-                              z + rng.Range(-0.2f, 0.2f)},
-                             Vector3(0.06f), 0);
+                    Blossom(b,
+                            {s * (thickness * 0.5f + 0.01f), rng.Range(foot + 0.3f, top - 0.2f),
+                             z + rng.Range(-0.2f, 0.2f)},
+                            0.06f);
             }
         }
-        return b.Build();
+        rt::MeshPtr built = b.Build();
+        DropUnseenFaces(*built, behind);
+        return built;
     });
     root.AddComponent<rt::MeshRenderer>(mesh, VertexColorMaterial());
 }

@@ -106,6 +106,37 @@ TEST_F(NullRenderTest, CullingMaskLayersAndDisabledRenderers) {
     EXPECT_EQ(null.stats().culled, 1);
 }
 
+// Past the horizon of the bent world, what stays below the line of sight that grazes the road
+// is not drawn; what rises above it is, and a flat world hides nothing.
+TEST_F(NullRenderTest, TheBendHidesLowThingsPastTheHorizon) {
+    struct Case {
+        float curvature, y, z;
+        bool drawn;
+    } cases[] = {
+        {2.0f, 0.75f, 20.0f, true},    // before the horizon
+        {2.0f, 0.75f, 110.0f, false},  // low, far past it
+        {2.0f, 12.0f, 110.0f, true},   // high enough to show over it
+        {0.0f, 0.75f, 110.0f, true},   // no bend, no horizon
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "curvature " << c.curvature << " at y " << c.y << ", z " << c.z);
+        rt::ShaderGlobals::SetFloat("_Curvature", c.curvature);
+        rt::ShaderGlobals::SetFloat("_Trimming", 0.06f);
+        rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+            AddCamera(s, {0, 3.1f, 0}, 14.0f);
+            GameObject& coin = s.CreateObject("Coin");
+            coin.setLocalPosition({0, c.y, c.z});
+            art::BuildCoin(coin);
+        });
+        null.Render(s, 540, 960);
+        EXPECT_EQ(null.stats().meshItems, c.drawn ? 1 : 0);
+        EXPECT_EQ(null.stats().culled, c.drawn ? 0 : 1);
+    }
+    rt::ShaderGlobals::SetFloat("_Curvature", 0.0f);
+    rt::ShaderGlobals::SetFloat("_Trimming", 0.0f);
+}
+
 TEST_F(NullRenderTest, CamerasByDepthAndUiLayers) {
     rt::Camera* main = nullptr;
     rt::Camera* ui = nullptr;

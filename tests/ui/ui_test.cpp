@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/animation.h"
 #include "platform/render.h"
@@ -525,6 +526,63 @@ TEST_F(TextTest, LabelsMakeGlyphQuadsPlacedByAlignment) {
     EXPECT_EQ(Draw()[0].quads.size(), 21u);  // spaces draw nothing
     t.setText("");
     EXPECT_TRUE(Draw()[0].quads.empty());
+}
+
+// Unchanged canvases keep last frame's quads: every input of a quad must make them anew.
+TEST_F(TextTest, KeptQuadsFollowEveryChangeOfTheirInputs) {
+    auto& panel = rt::ui::Panel(*root, "P", At(Anchor::Center, Vector2(0), Vector2(600, 300)),
+                                glm::vec4(0, 0, 1, 1), 0.0f, false);
+    rt::Text& label = rt::ui::Label(panel.gameObject(), "L", "Score", Fill(), 60.0f,
+                                    rt::ui::colors::kWhite, rt::TextAlign::Center, false, false);
+    auto sprite = std::make_shared<rt::Bitmap>();
+    sprite->width = sprite->height = 4;
+    sprite->rgba.assign(64, 255);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<void(const std::vector<rt::UiQuad>&)> check;
+    } cases[] = {
+        {"panel colour", [&] { panel.setColor(glm::vec4(1, 0, 0, 1)); },
+         [](const auto& q) { EXPECT_EQ(q[0].color, glm::vec4(1, 0, 0, 1)); }},
+        {"label colour", [&] { label.setColor(glm::vec4(0, 1, 0, 1)); },
+         [](const auto& q) { EXPECT_EQ(q.back().color, glm::vec4(0, 1, 0, 1)); }},
+        {"label text", [&] { label.setText("Best"); },
+         [](const auto& q) { EXPECT_EQ(q.size(), 5u); }},
+        {"font size", [&] { label.fontSize = 120.0f; },
+         [](const auto& q) { EXPECT_GT(q.back().y1 - q.back().y0, 30.0f); }},
+        {"position",
+         [&] {
+             panel.gameObject().setLocalPosition({100, 0, 0});
+         },
+         [](const auto& q) { EXPECT_FLOAT_EQ(q[0].x0, 270.0f - 150.0f + 50.0f); }},
+        {"sprite", [&] { panel.sprite = sprite; },
+         [&](const auto& q) { EXPECT_EQ(q[0].image, rt::ImageRef(sprite)); }},
+        {"shadow", [&] { panel.AddShadow(Vector2(0, -10), 0.0f, glm::vec4(0, 0, 0, 0.5f)); },
+         [](const auto& q) { EXPECT_EQ(q[0].color, glm::vec4(0, 0, 0, 0.5f)); }},
+        {"label hidden", [&] { label.gameObject().SetActive(false); },
+         [](const auto& q) { EXPECT_EQ(q.size(), 2u); }},  // the shadow and the panel
+        {"panel disabled", [&] { panel.setEnabled(false); },
+         [](const auto& q) { EXPECT_TRUE(q.empty()); }},  // its shadow goes with it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<rt::UiQuad> before = Draw()[0].quads;
+        EXPECT_EQ(Draw()[0].quads.size(), before.size());  // nothing changed: the same quads
+        c.change();
+        const std::vector<rt::UiQuad> after = Draw()[0].quads;
+        c.check(after);
+        // The renderer's source hands out the very same quads, uncopied.
+        std::vector<rt::UiLayer> kept;
+        rt::BuildUiLayers(scene(), kept);
+        ASSERT_EQ(kept.size(), 1u);
+        ASSERT_NE(kept[0].kept, nullptr);
+        EXPECT_TRUE(kept[0].quads.empty());
+        ASSERT_EQ(kept[0].drawn().size(), after.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(kept[0].drawn()[i].x0, after[i].x0);
+            EXPECT_EQ(kept[0].drawn()[i].color, after[i].color);
+        }
+    }
 }
 
 TEST_F(TextTest, WrapAndShrinkKeepTextInsideItsRect) {
