@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. With --sanitize: the same under ASan and UBSan.
+# Sets up, builds and runs every test, the browser's included. With --sanitize: the native
+# suites again under ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,5 +16,8 @@ bash scripts/build.sh "$dir" "${flags[@]}"
 # No display and no sound device are needed: tests pick the offscreen and dummy drivers.
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-cd "$dir"
-ctest --output-on-failure -j"$(nproc 2>/dev/null || echo 2)"
+(cd "$dir" && ctest --output-on-failure -j"$(nproc 2>/dev/null || echo 2)")
+# The browser build's tests in headless Chromium (once; the sanitizers are for the native build).
+if [ "${1:-}" != "--sanitize" ]; then
+  bash scripts/web.sh --test
+fi
