@@ -24,6 +24,13 @@ rt::GameObject* FindActiveIn(const rt::GameObject& root, const std::string& name
     return nullptr;
 }
 
+// True when the named control is showing (under `within`, or anywhere) and can be pressed.
+bool Interactable(rt::Scene& scene, const rt::GameObject* within, const char* name) {
+    rt::GameObject* o = within ? FindActiveIn(*within, name) : scene.Find(name);
+    auto* s = o ? o->GetComponent<rt::Selectable>() : nullptr;
+    return s != nullptr && s->interactable();
+}
+
 bool IsWithin(const rt::GameObject* o, const rt::GameObject& root) {
     for (; o != nullptr; o = o->parent())
         if (o == &root) return true;
@@ -62,6 +69,7 @@ void AppBot::EnterScene(rt::Runtime& runtime) {
     runner_.reset();
     inRun_ = false;
     panelShown_ = -1.0;
+    chestTried_ = false;
     target_.clear();
     if (FindRunner(scene) != nullptr) {
         inRun_ = true;
@@ -161,12 +169,26 @@ rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
     } else if (rt::GameObject* results = scene.Find("LosePanel")) {
         if (panelShown_ < 0.0) {
             panelShown_ = 0.0;
-            choice_ = (Draw() & 1u) ? "Restart" : "Menu";
+            const uint64_t r = Draw();
+            choice_ = (r & 1u) ? "Restart" : "Menu";
+            wantsReward_ = (r >> 1) % 3 == 0;  // one panel in three, when a video is ready
         }
         panelShown_ += dt;
-        if (panelShown_ >= resultsDwell) TryTap(runtime, choice_.c_str(), results);
+        if (panelShown_ < resultsDwell) return pending_;
+        if (wantsReward_ && Interactable(scene, results, "Rewarded")) {
+            TryTap(runtime, "Rewarded", results);
+            if (pending_.mouseDown) wantsReward_ = false;
+        } else {
+            TryTap(runtime, choice_.c_str(), results);
+        }
     } else if (!inRun_ && !TryTap(runtime, "Skip")) {
-        TryTap(runtime, "GO");
+        // A ready chest is opened once a visit before the next run.
+        if (!chestTried_ && Interactable(scene, nullptr, "Chest")) {
+            TryTap(runtime, "Chest");
+            if (pending_.mouseDown) chestTried_ = true;
+        } else {
+            TryTap(runtime, "GO");
+        }
     }
     return pending_;
 }

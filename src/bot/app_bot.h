@@ -70,6 +70,8 @@ private:
     double panelShown_ = -1.0;  // real seconds the results panel has been up (-1: not up)
     std::string target_;        // the control being waited on
     std::string choice_;        // on the results panel: "Restart" or "Menu"
+    bool wantsReward_ = false;  // on the results panel: watch the rewarded video first
+    bool chestTried_ = false;   // in the menu: the chest has been tapped this visit
     rt::InputFrame pending_;    // this frame's tap, if any
     bool inRun_ = false;        // this scene holds a run still being played
     bool pressHeld_ = false;    // the last frame left the pointer down
