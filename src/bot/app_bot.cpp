@@ -1,6 +1,7 @@
 #include "bot/app_bot.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "bot/autoplay.h"
 #include "platform/runtime.h"
@@ -29,6 +30,19 @@ bool Interactable(rt::Scene& scene, const rt::GameObject* within, const char* na
     rt::GameObject* o = within ? FindActiveIn(*within, name) : scene.Find(name);
     auto* s = o ? o->GetComponent<rt::Selectable>() : nullptr;
     return s != nullptr && s->interactable();
+}
+
+// The number a label under `o` shows (a price, a balance); -1 when none does.
+long ShownNumber(const rt::GameObject* o) {
+    if (o == nullptr) return -1;
+    if (auto* t = o->GetComponent<rt::Text>(); t && !t->text().empty()) {
+        char* end = nullptr;
+        const long v = std::strtol(t->text().c_str(), &end, 10);
+        if (*end == '\0') return v;
+    }
+    for (const auto& ch : o->children())
+        if (long v = ShownNumber(ch.get()); v >= 0) return v;
+    return -1;
 }
 
 bool IsWithin(const rt::GameObject* o, const rt::GameObject& root) {
@@ -70,6 +84,7 @@ void AppBot::EnterScene(rt::Runtime& runtime) {
     inRun_ = false;
     panelShown_ = -1.0;
     chestTried_ = false;
+    shopping_ = Shopping::Not;
     target_.clear();
     if (FindRunner(scene) != nullptr) {
         inRun_ = true;
@@ -182,13 +197,56 @@ rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
             TryTap(runtime, choice_.c_str(), results);
         }
     } else if (!inRun_ && !TryTap(runtime, "Skip")) {
-        // A ready chest is opened once a visit before the next run.
-        if (!chestTried_ && Interactable(scene, nullptr, "Chest")) {
-            TryTap(runtime, "Chest");
-            if (pending_.mouseDown) chestTried_ = true;
-        } else {
-            TryTap(runtime, "GO");
-        }
+        if (!VisitMenu(runtime)) TryTap(runtime, "GO");
     }
     return pending_;
+}
+
+bool AppBot::VisitMenu(rt::Runtime& runtime) {
+    if (!shopAndChest) return false;
+    rt::Scene& scene = runtime.scene();
+    // A ready chest is opened once a visit.
+    if (!chestTried_ && Interactable(scene, nullptr, "Chest")) {
+        TryTap(runtime, "Chest");
+        if (pending_.mouseDown) chestTried_ = true;
+        return true;
+    }
+    rt::GameObject* shop = scene.Find("Shop");
+    switch (shopping_) {
+        case Shopping::Not:
+            if (!Interactable(scene, nullptr, "Store")) return false;
+            TryTap(runtime, "Store");
+            if (pending_.mouseDown) shopping_ = Shopping::Browsing;
+            return true;
+        case Shopping::Browsing: {
+            if (shop == nullptr) {  // the panel opens on the next frame, or not at all
+                if (sinceTap_ > 2.0) shopping_ = Shopping::Done;
+                return shopping_ != Shopping::Done;
+            }
+            const long coins = ShownNumber(FindActiveIn(*shop, "ShopCoins"));
+            // The dearest item the balance on screen pays for.
+            for (int n = 10; n >= 2; --n) {
+                const std::string num = std::to_string(n);
+                const long price = ShownNumber(FindActiveIn(*shop, "Price" + num));
+                if (price < 0 || coins < price || !Interactable(scene, shop, ("Buy" + num).c_str()))
+                    continue;
+                TryTap(runtime, ("Buy" + num).c_str(), shop);
+                if (pending_.mouseDown) shopping_ = Shopping::Leaving;
+                return true;
+            }
+            shopping_ = Shopping::Leaving;
+            return true;
+        }
+        case Shopping::Leaving:
+            if (shop == nullptr) {
+                shopping_ = Shopping::Done;
+                return false;
+            }
+            TryTap(runtime, "ShopClose", shop);
+            if (pending_.mouseDown) shopping_ = Shopping::Done;
+            return true;
+        case Shopping::Done:
+            return false;
+    }
+    return false;
 }

@@ -42,6 +42,8 @@ public:
     double letGoAfter = 0.0;
     // Real seconds a control must be in view before it is tapped, and between two taps.
     double dwell = 0.4;
+    // In the menu: open a ready chest and look into the shop once a visit.
+    bool shopAndChest = true;
     // Real seconds the results panel is shown before the bot chooses.
     double resultsDwell = 1.0;
     // One line per scene entered, control tapped and run ended.
@@ -57,6 +59,8 @@ private:
     void WatchRun(rt::Runtime& runtime);
     // True when the control is in view: tapped now, or waited on.
     bool TryTap(rt::Runtime& runtime, const char* name, rt::GameObject* within = nullptr);
+    // In the menu: the chest, then the shop (buying what the balance on screen affords).
+    bool VisitMenu(rt::Runtime& runtime);
     rt::InputFrame Tap(Vector2 at);
     rt::InputFrame Lift();
     uint64_t Draw();
@@ -72,6 +76,8 @@ private:
     std::string choice_;        // on the results panel: "Restart" or "Menu"
     bool wantsReward_ = false;  // on the results panel: watch the rewarded video first
     bool chestTried_ = false;   // in the menu: the chest has been tapped this visit
+    enum class Shopping { Not, Browsing, Leaving, Done };
+    Shopping shopping_ = Shopping::Not;  // in the menu: one look into the shop a visit
     rt::InputFrame pending_;    // this frame's tap, if any
     bool inRun_ = false;        // this scene holds a run still being played
     bool pressHeld_ = false;    // the last frame left the pointer down

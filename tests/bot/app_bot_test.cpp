@@ -113,7 +113,9 @@ TEST(AppBot, GoesRoundTheWholeAppByTaps) {
         return static_cast<int>(std::count(scenes.begin(), scenes.end(), name));
     };
     EXPECT_EQ(app.clicks["GO"], visits(scenes::kMainMenu) - (scenes.back() == scenes::kMainMenu));
-    EXPECT_EQ(app.clicks["Store"], 0);
+    // One look into the shop a menu visit (this stand-in's shop never opens).
+    EXPECT_LE(app.clicks["Store"], visits(scenes::kMainMenu));
+    EXPECT_GE(app.clicks["Store"], visits(scenes::kMainMenu) - 1);
     // The rating panel shields "GO": it is closed first.
     EXPECT_EQ(app.clicks["RateClose"], 1);
     if (visits(scenes::kMainMenu) > 0) {
@@ -159,6 +161,7 @@ TEST(AppBot, WaitsOnControlsThatCannotTakeATap) {
             rt::ui::Panel(root, "Curtain", Fill(), rt::ui::colors::kDim, 0.0f, false);
         }
         AppBot bot;
+        bot.shopAndChest = false;
         rt::HeadlessOptions ho;
         ho.frames = 120;
         rt::RunHeadless(app.runtime, &bot, ho);
