@@ -1,5 +1,8 @@
 #include "scenes/menu_parts.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/animation.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -50,6 +53,25 @@ void AddMesh(rt::GameObject& obj, const rt::MeshPtr& mesh) {
     obj.AddComponent<rt::MeshRenderer>(mesh, art::VertexColorMaterial());
 }
 
+// On a landscape screen the menu's buttons take the middle: the camera slides so the chicken
+// stands in the free space to their right. Portrait keeps it in the middle.
+class StageFraming : public rt::Component {
+public:
+    rt::Camera* camera = nullptr;
+    float distance = 8.2f;  // from the camera to the chicken
+    void Update() override {
+        const rt::ScreenInfo& s = runtime().screen;
+        const float aspect = s.height > 0 ? static_cast<float>(s.width) / s.height : 1.0f;
+        const float halfWidth =
+            std::tan(glm::radians(camera->fieldOfView) * 0.5f) * aspect * distance;
+        const float side = std::clamp((aspect - 1.0f) / 0.33f, 0.0f, 1.0f) * 0.62f * halfWidth;
+        Vector3 p = gameObject().localPosition();
+        if (p.x == side) return;
+        p.x = side;
+        gameObject().setLocalPosition(p);
+    }
+};
+
 }  // namespace
 
 rt::GameObject& AddMenuStage(rt::Scene& scene, bool visuals) {
@@ -66,6 +88,7 @@ rt::GameObject& AddMenuStage(rt::Scene& scene, bool visuals) {
     auto& cam = camObj.AddComponent<rt::Camera>();
     cam.fieldOfView = 38.0f;
     cam.cullingMask = ~layers::Bit(layers::kUI);
+    camObj.AddComponent<StageFraming>().camera = &cam;
 
     rt::GameObject& podium = scene.CreateObject("Podium");
     rt::GameObject& chicken = scene.CreateObject("MenuChicken");
