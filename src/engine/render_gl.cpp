@@ -18,6 +18,16 @@ namespace rt {
 
 namespace {
 
+// The sky's colour along a view direction, shared by the sky and by what fades into it.
+const char* kSkyColor = R"(
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+vec3 SkyColor(vec3 dir) {
+    float t = smoothstep(-0.02, 0.55, dir.y);
+    return mix(uSkyHorizon, uSkyTop, pow(t, 0.8));
+}
+)";
+
 const char* kMainVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -43,6 +53,7 @@ out vec4 vColor;
 out vec2 vUV;
 out float vGlow;
 out float vDist;
+out vec3 vSky;  // the sky behind the point as drawn; smooth enough to take per vertex
 void main() {
 #ifdef SKINNED
     mat4 m = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
@@ -58,6 +69,7 @@ void main() {
         float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
         wp.y -= uBend.x * 0.0005 * d * d;
     }
+    vSky = SkyColor(normalize(wp.xyz - uCamPos));
     vNormal = n;
     vColor = aColor;
     vUV = aUV;
@@ -72,6 +84,7 @@ in vec4 vColor;
 in vec2 vUV;
 in float vGlow;
 in float vDist;
+in vec3 vSky;
 out vec4 fragColor;
 uniform sampler2D uTex;
 uniform vec4 uColor;
@@ -85,6 +98,7 @@ uniform vec3 uAmbGround;
 uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, end, on
 uniform vec4 uFade;  // near start, near end, far start, far end (0: off)
+uniform float uFadeToSky;  // the pass clears to the sky: the far fade ends in it
 uniform float uAdditive;
 // Ordered 4x4 dither threshold of this pixel, in (0, 1).
 float Dither() {
@@ -116,9 +130,14 @@ void main() {
     // A soft shoulder above 0.72: brightly lit whites keep their shading instead of
     // clipping to one flat white.
     c = min(c, vec3(0.72)) + 0.28 * (1.0 - exp(-max(c - 0.72, 0.0) / 0.28));
-    float f = uFog.z > 0.5 ? smoothstep(uFog.x, uFog.y, vDist) : 0.0;
-    if (uFade.w > 0.0) f = max(f, smoothstep(uFade.z, uFade.w, vDist));
-    c = uAdditive > 0.5 ? c * (1.0 - f) : mix(c, uFogColor, f);
+    float haze = uFog.z > 0.5 ? smoothstep(uFog.x, uFog.y, vDist) : 0.0;
+    float fade = uFade.w > 0.0 ? smoothstep(uFade.z, uFade.w, vDist) : 0.0;
+    float f = max(haze, fade);
+    vec3 target = uFogColor;
+    // Faded out, a surface is the sky behind it: above the horizon the sky is bluer than the
+    // fog, and a far tower or cloud in fog colour would show as a pale shape.
+    if (fade > 0.0 && uFadeToSky > 0.5) target = mix(target, vSky, fade / f);
+    c = uAdditive > 0.5 ? c * (1.0 - f) : mix(c, target, f);
     fragColor = vec4(c, base.a);
 }
 )";
@@ -202,14 +221,9 @@ in vec2 vNdc;
 out vec4 fragColor;
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
 void main() {
     vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(p.xyz / p.w - uCamPos);
-    float t = smoothstep(-0.02, 0.55, dir.y);
-    vec3 c = mix(uHorizon, uTop, pow(t, 0.8));
-    fragColor = vec4(c, 1.0);
+    fragColor = vec4(SkyColor(normalize(p.xyz / p.w - uCamPos)), 1.0);
 }
 )";
 
@@ -408,11 +422,13 @@ std::string GlRenderer::Impl::Init() {
     if (epoxy_gl_version() < (es ? 30 : 33)) return "the GL context is older than ES 3.0 / 3.3";
     const char* builds[4] = {"", "#define TEXTURED\n", "#define SKINNED\n",
                              "#define SKINNED\n#define TEXTURED\n"};
+    const std::string mainVs = std::string(kSkyColor) + kMainVS;
+    const std::string skyFs = std::string(kSkyColor) + kSkyFS;
     for (int i = 0; i < 4; ++i)
-        if (std::string err = Compile(mains[i], kMainVS, kMainFS, builds[i]); !err.empty())
+        if (std::string err = Compile(mains[i], mainVs.c_str(), kMainFS, builds[i]); !err.empty())
             return err;
     for (auto [p, vs, fs] : {std::tuple{&quad, kQuadVS, kQuadFS}, std::tuple{&ui, kUiVS, kUiFS},
-                             std::tuple{&sky, kSkyVS, kSkyFS}}) {
+                             std::tuple{&sky, kSkyVS, skyFs.c_str()}}) {
         std::string err = Compile(*p, vs, fs);
         if (!err.empty()) return err;
     }
@@ -583,6 +599,9 @@ Program& GlRenderer::Impl::UseMain(const detail::Pass& pass, bool skinned, bool 
         glUniform3fv(p.loc("uLightColor"), 1, &look.lightColor[0]);
         glUniform3fv(p.loc("uAmbSky"), 1, &look.ambientSky[0]);
         glUniform3fv(p.loc("uAmbGround"), 1, &look.ambientGround[0]);
+        glUniform3fv(p.loc("uSkyTop"), 1, &look.skyTop[0]);
+        glUniform3fv(p.loc("uSkyHorizon"), 1, &look.skyHorizon[0]);
+        glUniform1f(p.loc("uFadeToSky"), pass.clear == Camera::Clear::Sky ? 1.0f : 0.0f);
         p.passStamp = passStamp;
     } else if (current != &p) {
         glUseProgram(p.id);
@@ -741,8 +760,8 @@ void GlRenderer::Impl::DrawPass(const detail::Pass& pass) {
         const glm::mat4 inv = glm::inverse(pass.viewProj);
         glUniformMatrix4fv(sky.loc("uInvViewProj"), 1, GL_FALSE, &inv[0][0]);
         glUniform3fv(sky.loc("uCamPos"), 1, &pass.camPos[0]);
-        glUniform3fv(sky.loc("uTop"), 1, &look.skyTop[0]);
-        glUniform3fv(sky.loc("uHorizon"), 1, &look.skyHorizon[0]);
+        glUniform3fv(sky.loc("uSkyTop"), 1, &look.skyTop[0]);
+        glUniform3fv(sky.loc("uSkyHorizon"), 1, &look.skyHorizon[0]);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++drawCalls;

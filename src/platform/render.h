@@ -286,8 +286,9 @@ public:
     glm::vec3 fogColor{0.74f, 0.89f, 1.0f};
     float fogStart = 40.0f;
     float fogEnd = 125.0f;
-    // Everything, fogged material or not, dissolves into the fog colour from farFadeStart to
-    // farFadeEnd (units from the camera), so what appears at the far end fades in. 0: off.
+    // Everything, fogged material or not, dissolves from farFadeStart to farFadeEnd (units from
+    // the camera) into the sky behind it, or into the fog colour for a camera that clears to
+    // something else, so what appears at the far end fades in. 0: off.
     float farFadeStart = 0.0f;
     float farFadeEnd = 0.0f;
     // Surfaces closer to the camera than nearFadeEnd thin out in a fixed dither, gone at

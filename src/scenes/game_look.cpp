@@ -109,8 +109,8 @@ void WarmBlockLooks(rt::Scene& scene, const track::BlockLibrary& library) {
 
 void AddWorld(rt::Scene& scene, GameSceneRefs&) {
     auto& look = scene.system<rt::RenderSettings>();
-    // Road blocks are laid about 80 units ahead of the runner, some 82 from the camera: by
-    // then everything has faded into the haze, so scenery never pops into view.
+    // Road blocks are laid about 80 units ahead of the runner, some 82 from the camera: that
+    // far everything has faded into the sky behind it, so scenery never pops into view.
     look.farFadeStart = 52.0f;
     look.farFadeEnd = 80.0f;
     // Obstacles the runner has passed sweep by the camera when it changes lanes: they thin

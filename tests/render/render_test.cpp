@@ -475,20 +475,29 @@ TEST(GlProfileTest, DesktopCoreContextDrawsTheDemo) {
 
 namespace {
 
-// Surfaces very near the camera dissolve, and everything past the far fade, fogged material
-// or not, is the fog colour: nothing is cut open by the near plane or pops in far away.
-TEST_F(GlRenderTest, NearAndFarFades) {
-    const glm::vec3 fogColor(1.0f, 0.0f, 1.0f);
+rt::MeshPtr UnitCube() {
     art::MeshBuilder b("Cube");
     b.Box(Vector3(0), Vector3(1));
-    const rt::MeshPtr cube = b.Build();
-    auto green = rt::Material::Make("Green", glm::vec4(0, 1, 0, 1));
-    green->unlit = true;
-    green->curved = false;
-    auto unfogged = rt::Material::Make("GreenNoFog", glm::vec4(0, 1, 0, 1));
-    unfogged->unlit = true;
-    unfogged->curved = false;
-    unfogged->fog = false;
+    return b.Build();
+}
+
+// One unlit colour on a straight world, so a pixel shows the colour and the fades alone.
+rt::MaterialPtr Flat(const char* name, const glm::vec4& color, bool fog) {
+    auto m = rt::Material::Make(name, color);
+    m->unlit = true;
+    m->curved = false;
+    m->fog = fog;
+    return m;
+}
+
+// Surfaces very near the camera dissolve, and under a camera that clears to a colour everything
+// past the far fade, fogged material or not, is the fog colour: nothing is cut open by the near
+// plane or pops in far away.
+TEST_F(GlRenderTest, NearAndFarFades) {
+    const glm::vec3 fogColor(1.0f, 0.0f, 1.0f);
+    const rt::MeshPtr cube = UnitCube();
+    const rt::MaterialPtr green = Flat("Green", glm::vec4(0, 1, 0, 1), true);
+    const rt::MaterialPtr unfogged = Flat("GreenNoFog", glm::vec4(0, 1, 0, 1), false);
     struct Box {
         const char* what;
         Vector3 at;
@@ -541,6 +550,66 @@ TEST_F(GlRenderTest, NearAndFarFades) {
             EXPECT_GT(c.r, 200);
             EXPECT_GT(c.b, 200);
         }
+    }
+}
+
+// Past the far fade a surface is the sky behind it: up in the sky, bluer than the fog, as well
+// as on the horizon, so a far cloud or tower leaves no pale shape where it stands. Nearer, it
+// shows.
+TEST_F(GlRenderTest, PastTheFarFadeIsTheSkyBehindIt) {
+    const rt::MeshPtr cube = UnitCube();
+    const rt::MaterialPtr white = Flat("White", glm::vec4(1), true);
+    const rt::MaterialPtr unfogged = Flat("WhiteNoFog", glm::vec4(1), false);
+    struct Box {
+        const char* what;
+        Vector3 at;
+        rt::MaterialPtr material;
+        bool sky;  // else it shows against the sky
+    };
+    const Box boxes[] = {
+        {"a cloud high up", {10.0f, 45.0f, 100.0f}, unfogged, true},
+        {"a tower's top", {-15.0f, 22.0f, 95.0f}, white, true},
+        {"on the horizon", {0.0f, 3.0f, 110.0f}, white, true},
+        {"halfway into the fade", {0.0f, 20.0f, 60.0f}, unfogged, false},
+    };
+    std::vector<rt::MeshRenderer*> renderers;
+    rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+        auto& look = s.system<rt::RenderSettings>();
+        look.skyTopColor = glm::vec3(0.2f, 0.4f, 0.9f);
+        look.skyHorizonColor = look.fogColor = glm::vec3(0.8f, 0.9f, 1.0f);
+        look.fogStart = 40.0f;
+        look.fogEnd = 125.0f;
+        look.farFadeStart = 50.0f;
+        look.farFadeEnd = 80.0f;
+        AddCamera(s, {0, 3, 0}, 0.0f).farClip = 300.0f;
+        for (const Box& box : boxes) {
+            GameObject& o = s.CreateObject(box.what);
+            o.setLocalPosition(box.at);
+            o.setLocalScale(Vector3(6.0f));
+            renderers.push_back(&o.AddComponent<rt::MeshRenderer>(cube, box.material));
+        }
+    });
+    runtime->Frame(1.0 / 60, {});
+    gl->Render(s, 540, 960);
+    ASSERT_TRUE(gl->ReadPixels(px, w, h));
+    const std::vector<uint8_t> drawn = px;
+    for (rt::MeshRenderer* r : renderers) r->setEnabled(false);
+    gl->Render(s, 540, 960);
+    ASSERT_TRUE(gl->ReadPixels(px, w, h));
+    const rt::Camera& cam = *s.Find("Camera")->GetComponent<rt::Camera>();
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.what);
+        const glm::ivec2 p = Project(cam, box.at - Vector3(0, 0, 3.0f));
+        ASSERT_TRUE(p.x > 0 && p.x < w && p.y > 0 && p.y < h);
+        const glm::u8vec3 sky = At(p.x, p.y);
+        const size_t i = (static_cast<size_t>(p.y) * w + p.x) * 4;
+        const glm::ivec3 d =
+            glm::abs(glm::ivec3(drawn[i], drawn[i + 1], drawn[i + 2]) - glm::ivec3(sky));
+        const int most = std::max({d.r, d.g, d.b});
+        if (box.sky)
+            EXPECT_LE(most, 3) << "stands out by " << most;
+        else
+            EXPECT_GT(most, 20) << "not drawn";
     }
 }
 
