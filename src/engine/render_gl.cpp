@@ -18,16 +18,6 @@ namespace rt {
 
 namespace {
 
-// The sky's colour along a view direction, shared by the sky and by what fades into it.
-const char* kSkyColor = R"(
-uniform vec3 uSkyTop;
-uniform vec3 uSkyHorizon;
-vec3 SkyColor(vec3 dir) {
-    float t = smoothstep(-0.02, 0.55, dir.y);
-    return mix(uSkyHorizon, uSkyTop, pow(t, 0.8));
-}
-)";
-
 const char* kMainVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -53,7 +43,6 @@ out vec4 vColor;
 out vec2 vUV;
 out float vGlow;
 out float vDist;
-out vec3 vSky;  // the sky behind the point as drawn; smooth enough to take per vertex
 void main() {
 #ifdef SKINNED
     mat4 m = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
@@ -69,7 +58,6 @@ void main() {
         float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
         wp.y -= uBend.x * 0.0005 * d * d;
     }
-    vSky = SkyColor(normalize(wp.xyz - uCamPos));
     vNormal = n;
     vColor = aColor;
     vUV = aUV;
@@ -84,7 +72,6 @@ in vec4 vColor;
 in vec2 vUV;
 in float vGlow;
 in float vDist;
-in vec3 vSky;
 out vec4 fragColor;
 uniform sampler2D uTex;
 uniform vec4 uColor;
@@ -98,7 +85,8 @@ uniform vec3 uAmbGround;
 uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, end, on
 uniform vec4 uFade;  // near start, near end, far start, far end (0: off)
-uniform float uFadeToSky;  // the pass clears to the sky: the far fade ends in it
+uniform float uFadeBehind;  // the far fade ends in what was drawn behind, not the fog colour
+uniform float uTransparent;  // blended: its own alpha counts too
 uniform float uAdditive;
 // Ordered 4x4 dither threshold of this pixel, in (0, 1).
 float Dither() {
@@ -133,12 +121,18 @@ void main() {
     float haze = uFog.z > 0.5 ? smoothstep(uFog.x, uFog.y, vDist) : 0.0;
     float fade = uFade.w > 0.0 ? smoothstep(uFade.z, uFade.w, vDist) : 0.0;
     float f = max(haze, fade);
-    vec3 target = uFogColor;
-    // Faded out, a surface is the sky behind it: above the horizon the sky is bluer than the
-    // fog, and a far tower or cloud in fog colour would show as a pale shape.
-    if (fade > 0.0 && uFadeToSky > 0.5) target = mix(target, vSky, fade / f);
-    c = uAdditive > 0.5 ? c * (1.0 - f) : mix(c, target, f);
-    fragColor = vec4(c, base.a);
+    if (uAdditive > 0.5) {
+        fragColor = vec4(c * (1.0 - f), base.a);
+    } else if (uFadeBehind > 0.5) {
+        // Faded out, a surface is whatever is behind it: the sky, bluer than the fog above the
+        // horizon, and the far clouds on it. A far tower leaves no shape of its own on either.
+        // Of the haze, only what the fade leaves is fog.
+        float keep = 1.0 - fade;
+        c = mix(c, uFogColor, keep > 0.0 ? (f - fade) / keep : 0.0);
+        fragColor = vec4(c, (uTransparent > 0.5 ? base.a : 1.0) * keep);
+    } else {
+        fragColor = vec4(mix(c, uFogColor, f), base.a);
+    }
 }
 )";
 
@@ -208,22 +202,26 @@ void main() { fragColor = texture(uTex, vUV) * vColor; }
 )";
 
 const char* kSkyVS = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vDir;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    // Unnormalised, the view ray through a far-plane point is linear across the screen.
+    vec4 q = uInvViewProj * vec4(p, 1.0, 1.0);
+    vDir = q.xyz - uCamPos * q.w;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFS = R"(
-in vec2 vNdc;
+in vec3 vDir;
 out vec4 fragColor;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
 void main() {
-    vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    fragColor = vec4(SkyColor(normalize(p.xyz / p.w - uCamPos)), 1.0);
+    float t = smoothstep(-0.02, 0.55, normalize(vDir).y);
+    fragColor = vec4(mix(uSkyHorizon, uSkyTop, pow(t, 0.8)), 1.0);
 }
 )";
 
@@ -303,7 +301,13 @@ struct GlRenderer::Impl {
     GLuint Texture(const Bitmap* img);
     void MakeAtlas();
     void Sweep();
+    // A pass that clears to the sky draws it first when anything fades far away: faded, a
+    // surface blends into what is behind it.
+    bool FadesBehind(const detail::Pass& pass) const {
+        return pass.clear == Camera::Clear::Sky && list.look.farFadeEnd > 0.0f;
+    }
     void DrawPass(const detail::Pass& pass);
+    void DrawSky(const detail::Pass& pass);
     void DrawBatch(const detail::Pass& pass, const detail::MeshBatch& b, bool transparent);
     void DrawQuads(const detail::Pass& pass, const std::vector<detail::QuadVertex>& v, bool add);
     void DrawUi(const UiLayer& layer);
@@ -422,13 +426,11 @@ std::string GlRenderer::Impl::Init() {
     if (epoxy_gl_version() < (es ? 30 : 33)) return "the GL context is older than ES 3.0 / 3.3";
     const char* builds[4] = {"", "#define TEXTURED\n", "#define SKINNED\n",
                              "#define SKINNED\n#define TEXTURED\n"};
-    const std::string mainVs = std::string(kSkyColor) + kMainVS;
-    const std::string skyFs = std::string(kSkyColor) + kSkyFS;
     for (int i = 0; i < 4; ++i)
-        if (std::string err = Compile(mains[i], mainVs.c_str(), kMainFS, builds[i]); !err.empty())
+        if (std::string err = Compile(mains[i], kMainVS, kMainFS, builds[i]); !err.empty())
             return err;
     for (auto [p, vs, fs] : {std::tuple{&quad, kQuadVS, kQuadFS}, std::tuple{&ui, kUiVS, kUiFS},
-                             std::tuple{&sky, kSkyVS, skyFs.c_str()}}) {
+                             std::tuple{&sky, kSkyVS, kSkyFS}}) {
         std::string err = Compile(*p, vs, fs);
         if (!err.empty()) return err;
     }
@@ -599,9 +601,7 @@ Program& GlRenderer::Impl::UseMain(const detail::Pass& pass, bool skinned, bool 
         glUniform3fv(p.loc("uLightColor"), 1, &look.lightColor[0]);
         glUniform3fv(p.loc("uAmbSky"), 1, &look.ambientSky[0]);
         glUniform3fv(p.loc("uAmbGround"), 1, &look.ambientGround[0]);
-        glUniform3fv(p.loc("uSkyTop"), 1, &look.skyTop[0]);
-        glUniform3fv(p.loc("uSkyHorizon"), 1, &look.skyHorizon[0]);
-        glUniform1f(p.loc("uFadeToSky"), pass.clear == Camera::Clear::Sky ? 1.0f : 0.0f);
+        glUniform1f(p.loc("uFadeBehind"), FadesBehind(pass) ? 1.0f : 0.0f);
         p.passStamp = passStamp;
     } else if (current != &p) {
         glUseProgram(p.id);
@@ -624,6 +624,10 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
     glUniform1f(p.loc("uAdditive"), mat.additive ? 1.0f : 0.0f);
     const detail::SceneLook& look = list.look;
     glUniform3f(p.loc("uFog"), look.fogStart, look.fogEnd, look.fog && mat.fog ? 1.0f : 0.0f);
+    const bool farFade = mat.farFade && look.farFadeEnd > 0.0f;
+    glUniform4f(p.loc("uFade"), look.nearFadeStart, look.nearFadeEnd,
+                farFade ? look.farFadeStart : 0.0f, farFade ? look.farFadeEnd : 0.0f);
+    glUniform1f(p.loc("uTransparent"), transparent ? 1.0f : 0.0f);
     if (b.skinned && b.boneCount > 0)
         glUniformMatrix4fv(p.loc("uBones[0]"), static_cast<GLsizei>(b.boneCount), GL_FALSE,
                            &list.bones[b.firstBone][0][0]);
@@ -641,6 +645,10 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                                 GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
+    } else if (farFade && FadesBehind(pass)) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_TRUE);
     } else {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
@@ -718,6 +726,25 @@ void GlRenderer::Impl::DrawUi(const UiLayer& layer) {
     }
 }
 
+void GlRenderer::Impl::DrawSky(const detail::Pass& pass) {
+    // At the far plane, under everything.
+    const detail::SceneLook& look = list.look;
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glUseProgram(sky.id);
+    current = nullptr;
+    const glm::mat4 inv = glm::inverse(pass.viewProj);
+    glUniformMatrix4fv(sky.loc("uInvViewProj"), 1, GL_FALSE, &inv[0][0]);
+    glUniform3fv(sky.loc("uCamPos"), 1, &pass.camPos[0]);
+    glUniform3fv(sky.loc("uSkyTop"), 1, &look.skyTop[0]);
+    glUniform3fv(sky.loc("uSkyHorizon"), 1, &look.skyHorizon[0]);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls;
+    ++triangles;
+}
+
 void GlRenderer::Impl::DrawPass(const detail::Pass& pass) {
     glViewport(pass.x, pass.y, pass.w, pass.h);
     glScissor(pass.x, pass.y, pass.w, pass.h);
@@ -749,24 +776,10 @@ void GlRenderer::Impl::DrawPass(const detail::Pass& pass) {
 
     ++passStamp;
     current = nullptr;
+    if (FadesBehind(pass)) DrawSky(pass);
     for (const auto& b : pass.opaque) DrawBatch(pass, b, false);
-    if (pass.clear == Camera::Clear::Sky) {
-        // After the opaque surfaces, at the far plane: only the pixels they left get shaded.
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glDepthMask(GL_FALSE);
-        glUseProgram(sky.id);
-        current = nullptr;
-        const glm::mat4 inv = glm::inverse(pass.viewProj);
-        glUniformMatrix4fv(sky.loc("uInvViewProj"), 1, GL_FALSE, &inv[0][0]);
-        glUniform3fv(sky.loc("uCamPos"), 1, &pass.camPos[0]);
-        glUniform3fv(sky.loc("uSkyTop"), 1, &look.skyTop[0]);
-        glUniform3fv(sky.loc("uSkyHorizon"), 1, &look.skyHorizon[0]);
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++drawCalls;
-        ++triangles;
-    }
+    // Else after the opaque surfaces: only the pixels they left get shaded.
+    if (pass.clear == Camera::Clear::Sky && !FadesBehind(pass)) DrawSky(pass);
     DrawQuads(pass, pass.shadows, false);
     current = nullptr;  // the quads took another program
     for (const auto& b : pass.transparent) DrawBatch(pass, b, true);

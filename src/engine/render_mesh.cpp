@@ -95,6 +95,7 @@ Material::Material(const Material& o)
       doubleSided(o.doubleSided),
       curved(o.curved),
       fog(o.fog),
+      farFade(o.farFade),
       renderQueue(o.renderQueue),
       id_(g_nextMaterialId.fetch_add(1)) {}
 

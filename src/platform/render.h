@@ -91,8 +91,11 @@ public:
     bool transparent = false;  // alpha-blended, drawn after the opaque surfaces
     bool additive = false;     // with transparent: adds light instead of blending
     bool doubleSided = false;
-    bool curved = true;   // bent by the world curvature
-    bool fog = true;      // fades into the fog colour with distance
+    bool curved = true;  // bent by the world curvature
+    bool fog = true;     // fades into the fog colour with distance
+    // Dissolves with the scene's far fade. Off: a sky layer beyond it, which the faded scenery
+    // shows through; give it a renderQueue below the scenery's so it is drawn first.
+    bool farFade = true;
     int renderQueue = 0;  // within opaque or transparent: lower first
 
     uint64_t id() const { return id_; }
@@ -287,8 +290,9 @@ public:
     float fogStart = 40.0f;
     float fogEnd = 125.0f;
     // Everything, fogged material or not, dissolves from farFadeStart to farFadeEnd (units from
-    // the camera) into the sky behind it, or into the fog colour for a camera that clears to
-    // something else, so what appears at the far end fades in. 0: off.
+    // the camera) into what is drawn behind it, the sky and the sky layers on it, or into the
+    // fog colour for a camera that clears to something else, so what appears at the far end
+    // fades in. 0: off.
     float farFadeStart = 0.0f;
     float farFadeEnd = 0.0f;
     // Surfaces closer to the camera than nearFadeEnd thin out in a fixed dither, gone at

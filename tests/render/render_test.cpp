@@ -553,24 +553,31 @@ TEST_F(GlRenderTest, NearAndFarFades) {
     }
 }
 
-// Past the far fade a surface is the sky behind it: up in the sky, bluer than the fog, as well
-// as on the horizon, so a far cloud or tower leaves no pale shape where it stands. Nearer, it
-// shows.
-TEST_F(GlRenderTest, PastTheFarFadeIsTheSkyBehindIt) {
+// Past the far fade a surface is what is behind it: the sky, bluer than the fog up high, or a
+// far cloud that stands beyond the fade, drawn whole. A far tower leaves no shape of its own on
+// either. Nearer, a surface shows.
+TEST_F(GlRenderTest, PastTheFarFadeIsWhatIsBehindIt) {
     const rt::MeshPtr cube = UnitCube();
     const rt::MaterialPtr white = Flat("White", glm::vec4(1), true);
     const rt::MaterialPtr unfogged = Flat("WhiteNoFog", glm::vec4(1), false);
+    const rt::MaterialPtr red = Flat("Red", glm::vec4(1, 0, 0, 1), true);
+    const rt::MaterialPtr skyLayer = Flat("FarCloud", glm::vec4(1), false);
+    skyLayer->farFade = false;
+    skyLayer->renderQueue = -1;
     struct Box {
         const char* what;
         Vector3 at;
+        Vector3 size;
         rt::MaterialPtr material;
-        bool sky;  // else it shows against the sky
+        bool fadesOut;  // else it shows against the sky
     };
     const Box boxes[] = {
-        {"a cloud high up", {10.0f, 45.0f, 100.0f}, unfogged, true},
-        {"a tower's top", {-15.0f, 22.0f, 95.0f}, white, true},
-        {"on the horizon", {0.0f, 3.0f, 110.0f}, white, true},
-        {"halfway into the fade", {0.0f, 20.0f, 60.0f}, unfogged, false},
+        {"a cloud high up", {10.0f, 45.0f, 100.0f}, Vector3(6.0f), unfogged, true},
+        {"a tower's top", {-15.0f, 22.0f, 95.0f}, Vector3(6.0f), white, true},
+        {"on the horizon", {0.0f, 3.0f, 110.0f}, Vector3(6.0f), white, true},
+        {"halfway into the fade", {0.0f, 20.0f, 60.0f}, Vector3(6.0f), unfogged, false},
+        {"a far cloud", {26.0f, 51.0f, 200.0f}, {30.0f, 14.0f, 2.0f}, skyLayer, false},
+        {"a tower's top before it", {12.0f, 25.0f, 95.0f}, Vector3(6.0f), red, true},
     };
     std::vector<rt::MeshRenderer*> renderers;
     rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
@@ -585,28 +592,31 @@ TEST_F(GlRenderTest, PastTheFarFadeIsTheSkyBehindIt) {
         for (const Box& box : boxes) {
             GameObject& o = s.CreateObject(box.what);
             o.setLocalPosition(box.at);
-            o.setLocalScale(Vector3(6.0f));
+            o.setLocalScale(box.size);
             renderers.push_back(&o.AddComponent<rt::MeshRenderer>(cube, box.material));
         }
     });
     runtime->Frame(1.0 / 60, {});
-    gl->Render(s, 540, 960);
-    ASSERT_TRUE(gl->ReadPixels(px, w, h));
-    const std::vector<uint8_t> drawn = px;
-    for (rt::MeshRenderer* r : renderers) r->setEnabled(false);
-    gl->Render(s, 540, 960);
-    ASSERT_TRUE(gl->ReadPixels(px, w, h));
+    // Everything; without what fades out; the sky alone.
+    std::vector<uint8_t> pictures[3];
+    for (int k = 0; k < 3; ++k) {
+        for (size_t b = 0; b < renderers.size(); ++b)
+            renderers[b]->setEnabled(k == 0 || (k == 1 && !boxes[b].fadesOut));
+        gl->Render(s, 540, 960);
+        ASSERT_TRUE(gl->ReadPixels(px, w, h));
+        pictures[k] = px;
+    }
     const rt::Camera& cam = *s.Find("Camera")->GetComponent<rt::Camera>();
     for (const Box& box : boxes) {
         SCOPED_TRACE(box.what);
-        const glm::ivec2 p = Project(cam, box.at - Vector3(0, 0, 3.0f));
+        const glm::ivec2 p = Project(cam, box.at - Vector3(0, 0, box.size.z * 0.5f));
         ASSERT_TRUE(p.x > 0 && p.x < w && p.y > 0 && p.y < h);
-        const glm::u8vec3 sky = At(p.x, p.y);
+        const std::vector<uint8_t>& behind = pictures[box.fadesOut ? 1 : 2];
         const size_t i = (static_cast<size_t>(p.y) * w + p.x) * 4;
-        const glm::ivec3 d =
-            glm::abs(glm::ivec3(drawn[i], drawn[i + 1], drawn[i + 2]) - glm::ivec3(sky));
-        const int most = std::max({d.r, d.g, d.b});
-        if (box.sky)
+        int most = 0;
+        for (size_t c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(pictures[0][i + c] - behind[i + c]));
+        if (box.fadesOut)
             EXPECT_LE(most, 3) << "stands out by " << most;
         else
             EXPECT_GT(most, 20) << "not drawn";
