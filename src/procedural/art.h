@@ -47,8 +47,8 @@ rt::SkinnedMeshRenderer& BuildGiantChef(rt::GameObject& root);
 inline constexpr float kRoadBlockLength = 79.9f;
 inline constexpr int kRoadBlockVariants = 3;
 // A road block centred on the root, kRoadBlockLength long along z: three lanes with markings,
-// kerbs, pavements, grass, trees, bushes, fences, houses, a wind generator (child
-// "WindGenerator" whose child "Rotor" turns about its own y axis) and clouds (child "Clouds").
+// kerbs, pavements, grass, trees, bushes, fences, houses and a wind generator (child
+// "WindGenerator" whose child "Rotor" turns about its own y axis).
 // A block laid along the road (the root not turned) is seen only from behind, by the runner's
 // camera, and leaves out the faces turned along +z; a turned one keeps them.
 void BuildRoadBlock(rt::GameObject& root, int variant);
@@ -98,6 +98,10 @@ rt::ParticleSystem& BuildCoinFlash(rt::GameObject& root);
 void BuildAircraft(rt::GameObject& root);
 // A wind generator tower on the root; child "Rotor" at the hub turns about its own y axis.
 void BuildWindGenerator(rt::GameObject& root);
+// A soft cloud of the far sky, one unit wide with its flat base about the root, facing -z. Never
+// bent, fogged or faded with distance; every cloud shares one mesh and material, so a sky of
+// them is one draw.
+rt::MeshRenderer& BuildSkyCloud(rt::GameObject& root);
 
 // A scene to look at: the chicken on the road with obstacles, coins, a car and a chef, a
 // camera behind and above it, sun, sky and fog.

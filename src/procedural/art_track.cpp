@@ -311,35 +311,6 @@ rt::MeshPtr MakeRoadBlock(int variant, bool seenFromBehind) {
     return mesh;
 }
 
-rt::MeshPtr MakeClouds(int variant) {
-    MeshBuilder b("Clouds" + std::to_string(variant));
-    Rng rng(static_cast<uint32_t>(500 + variant * 31));
-    b.SetColor(Rgb(255, 255, 255));
-    for (int k = 0; k < 4; ++k) {
-        const float s = (k % 2 == 0) ? -1.0f : 1.0f;
-        const Vector3 c(s * rng.Range(14.0f, 42.0f), rng.Range(20.0f, 30.0f),
-                        -kHalf + kRoadBlockLength * (static_cast<float>(k) + 0.5f) / 4.0f);
-        const int puffs = rng.Int(3, 5);
-        for (int p = 0; p < puffs; ++p) {
-            const float r = rng.Range(2.2f, 3.6f);
-            const Vector3 o((static_cast<float>(p) - puffs * 0.5f) * 2.6f, rng.Range(-0.3f, 1.0f),
-                            rng.Range(-1.5f, 1.5f));
-            b.Sphere(c + o, Vector3(r, r * 0.72f, r * 0.9f), 1, 0.08f, rng.Int(1, 9999));
-        }
-    }
-    return b.Build();
-}
-
-rt::MaterialPtr CloudMaterial() {
-    return detail::CachedMaterial("Cloud", [] {
-        auto m = rt::Material::Make("Cloud");
-        m->emissive = glm::vec3(0.18f, 0.19f, 0.22f);
-        m->curved = false;
-        m->fog = false;
-        return m;
-    });
-}
-
 rt::MeshPtr WindTowerMesh() {
     return detail::CachedMesh("WindTower", [] {
         MeshBuilder b("WindTower");
@@ -380,6 +351,41 @@ void BuildWindGenerator(rt::GameObject& root) {
     rotor.AddComponent<rt::MeshRenderer>(WindRotorMesh(), VertexColorMaterial());
 }
 
+rt::MeshRenderer& BuildSkyCloud(rt::GameObject& root) {
+    rt::MeshPtr mesh = detail::CachedMesh("SkyCloud", [] {
+        MeshBuilder b("SkyCloud");
+        // Sunlit tops, undersides a little bluer: the cloud sits in the sky's haze.
+        b.SetColorFn([](const Vector3&, const Vector3& n) {
+            return glm::mix(Rgb(218, 230, 246), Rgb(255, 255, 255),
+                            glm::clamp(n.y * 0.6f + 0.55f, 0.0f, 1.0f));
+        });
+        struct Puff {
+            Vector3 at;
+            float r;
+        };
+        // A flat base under a heap of puffs, deeper in the middle: turned, it shows another
+        // outline.
+        const Puff puffs[] = {{{-0.06f, 0.15f, 0.0f}, 0.21f},   {{0.19f, 0.1f, 0.05f}, 0.16f},
+                              {{-0.28f, 0.07f, -0.04f}, 0.13f}, {{0.08f, 0.26f, -0.05f}, 0.13f},
+                              {{0.36f, 0.04f, -0.02f}, 0.1f},   {{-0.42f, 0.02f, 0.03f}, 0.07f}};
+        b.Sphere({0.0f, 0.0f, 0.0f}, {0.45f, 0.09f, 0.17f}, 1, 0.06f, 11);
+        uint32_t seed = 12;
+        for (const Puff& p : puffs)
+            b.Sphere(p.at, Vector3(p.r, p.r * 0.92f, p.r * 0.9f), 1, 0.09f, seed++);
+        return b.Build();
+    });
+    rt::MaterialPtr material = detail::CachedMaterial("SkyCloud", [] {
+        auto m = rt::Material::Make("SkyCloud");
+        m->emissive = glm::vec3(0.18f, 0.19f, 0.22f);
+        m->curved = false;
+        m->fog = false;
+        m->farFade = false;
+        m->renderQueue = -1;  // under the far scenery, which fades into it
+        return m;
+    });
+    return root.AddComponent<rt::MeshRenderer>(mesh, material);
+}
+
 void BuildRoadBlock(rt::GameObject& root, int variant) {
     variant = ((variant % kRoadBlockVariants) + kRoadBlockVariants) % kRoadBlockVariants;
     const bool behind = AlongTheRoad(root);
@@ -387,10 +393,6 @@ void BuildRoadBlock(rt::GameObject& root, int variant) {
         detail::CachedMesh((behind ? "RoadBlock" : "RoadBlockAllSides") + std::to_string(variant),
                            [variant, behind] { return MakeRoadBlock(variant, behind); });
     detail::AddMeshChild(root, "Road", road);
-    rt::MeshPtr clouds = detail::CachedMesh("Clouds" + std::to_string(variant),
-                                            [variant] { return MakeClouds(variant); });
-    rt::GameObject& c = root.CreateChild("Clouds");
-    c.AddComponent<rt::MeshRenderer>(clouds, CloudMaterial());
     if (variant != 2) {
         const float x = variant == 0 ? 27.0f : -24.0f, z = variant == 0 ? 12.0f : -18.0f;
         rt::GameObject& wg = root.CreateChild("WindGenerator");

@@ -1,4 +1,6 @@
 // A still scene for looking at the art and the renderer.
+#include <cmath>
+
 #include "procedural/art.h"
 
 namespace art {
@@ -89,6 +91,15 @@ void BuildRenderDemo(rt::Scene& scene) {
     BuildRocketPickup(pickup);
 
     BuildAircraft(Place(scene, "Aircraft", {-14.0f, 17.0f, 75.0f}, 70.0f));
+
+    // Far clouds low over the horizon, turned to face the camera.
+    const Vector3 clouds[] = {
+        {-70.0f, 15.0f, 180.0f}, {8.0f, 20.0f, 200.0f}, {75.0f, 13.0f, 185.0f}};
+    for (const Vector3& at : clouds) {
+        rt::GameObject& c = Place(scene, "Cloud", at, glm::degrees(std::atan2(at.x, at.z)));
+        c.setLocalScale(Vector3(40.0f, 34.0f, 40.0f));
+        BuildSkyCloud(c);
+    }
 }
 
 }  // namespace art

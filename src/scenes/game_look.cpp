@@ -5,6 +5,7 @@
 #include "procedural/art.h"
 #include "scenes/game_parts.h"
 #include "track/CarsGO.h"
+#include "track/CloudLayer.h"
 #include "track/CurvedWorld.h"
 #include "track/HideWhenPassed.h"
 #include "track/Windpowergenerator.h"
@@ -107,6 +108,11 @@ void WarmBlockLooks(rt::Scene& scene, const track::BlockLibrary& library) {
     scene.Destroy(scratch);
 }
 
+namespace {
+// Spread over the layer's 160 degrees: two or three in a portrait view, six or seven wide.
+constexpr int kSkyClouds = 11;
+}  // namespace
+
 void AddWorld(rt::Scene& scene, GameSceneRefs&) {
     auto& look = scene.system<rt::RenderSettings>();
     // Road blocks are laid about 80 units ahead of the runner, some 82 from the camera: that
@@ -121,6 +127,11 @@ void AddWorld(rt::Scene& scene, GameSceneRefs&) {
     sun.setLocalRotation(glm::quat(glm::radians(Vector3(50.0f, -30.0f, 0.0f))));
     sun.AddComponent<rt::Light>();
     scene.CreateObject("CurvedWorld").AddComponent<CurvedWorld>();
+    // Clouds of their own, far beyond the fade: the road blocks' scenery reaches only as far
+    // as the fade, and a cloud that near would show only where the camera cannot see it.
+    auto& sky = scene.CreateObject("SkyClouds");
+    for (int i = 0; i < kSkyClouds; ++i) art::BuildSkyCloud(sky.CreateChild("Cloud"));
+    sky.AddComponent<CloudLayer>();
 }
 
 }  // namespace scenes

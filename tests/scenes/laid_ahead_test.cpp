@@ -7,11 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "../support/runtime_support.h"
-#include "bot/autoplay.h"
+#include "bot_run.h"
 #include "platform/render.h"
-#include "platform/scene.h"
-#include "scenes/scenes.h"
 
 namespace {
 
@@ -36,23 +33,20 @@ float Nearest(const rt::GameObject& block, const Vector3& camera) {
 }
 
 TEST(LaidAhead, NewBlocksJoinPastTheFarFade) {
-    rt::Runtime runtime(testsupport::RunOptions(3));
-    scenes::RegisterAll(runtime.scenes);
-    runtime.scenes.LoadNow(scenes::kGame);
-    rt::Scene& scene = runtime.scene();
+    BotRun run;
+    rt::Scene& scene = run.scene();
     const float fadeEnd = scene.system<rt::RenderSettings>().farFadeEnd;
     ASSERT_GT(fadeEnd, 0.0f);
     const rt::GameObject* spawners[] = {scene.Find("RoadSpawner"), scene.Find("Obs")};
     const rt::GameObject* camera = scene.Find("MainCamera");
     ASSERT_TRUE(spawners[0] && spawners[1] && camera);
 
-    AutoplayBot bot;
-    runtime.Frame(1.0 / 60, bot.Next(runtime));  // the first window is there from the start
+    run.Step();  // the first window is there from the start
     std::set<const rt::GameObject*> before[2] = {Blocks(*spawners[0]), Blocks(*spawners[1])};
     int laid = 0;
     // Three blocks of each, the last one laid in flight.
     for (int frame = 1; frame < 800; ++frame) {
-        runtime.Frame(1.0 / 60, bot.Next(runtime));
+        run.Step();
         for (int s = 0; s < 2; ++s) {
             std::set<const rt::GameObject*> now = Blocks(*spawners[s]);
             for (const rt::GameObject* block : now) {
