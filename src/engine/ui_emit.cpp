@@ -187,6 +187,14 @@ void BreakLines(const Font& f, const std::string& text, float maxWidth, std::vec
 
 }  // namespace
 
+// Scratch of the shaping, shared by every label of the system: steady frames allocate
+// nothing. (Not thread_local: a thread's first one waits for the dynamic linker's lock, which
+// the frame thread holds for tens of milliseconds while the GL driver loads.)
+struct UiSystem::ShapingScratch {
+    std::vector<uint32_t> para, cps;
+    std::vector<Line> lines;
+};
+
 UiSystem::UiSystem(Scene& scene) : scene_(scene) {}
 
 UiSystem::~UiSystem() = default;
@@ -217,22 +225,11 @@ struct UiSystem::ShapedText {
                alignment == t.alignment && bold == t.bold && wrap == t.wrap &&
                shrinkToFit == t.shrinkToFit && outline == t.outline && shadow == t.shadow;
     }
-    void Shape(const Text& t, const UiSystem::Node& n, Font& f);
+    void Shape(const Text& t, const UiSystem::Node& n, Font& f, ShapingScratch& sc);
 };
 
-namespace {
-// Scratch of the shaping, shared by every label: steady frames allocate nothing.
-struct ShapingScratch {
-    std::vector<uint32_t> para, cps;
-    std::vector<Line> lines;
-};
-ShapingScratch& Scratch() {
-    thread_local ShapingScratch s;
-    return s;
-}
-}  // namespace
-
-void UiSystem::ShapedText::Shape(const Text& t, const UiSystem::Node& n, Font& f) {
+void UiSystem::ShapedText::Shape(const Text& t, const UiSystem::Node& n, Font& f,
+                                 ShapingScratch& sc) {
     text = t.text();
     fontSize = t.fontSize;
     lineSpacing = t.lineSpacing;
@@ -255,7 +252,6 @@ void UiSystem::ShapedText::Shape(const Text& t, const UiSystem::Node& n, Font& f
     float size = t.fontSize;
     if (!(size > 0.0f) || sx <= 0.0f || sy <= 0.0f) return;
 
-    ShapingScratch& sc = Scratch();
     std::vector<Line>& lines = sc.lines;
     BreakLines(f, t.text(), t.wrap ? r.width / (sx * size) : 0.0f, sc.para, sc.cps, lines);
     const std::vector<uint32_t>& cps = sc.cps;
@@ -340,7 +336,10 @@ void UiSystem::EmitText(const Text& t, const Node& n, std::vector<UiQuad>& out) 
          (&font->AtlasFor(st.pixelsPerEm) == st.atlas && st.atlas->image.get() == st.atlasImage &&
           (st.atlasImage == nullptr ||
            (st.atlasImage->uid == st.atlasUid && st.atlasImage->version == st.atlasVersion))));
-    if (!fresh) st.Shape(t, n, *font);
+    if (!fresh) {
+        if (!scratch_) scratch_ = std::make_unique<ShapingScratch>();
+        st.Shape(t, n, *font, *scratch_);
+    }
 
     const glm::vec4 fill = Apply(n.tint, t.color());
     glm::vec4 rim = Apply(n.tint, t.outlineColor);

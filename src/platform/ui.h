@@ -377,6 +377,7 @@ public:
 
 private:
     struct ShapedText;  // a label's glyph quads, kept until its text, size or box changes
+    struct ShapingScratch;
     struct CanvasNodes {
         Canvas* canvas;
         std::vector<Node> nodes;
@@ -419,6 +420,7 @@ private:
     std::vector<std::vector<uint64_t>> layerInputs_;
     std::vector<uint64_t> inputs_;
     std::unordered_map<const Text*, std::unique_ptr<ShapedText>> shaped_;
+    std::unique_ptr<ShapingScratch> scratch_;
 };
 
 // The renderer's UI source: the layers of the scene's canvases (none without a canvas).
