@@ -8,6 +8,17 @@
 
 namespace rt {
 
+namespace {
+
+// A scene's canvases register with its UI system only when it goes live.
+bool HasCanvas(const Scene& scene) {
+    for (const Component* c : scene.allComponents())
+        if (c != nullptr && c->kind() == ComponentKind::Canvas) return true;
+    return false;
+}
+
+}  // namespace
+
 SceneManager::~SceneManager() {
     if (pending_ && pending_->worker_.joinable()) pending_->worker_.join();
 }
@@ -44,7 +55,7 @@ std::shared_ptr<LoadOperation> SceneManager::LoadSceneAsync(const std::string& n
         op->worker_ = std::thread([this, raw, name] {
             raw->scene_ = Build(name, raw);
             // Text atlases too, so that the first frame of the scene does not bake them.
-            if (auto* ui = raw->scene_->findSystem<UiSystem>()) ui->PrewarmText();
+            if (HasCanvas(*raw->scene_)) raw->scene_->system<UiSystem>().PrewarmText();
             raw->built_.store(true);
         });
     }
