@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <tuple>
 #include <unordered_map>
@@ -251,6 +252,11 @@ struct GpuTexture {
 
 struct Program {
     GLuint id = 0;
+    // Its sources; it is built when first drawn with, or in a spare moment before.
+    const char* vs = nullptr;
+    const char* fs = nullptr;
+    const char* defines = "";
+    bool failed = false;  // the driver refused it: what it would draw is left out
     uint64_t passStamp = 0;
     std::unordered_map<std::string, GLint> locs;
     GLint loc(const char* name) {
@@ -295,8 +301,10 @@ struct GlRenderer::Impl {
 
     ~Impl();
     std::string Init();
-    std::string Compile(Program& p, const char* vs, const char* fs, const char* defines = "");
-    Program& UseMain(const detail::Pass& pass, bool skinned, bool textured);
+    std::string Compile(Program& p);
+    bool Ready(Program& p);
+    void BuildOne();
+    Program* UseMain(const detail::Pass& pass, bool skinned, bool textured);
     GpuMesh& Upload(const MeshPtr& m);
     GLuint Texture(const Bitmap* img);
     void MakeAtlas();
@@ -332,12 +340,11 @@ GlRenderer::Impl::~Impl() {
         if (p->id) glDeleteProgram(p->id);
 }
 
-std::string GlRenderer::Impl::Compile(Program& p, const char* vs, const char* fs,
-                                      const char* defines) {
+std::string GlRenderer::Impl::Compile(Program& p) {
     const std::string head =
         std::string(es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                        : "#version 330 core\n") +
-        defines;
+        p.defines;
     auto stage = [&](GLenum type, const char* src, std::string& err) -> GLuint {
         const std::string text = head + src;
         const char* ptr = text.c_str();
@@ -356,9 +363,9 @@ std::string GlRenderer::Impl::Compile(Program& p, const char* vs, const char* fs
         return s;
     };
     std::string err;
-    GLuint v = stage(GL_VERTEX_SHADER, vs, err);
+    GLuint v = stage(GL_VERTEX_SHADER, p.vs, err);
     if (!v) return err;
-    GLuint f = stage(GL_FRAGMENT_SHADER, fs, err);
+    GLuint f = stage(GL_FRAGMENT_SHADER, p.fs, err);
     if (!f) {
         glDeleteShader(v);
         return err;
@@ -374,9 +381,28 @@ std::string GlRenderer::Impl::Compile(Program& p, const char* vs, const char* fs
     if (!ok) {
         char log[1024] = {0};
         glGetProgramInfoLog(p.id, sizeof(log) - 1, nullptr, log);
+        glDeleteProgram(p.id);
+        p.id = 0;
         return std::string("shader link failed: ") + log;
     }
     return "";
+}
+
+bool GlRenderer::Impl::Ready(Program& p) {
+    if (p.id != 0 || p.failed) return p.id != 0;
+    const std::string err = Compile(p);
+    if (err.empty()) return true;
+    p.failed = true;
+    std::fprintf(stderr, "render: %s; what it draws is left out\n", err.c_str());
+    return false;
+}
+
+void GlRenderer::Impl::BuildOne() {
+    for (Program* p : {&mains[0], &mains[1], &mains[2], &mains[3], &quad, &sky})
+        if (p->id == 0 && !p->failed) {
+            Ready(*p);
+            return;
+        }
 }
 
 void GlRenderer::Impl::MakeAtlas() {
@@ -426,14 +452,19 @@ std::string GlRenderer::Impl::Init() {
     if (epoxy_gl_version() < (es ? 30 : 33)) return "the GL context is older than ES 3.0 / 3.3";
     const char* builds[4] = {"", "#define TEXTURED\n", "#define SKINNED\n",
                              "#define SKINNED\n#define TEXTURED\n"};
-    for (int i = 0; i < 4; ++i)
-        if (std::string err = Compile(mains[i], kMainVS, kMainFS, builds[i]); !err.empty())
-            return err;
+    for (int i = 0; i < 4; ++i) {
+        mains[i].vs = kMainVS;
+        mains[i].fs = kMainFS;
+        mains[i].defines = builds[i];
+    }
     for (auto [p, vs, fs] : {std::tuple{&quad, kQuadVS, kQuadFS}, std::tuple{&ui, kUiVS, kUiFS},
                              std::tuple{&sky, kSkyVS, kSkyFS}}) {
-        std::string err = Compile(*p, vs, fs);
-        if (!err.empty()) return err;
+        p->vs = vs;
+        p->fs = fs;
     }
+    // Only the UI's now: the first screen is a canvas. The others follow one a frame or
+    // when first drawn with; a driver that refuses shaders is still found out here.
+    if (std::string err = Compile(ui); !err.empty()) return err;
     const uint8_t one[4] = {255, 255, 255, 255};
     glGenTextures(1, &white);
     glBindTexture(GL_TEXTURE_2D, white);
@@ -592,8 +623,9 @@ void GlRenderer::Impl::SetPassUniforms(Program& p, const detail::Pass& pass) {
     glUniform1i(p.loc("uTex"), 0);
 }
 
-Program& GlRenderer::Impl::UseMain(const detail::Pass& pass, bool skinned, bool textured) {
+Program* GlRenderer::Impl::UseMain(const detail::Pass& pass, bool skinned, bool textured) {
     Program& p = mains[(skinned ? 2 : 0) + (textured ? 1 : 0)];
+    if (!Ready(p)) return nullptr;
     if (p.passStamp != passStamp) {
         const detail::SceneLook& look = list.look;
         SetPassUniforms(p, pass);
@@ -607,7 +639,7 @@ Program& GlRenderer::Impl::UseMain(const detail::Pass& pass, bool skinned, bool 
         glUseProgram(p.id);
     }
     current = &p;
-    return p;
+    return &p;
 }
 
 void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBatch& b,
@@ -615,7 +647,9 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
     const Material& mat = *b.material;
     GpuMesh& g = Upload(b.mesh);
     const GLuint tex = Texture(mat.texture.get());
-    Program& p = UseMain(pass, b.skinned, tex != white);
+    Program* used = UseMain(pass, b.skinned, tex != white);
+    if (used == nullptr) return;
+    Program& p = *used;
     glUniform4fv(p.loc("uColor"), 1, &mat.color[0]);
     glUniform3fv(p.loc("uEmissive"), 1, &mat.emissive[0]);
     glUniform1f(p.loc("uGlow"), mat.glow);
@@ -668,7 +702,7 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
 
 void GlRenderer::Impl::DrawQuads(const detail::Pass& pass, const std::vector<detail::QuadVertex>& v,
                                  bool add) {
-    if (v.empty()) return;
+    if (v.empty() || !Ready(quad)) return;
     SetPassUniforms(quad, pass);
     glUniform1f(quad.loc("uAdditive"), add ? 1.0f : 0.0f);
     glActiveTexture(GL_TEXTURE0);
@@ -691,7 +725,7 @@ void GlRenderer::Impl::DrawQuads(const detail::Pass& pass, const std::vector<det
 
 void GlRenderer::Impl::DrawUi(const UiLayer& layer) {
     const std::vector<UiQuad>& quads = layer.drawn();
-    if (quads.empty()) return;
+    if (quads.empty() || !Ready(ui)) return;
     std::vector<float>& v = uiVertices;
     v.clear();
     for (const UiQuad& q : quads) {
@@ -728,6 +762,7 @@ void GlRenderer::Impl::DrawUi(const UiLayer& layer) {
 
 void GlRenderer::Impl::DrawSky(const detail::Pass& pass) {
     // At the far plane, under everything.
+    if (!Ready(sky)) return;
     const detail::SceneLook& look = list.look;
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -823,6 +858,7 @@ std::string GlRenderer::contextDescription() const {
 void GlRenderer::Render(Scene& scene, int width, int height) {
     Impl& d = *impl_;
     if (width <= 0 || height <= 0) return;
+    if (d.frame > 0) d.BuildOne();  // the first frame is on screen: one shader more a frame
     detail::BuildFrame(scene, width, height, ui_, d.list);
     d.drawCalls = 0;
     d.triangles = 0;
