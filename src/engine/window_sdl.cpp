@@ -8,6 +8,11 @@
 
 #include "platform/window.h"
 
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#define COOPDASH_GLX_FOR_EPOXY 1
+#endif
+
 namespace rt {
 
 int Window::openWindows_ = 0;
@@ -63,6 +68,18 @@ void SetContextAttributes(bool es) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+#ifdef COOPDASH_GLX_FOR_EPOXY
+// libepoxy asks at every GL function's first call whether the context is GLX, and while no
+// GLX library is loaded each asking searches the library folders for one (an EGL context,
+// SDL's offscreen and Wayland drivers): 100-odd searches, a dozen milliseconds at start.
+// With the GLX library loaded it finds no GLX context at once and goes on to EGL.
+void LoadGlxForEpoxy() {
+    for (const char* lib : {"libGLX.so.1", "libGL.so.1"})
+        if (dlopen(lib, RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD) != nullptr) return;
+    dlopen("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);  // kept to the end; none is fine too
+}
+#endif
+
 }  // namespace
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* error) {
@@ -109,6 +126,9 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* erro
     }
     if (w->context_ == nullptr) return fail("cannot open a window with OpenGL: " + lastError);
     SDL_GL_MakeCurrent(w->window_, static_cast<SDL_GLContext>(w->context_));
+#ifdef COOPDASH_GLX_FOR_EPOXY
+    LoadGlxForEpoxy();
+#endif
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);  // a refusal is harmless
     w->fullscreen_ = o.fullscreen;
     w->RefreshSize();
