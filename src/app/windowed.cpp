@@ -108,7 +108,9 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
     scenes::RegisterAll(runtime.scenes);
     // Services are in place before the first scene builds on the loader thread: a builder
     // may look them up.
-    scenes::SetUpGameMixer(runtime.SetService(std::make_unique<rt::AudioMixer>()));
+    rt::AudioMixer& mixer =
+        runtime.SetService(std::make_unique<rt::AudioMixer>(rt::AudioMixer::Mode::Device, true));
+    scenes::SetUpGameMixer(mixer);
     runtime.screen.width = wo.width;
     runtime.screen.height = wo.height;
     Session session(runtime, so, Mode::Window);
@@ -148,8 +150,8 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
         rt::FrameLimiter limiter(runtime.time.targetFrameRate());
         KeySwipes keys;
         FrameTimings timings;
-        // The sounds and the common font sizes are built once the first frame is up, while
-        // the loading scene shows: nothing then competes with the first frame.
+        // The sound card, the sounds and the common font sizes come once the first frame is
+        // up, while the loading scene shows: nothing then competes with the first frame.
         std::unique_ptr<procedural::AssetWarmup> warmup;
         double last = 1.0 / 60;
         while (!session.Done()) {
@@ -174,6 +176,7 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
                 timings.Add(MsSince(t0), loading, loadingScene,
                             runtime.scenesInstalled() != installed);
             if (!warmup) {
+                mixer.OpenDevice();
                 const float canvasScale = rt::Canvas::ScaleWithScreen(
                     Vector2(runtime.screen.width, runtime.screen.height), Vector2(1080.0f, 1920.0f),
                     0.5f);

@@ -65,11 +65,11 @@ float AudioMixer::DecibelsToGain(float dB) {
     return std::pow(10.0f, std::min(dB, 20.0f) / 20.0f);
 }
 
-AudioMixer::AudioMixer(Mode mode) : mode_(mode), serial_(gNextSerial.fetch_add(1)) {
+AudioMixer::AudioMixer(Mode mode, bool openLater) : mode_(mode), serial_(gNextSerial.fetch_add(1)) {
     groups_.push_back({"Master", -1, 0.0f});
     groupGain_.fill(0.0f);
     groupGain_[0] = 1.0f;
-    if (mode_ == Mode::Device) OpenDevice();
+    if (!openLater) OpenDevice();
 }
 
 AudioMixer::~AudioMixer() {
@@ -80,6 +80,8 @@ AudioMixer::~AudioMixer() {
 }
 
 void AudioMixer::OpenDevice() {
+    if (mode_ != Mode::Device || deviceTried_) return;
+    deviceTried_ = true;
 #ifdef COOPDASH_QUIET_ALSA
     QuietAlsa quiet;
 #endif

@@ -58,7 +58,8 @@ public:
         double startSeconds = 0.0;
     };
 
-    explicit AudioMixer(Mode mode = Mode::Device);
+    // `openLater`: a Device mixer leaves the card closed until OpenDevice; its voices wait.
+    explicit AudioMixer(Mode mode = Mode::Device, bool openLater = false);
     ~AudioMixer() override;
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
@@ -117,6 +118,10 @@ public:
     // Releases finished voices' clips; Silent mode also advances by the wall clock.
     void EndFrame() override;
 
+    // Opens the sound card of a Device mixer made to open later (a window does once its first
+    // frame is up: opening a card can take a while); nothing otherwise or a second time.
+    void OpenDevice();
+
 private:
     struct Voice {
         const AudioClip* clip = nullptr;
@@ -146,12 +151,12 @@ private:
     void RecomputeGainsLocked();
     template <bool kMix>
     void MixLocked(float* out, int frames);
-    void OpenDevice();
     static void Callback(void* self, uint8_t* stream, int len);
 
     Mode mode_;
     uint64_t serial_;
     uint32_t device_ = 0;
+    bool deviceTried_ = false;
     mutable std::mutex mutex_;
     std::array<Voice, kMaxVoices> voices_{};
     std::array<AudioClipPtr, kMaxVoices> clipRefs_{};  // keeps voices' clips alive

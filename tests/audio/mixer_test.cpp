@@ -1,6 +1,7 @@
 // The mixer and the audio source, rendered offline: gains, voices, pause, loops, groups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -442,6 +443,44 @@ TEST(AudioDevice, WithoutADeviceItRunsSilentAndKeepsTime) {
     mixer.EndFrame();
     EXPECT_GT(mixer.Position(v), 0.25);
     EXPECT_TRUE(mixer.IsActive(v));
+}
+
+// A mixer made to open later leaves its voices waiting until the card opens (once), and a
+// missing card is then told in one line as it would be at once.
+TEST(AudioDevice, OpenedLaterVoicesWaitForTheCard) {
+    struct Case {
+        const char* driver;
+        AudioMixer::Mode opened;
+    } cases[] = {{"dummy", AudioMixer::Mode::Device}, {"no-such-driver", AudioMixer::Mode::Silent}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        ScopedEnv env("SDL_AUDIODRIVER", c.driver);
+        testing::internal::CaptureStdout();
+        AudioMixer mixer(AudioMixer::Mode::Device, true);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(mixer.mode(), AudioMixer::Mode::Device);
+        AudioMixer::VoiceParams p;
+        p.loop = true;
+        auto v = mixer.Start(Ramp(48000), p);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        mixer.EndFrame();
+        EXPECT_EQ(mixer.Position(v), 0.0);
+
+        testing::internal::CaptureStdout();
+        mixer.OpenDevice();
+        mixer.OpenDevice();
+        const std::string said = testing::internal::GetCapturedStdout();
+        if (c.opened == AudioMixer::Mode::Device && mixer.mode() != c.opened) continue;  // no dummy
+        EXPECT_EQ(mixer.mode(), c.opened);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'),
+                  c.opened == AudioMixer::Mode::Silent ? 1 : 0)
+            << said;
+        for (int i = 0; i < 200 && mixer.Position(v) == 0.0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            mixer.EndFrame();
+        }
+        EXPECT_GT(mixer.Position(v), 0.0);
+    }
 }
 
 TEST(AudioDevice, DummyDriverCallsBackOnItsThread) {
