@@ -70,55 +70,65 @@ std::vector<uint32_t> GlyphSet() {
 
 constexpr int kBakedSizes[] = {16, 24, 32, 48, 64, 96, 128};
 
-// Squared distance transform of one line (Felzenszwalb and Huttenlocher).
-void Edt1d(const double* f, int n, double* d, int* v, double* z) {
-    int k = 0;
-    v[0] = 0;
-    z[0] = -1e30;
-    z[1] = 1e30;
-    for (int q = 1; q < n; ++q) {
-        double s = ((f[q] + q * q) - (f[v[k]] + v[k] * v[k])) / (2.0 * q - 2.0 * v[k]);
-        while (s <= z[k]) {
-            --k;
-            s = ((f[q] + q * q) - (f[v[k]] + v[k] * v[k])) / (2.0 * q - 2.0 * v[k]);
-        }
-        ++k;
-        v[k] = q;
-        z[k] = s;
-        z[k + 1] = 1e30;
-    }
-    k = 0;
-    for (int q = 0; q < n; ++q) {
-        while (z[k + 1] < q) ++k;
-        d[q] = (q - v[k]) * (q - v[k]) + f[v[k]];
+// best[x] = the least of sq[x + dx] + dx^2 for |dx| <= edge; `sq` readable `edge` past both
+// ends, `wide` a multiple of 8 (blocks of 8 become vector steps).
+void NearestAlongRow(int* __restrict best, const int* __restrict sq, int wide, int edge) {
+    std::copy(sq, sq + wide, best);
+    for (int dx = 1; dx <= edge; ++dx) {
+        const int dd = dx * dx;
+        for (int x = 0; x < wide; x += 8)
+            for (int k = x; k < x + 8; ++k)
+                best[k] = std::min(best[k], std::min(sq[k - dx], sq[k + dx]) + dd);
     }
 }
 
-// Outline coverage: the glyph grown by `radius` pixels, anti-aliased.
+// Outline coverage: the glyph grown by `radius` pixels, anti-aliased by the distance to the
+// nearest covered pixel (coverage >= 128). Past radius + 1 the outline is clear, so distances
+// are only found that far: `reach` pixels and beyond all count as `reach`, which keeps the
+// nearer ones exact and lets every pass run along rows of plain numbers.
 void OutlineOf(const std::vector<uint8_t>& cov, int w, int h, float radius,
                std::vector<uint8_t>& out) {
-    const int n = std::max(w, h);
-    std::vector<double> grid(static_cast<size_t>(w * h));
-    for (int i = 0; i < w * h; ++i) grid[size_t(i)] = cov[size_t(i)] >= 128 ? 0.0 : 1e20;
-    const size_t len = static_cast<size_t>(n);
-    std::vector<double> f(len), d(len), z(len + 1);
-    std::vector<int> v(len);
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) f[size_t(y)] = grid[size_t(y * w + x)];
-        Edt1d(f.data(), h, d.data(), v.data(), z.data());
-        for (int y = 0; y < h; ++y) grid[size_t(y * w + x)] = d[size_t(y)];
+    const int reach = static_cast<int>(std::ceil(radius)) + 2;
+    // The outline's coverage for each squared distance that can come out.
+    std::vector<uint8_t> alpha(static_cast<size_t>(reach * reach + 1));
+    for (size_t d2 = 0; d2 < alpha.size(); ++d2) {
+        const double a = std::clamp(radius + 1.0 - std::sqrt(static_cast<double>(d2)), 0.0, 1.0);
+        alpha[d2] = static_cast<uint8_t>(static_cast<int>(a * 255.0 + 0.5));
     }
+    // Up and down the columns: the distance to the nearest covered pixel in the column.
+    std::vector<int> col(static_cast<size_t>(w * h));
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) f[size_t(x)] = grid[size_t(y * w + x)];
-        Edt1d(f.data(), w, d.data(), v.data(), z.data());
-        for (int x = 0; x < w; ++x) grid[size_t(y * w + x)] = d[size_t(x)];
+        const uint8_t* c = &cov[size_t(y * w)];
+        int* g = &col[size_t(y * w)];
+        const int* above = y > 0 ? g - w : nullptr;
+        for (int x = 0; x < w; ++x)
+            g[x] = c[x] >= 128 ? 0 : above ? std::min(above[x] + 1, reach) : reach;
     }
+    std::vector<int> rowNear(size_t(h), reach);  // the least column distance of the row
+    for (int y = h - 1; y >= 0; --y) {
+        int* g = &col[size_t(y * w)];
+        if (y + 1 < h)
+            for (int x = 0; x < w; ++x) g[x] = std::min(g[x], g[x + w] + 1);
+        for (int x = 0; x < w; ++x) rowNear[size_t(y)] = std::min(rowNear[size_t(y)], g[x]);
+    }
+    // Along the rows: the least of dx^2 + column distance^2 within reach on either side.
+    const int edge = reach - 1;
+    const int wide = (w + 7) / 8 * 8;
+    std::vector<int> sq(static_cast<size_t>(wide + 2 * edge));
+    std::vector<int> best(static_cast<size_t>(wide));
     out.resize(size_t(w * h));
-    for (int i = 0; i < w * h; ++i) {
-        const double dist = std::sqrt(grid[size_t(i)]);
-        const double a = std::clamp(radius + 1.0 - dist, 0.0, 1.0);
-        const int c = std::max(static_cast<int>(cov[size_t(i)]), static_cast<int>(a * 255.0 + 0.5));
-        out[size_t(i)] = static_cast<uint8_t>(c);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* c = &cov[size_t(y * w)];
+        uint8_t* o = &out[size_t(y * w)];
+        if (rowNear[size_t(y)] >= reach) {  // nothing within reach of this row
+            std::copy(c, c + w, o);
+            continue;
+        }
+        const int* g = &col[size_t(y * w)];
+        std::fill(sq.begin(), sq.end(), reach * reach);
+        for (int x = 0; x < w; ++x) sq[size_t(x + edge)] = g[x] * g[x];
+        NearestAlongRow(best.data(), sq.data() + edge, wide, edge);
+        for (int x = 0; x < w; ++x) o[x] = std::max(c[x], alpha[size_t(best[size_t(x)])]);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "platform/animation.h"
@@ -498,6 +499,51 @@ TEST_F(TextTest, WidthsAreSane) {
     EXPECT_LT(width("88888"), 400.0f);
     t.bold = true;
     EXPECT_GT(width("Score"), 0.0f);
+}
+
+// The rim of a glyph is its fill grown by the outline radius: each texel's coverage follows
+// its distance to the nearest texel the fill covers at least half, fading out over the pixel
+// past the radius, and never less than the fill's own.
+TEST_F(TextTest, OutlinesAreTheFillGrownByTheRadius) {
+    struct Case {
+        bool bold;
+        int pixels;
+        uint32_t cp;
+    } cases[] = {{false, 16, '.'}, {false, 24, 'O'}, {true, 48, 'W'},
+                 {true, 96, 'A'},  {true, 24, 'i'},  {false, 128, '&'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c.cp)) + " at " + std::to_string(c.pixels));
+        rt::Font* font = rt::Font::Get(c.bold);
+        ASSERT_NE(font, nullptr);
+        const rt::Font::Atlas& atlas = font->AtlasFor(static_cast<float>(c.pixels));
+        const rt::Font::Glyph* g = atlas.Find(c.cp);
+        ASSERT_TRUE(g != nullptr && !g->empty);
+        const rt::Bitmap& img = *atlas.image;
+        const int x0 = static_cast<int>(std::lround(g->u0 * img.width));
+        const int y0 = static_cast<int>(std::lround(g->v0 * img.height));
+        const int w = static_cast<int>(std::lround(g->u1 * img.width)) - x0;
+        const int h = static_cast<int>(std::lround(g->v1 * img.height)) - y0;
+        const int rim = static_cast<int>(std::lround(g->ou * img.width));
+        auto alpha = [&](int x, int y) {
+            return static_cast<int>(img.rgba[(static_cast<size_t>(y) * img.width + x) * 4 + 3]);
+        };
+        const float radius = rt::Font::kOutlineEm * static_cast<float>(c.pixels);
+        int wrong = 0, covered = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double nearest = 1e9;
+                for (int v = 0; v < h; ++v)
+                    for (int u = 0; u < w; ++u)
+                        if (alpha(x0 + u, y0 + v) >= 128)
+                            nearest = std::min(nearest, std::hypot(u - x, v - y));
+                const double a = std::clamp(radius + 1.0 - nearest, 0.0, 1.0);
+                const int want = std::max(alpha(x0 + x, y0 + y), static_cast<int>(a * 255.0 + 0.5));
+                wrong += alpha(x0 + rim + x, y0 + y) != want;
+                covered += want > 0;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(covered, 0);
+    }
 }
 
 TEST_F(TextTest, LabelsMakeGlyphQuadsPlacedByAlignment) {
