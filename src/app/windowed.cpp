@@ -104,7 +104,9 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
         wo.height = so.height;
     }
     std::unique_ptr<rt::Window> window;  // outlives the runtime and its renderer
-    rt::Runtime runtime(options);
+    rt::RuntimeOptions ro = options;
+    ro.openStoreInBackground = true;  // while the window opens
+    rt::Runtime runtime(ro);
     scenes::RegisterAll(runtime.scenes);
     // Services are in place before the first scene builds on the loader thread: a builder
     // may look them up.

@@ -7,15 +7,28 @@ namespace rt {
 Runtime::Runtime(const RuntimeOptions& options) {
     services.random().Seed(options.seed);
     scenes.synchronous = options.synchronousLoads;
-    if (options.inMemoryStore)
+    if (options.inMemoryStore) {
         store_ = Store::InMemory();
-    else
-        store_ = Store::Open(options.storePath.empty() ? Store::DefaultPath() : options.storePath);
+    } else {
+        std::string path = options.storePath.empty() ? Store::DefaultPath() : options.storePath;
+        if (options.openStoreInBackground && kWorkerThreads)
+            storeOpening_ = std::thread([this, path] { store_ = Store::Open(path); });
+        else
+            store_ = Store::Open(path);
+    }
     scene_ = std::make_unique<Scene>(*this, "Empty");
     scene_->GoLive();
 }
 
+Store& Runtime::store() {
+    std::call_once(storeOpened_, [this] {
+        if (storeOpening_.joinable()) storeOpening_.join();
+    });
+    return *store_;
+}
+
 Runtime::~Runtime() {
+    store();  // an opening under way is waited for
     // Components of the scene may still talk to services while they go.
     scene_.reset();
     services_.clear();

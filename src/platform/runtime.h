@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <typeindex>
 #include <unordered_map>
 
@@ -35,9 +37,12 @@ struct ScreenInfo {
 
 struct RuntimeOptions {
     uint64_t seed = 0x5eed;
-    std::string storePath;       // "" with inMemoryStore false: Store::DefaultPath()
+    std::string storePath;  // "" with inMemoryStore false: Store::DefaultPath()
     bool inMemoryStore = false;
     bool synchronousLoads = false;
+    // The store file is opened on a thread of its own (a window opens meanwhile); the first
+    // store() waits for it. Builds without threads open it at once.
+    bool openStoreInBackground = false;
 };
 
 class Runtime {
@@ -52,7 +57,7 @@ public:
     Services services;
     SceneManager scenes{*this};
     ScreenInfo screen;
-    Store& store() { return *store_; }
+    Store& store();
 
     // The running scene (an empty one until a scene is loaded).
     Scene& scene() { return *scene_; }
@@ -86,6 +91,8 @@ public:
 
 private:
     std::unique_ptr<Store> store_;
+    std::thread storeOpening_;
+    std::once_flag storeOpened_;
     std::unique_ptr<Scene> scene_;
     uint64_t scenesInstalled_ = 0;
     std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;

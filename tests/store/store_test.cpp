@@ -16,8 +16,10 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
+#include "platform/runtime.h"
 #include "store_test_util.h"
 
 namespace {
@@ -195,6 +197,29 @@ TEST_F(StoreFile, ValuesSurviveReopening) {
     store.reset();
     store = OpenQuietly();
     EXPECT_FALSE(store->HasKey("gone")) << "clearing is saved too";
+}
+
+// A window's runtime opens its store on a thread of its own. What it then reads is what the
+// last run saved, whichever thread asks first; a runtime gone before asking still waits for
+// the opening.
+TEST_F(StoreFile, OpenedInTheBackgroundHoldsTheSavedProgress) {
+    if (!rt::kWorkerThreads) GTEST_SKIP() << "no threads in this build";
+    rt::RuntimeOptions o;
+    o.storePath = path_;
+    o.openStoreInBackground = true;
+    { rt::Runtime gone(o); }
+    {
+        rt::Runtime first(o);
+        first.store().SetInt("Coins", 7);
+    }
+    rt::Runtime runtime(o);
+    Store* seen[2] = {nullptr, nullptr};
+    std::thread loader([&] { seen[0] = &runtime.store(); });
+    seen[1] = &runtime.store();
+    loader.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(runtime.store().GetInt("Coins"), 7);
+    EXPECT_FALSE(runtime.store().inMemory());
 }
 
 TEST_F(StoreFile, EachWriteIsCommittedBeforeItReturns) {
