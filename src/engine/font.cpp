@@ -207,9 +207,10 @@ std::unique_ptr<Font::Atlas> Font::Impl::Bake(int px) const {
     img->width = width;
     img->height = height;
     img->rgba.assign(size_t(width) * size_t(height) * 4, 255);
-    for (size_t i = 3; i < img->rgba.size(); i += 4) img->rgba[i] = 0;
+    uint8_t* pixels = img->rgba.data();  // byte stores through the vector reload its data
+    for (size_t i = 3; i < img->rgba.size(); i += 4) pixels[i] = 0;
 
-    std::vector<uint8_t> bitmap, cov, outline;
+    std::vector<uint8_t> cov, outline;
     const float fw = static_cast<float>(width), fh = static_cast<float>(height);
     const float fpx = static_cast<float>(px);
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.cp < b.cp; });
@@ -217,19 +218,19 @@ std::unique_ptr<Font::Atlas> Font::Impl::Bake(int px) const {
         Glyph gl{};
         gl.empty = it.slotW == 0;
         if (!gl.empty) {
-            bitmap.assign(size_t(it.w * it.h), 0);
-            stbtt_MakeGlyphBitmap(&info, bitmap.data(), it.w, it.h, it.w, scale, scale, it.glyph);
             cov.assign(size_t(it.slotW * it.slotH), 0);
-            for (int r = 0; r < it.h; ++r)
-                for (int c = 0; c < it.w; ++c)
-                    cov[size_t((r + pad) * it.slotW + c + pad)] = bitmap[size_t(r * it.w + c)];
+            stbtt_MakeGlyphBitmap(&info, &cov[size_t(pad * it.slotW + pad)], it.w, it.h, it.slotW,
+                                  scale, scale, it.glyph);
             OutlineOf(cov, it.slotW, it.slotH, radius, outline);
             for (int r = 0; r < it.slotH; ++r) {
-                for (int c = 0; c < it.slotW; ++c) {
-                    const size_t fill = (size_t(it.sy + r) * size_t(width) + size_t(it.sx + c)) * 4;
-                    const size_t rim = fill + size_t(it.slotW) * 4;
-                    img->rgba[fill + 3] = cov[size_t(r * it.slotW + c)];
-                    img->rgba[rim + 3] = outline[size_t(r * it.slotW + c)];
+                uint8_t* fill =
+                    pixels + (size_t(it.sy + r) * size_t(width) + size_t(it.sx)) * 4 + 3;
+                uint8_t* rim = fill + size_t(it.slotW) * 4;
+                const uint8_t* c = &cov[size_t(r * it.slotW)];
+                const uint8_t* o = &outline[size_t(r * it.slotW)];
+                for (int k = 0; k < it.slotW; ++k) {
+                    fill[k * 4] = c[k];
+                    rim[k * 4] = o[k];
                 }
             }
             gl.x0 = static_cast<float>(it.ix0 - pad) / fpx;
