@@ -322,24 +322,26 @@ struct FontLibrary {
         return lib;
     }
 
-    // Every file of that name in the folders, the likeliest first.
-    static std::vector<std::string> FindFiles(const std::vector<std::string>& dirs,
-                                              const std::string& file) {
+    // Adds the files of that name in the folders not found yet: at the usual places in them,
+    // or (`deep`) anywhere a few levels down.
+    static void FindFiles(const std::vector<std::string>& dirs, const std::string& file, bool deep,
+                          std::vector<std::string>& found) {
         namespace fs = std::filesystem;
         std::error_code ec;
-        std::vector<std::string> found;
         auto add = [&](const fs::path& p) {
             std::string s = p.lexically_normal().string();
             if (std::find(found.begin(), found.end(), s) == found.end()) found.push_back(s);
         };
-        for (const std::string& d : dirs) {
-            if (d.empty()) continue;
-            for (const char* sub : {"", "dejavu", "truetype/dejavu", "TTF", "truetype"}) {
-                fs::path p = fs::path(d) / sub / file;
-                if (fs::is_regular_file(p, ec)) add(p);
+        if (!deep) {
+            for (const std::string& d : dirs) {
+                if (d.empty()) continue;
+                for (const char* sub : {"", "dejavu", "truetype/dejavu", "TTF", "truetype"}) {
+                    fs::path p = fs::path(d) / sub / file;
+                    if (fs::is_regular_file(p, ec)) add(p);
+                }
             }
+            return;
         }
-        // A shallow search for other layouts.
         for (const std::string& d : dirs) {
             if (d.empty() || !fs::is_directory(d, ec)) continue;
             int seen = 0;
@@ -355,7 +357,6 @@ struct FontLibrary {
             }
             ec.clear();
         }
-        return found;
     }
 
     // Fonts larger than this are no font the game ships or looks for.
@@ -408,16 +409,24 @@ struct FontLibrary {
         if (!tried[bold]) {
             tried[bold] = true;
             const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-            const auto paths = FindFiles(dirs.empty() ? Font::SearchDirs() : dirs, file);
+            const std::vector<std::string> searched = dirs.empty() ? Font::SearchDirs() : dirs;
             problem[bold] = std::string(file) + " not found in the font folders";
-            for (const std::string& path : paths) {
-                std::string why;
-                faces[bold] = Load(path, &why);
+            // The usual places first; the folders are searched through only when none serves.
+            std::vector<std::string> paths;
+            size_t next = 0;
+            for (bool deep : {false, true}) {
+                FindFiles(searched, file, deep, paths);
+                for (; next < paths.size(); ++next) {
+                    const std::string& path = paths[next];
+                    std::string why;
+                    faces[bold] = Load(path, &why);
+                    if (faces[bold]) break;
+                    // One line for each bad file; the next one found is tried.
+                    std::fprintf(stderr, "ui: font file %s is damaged (%s); skipped\n",
+                                 path.c_str(), why.c_str());
+                    problem[bold] = "no usable " + std::string(file) + " in the font folders";
+                }
                 if (faces[bold]) break;
-                // One line for each bad file; the next one found is tried.
-                std::fprintf(stderr, "ui: font file %s is damaged (%s); skipped\n", path.c_str(),
-                             why.c_str());
-                problem[bold] = "no usable " + std::string(file) + " in the font folders";
             }
         }
         return faces[bold].get();

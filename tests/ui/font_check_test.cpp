@@ -162,29 +162,36 @@ TEST(FontCheck, CutsAndScribblesNeverReadOutside) {
     }
 }
 
+// A damaged file is skipped for the next one found: at the usual places first, then anywhere
+// a few levels down the folders.
 TEST(FontCheck, ADamagedFileIsSkippedForTheNextOne) {
     const std::string root = testing::TempDir() + "coopdash_fonts_" + std::to_string(getpid());
     const std::string bad = root + "/user", good = root + "/shipped";
-    std::filesystem::create_directories(bad);
-    std::filesystem::create_directories(good);
     Bytes font = ReadFont("DejaVuSans.ttf");
-    {
-        std::ofstream(good + "/DejaVuSans.ttf", std::ios::binary)
-            .write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));
-        std::ofstream(bad + "/DejaVuSans.ttf", std::ios::binary)
-            .write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size() / 3));
+    for (const char* place : {"", "/ttf-dejavu/fonts"}) {
+        SCOPED_TRACE(std::string("good one at shipped") + place);
+        const std::string goodFile = good + place + "/DejaVuSans.ttf";
+        std::filesystem::create_directories(bad);
+        std::filesystem::create_directories(good + place);
+        {
+            std::ofstream(goodFile, std::ios::binary)
+                .write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));
+            std::ofstream(bad + "/DejaVuSans.ttf", std::ios::binary)
+                .write(reinterpret_cast<const char*>(font.data()),
+                       std::streamsize(font.size() / 3));
+        }
+        rt::Font::SetSearchDirs({bad, good});
+        testing::internal::CaptureStderr();
+        rt::Font* f = rt::Font::Get(false);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->path(), goodFile);
+        EXPECT_GT(f->MeasureWidth("Score"), 0.0f);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(bad + "/DejaVuSans.ttf"), std::string::npos) << said;
+        rt::Font::SetSearchDirs({});
+        std::filesystem::remove_all(root);
     }
-    rt::Font::SetSearchDirs({bad, good});
-    testing::internal::CaptureStderr();
-    rt::Font* f = rt::Font::Get(false);
-    const std::string said = testing::internal::GetCapturedStderr();
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->path(), good + "/DejaVuSans.ttf");
-    EXPECT_GT(f->MeasureWidth("Score"), 0.0f);
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_NE(said.find(bad + "/DejaVuSans.ttf"), std::string::npos) << said;
-    rt::Font::SetSearchDirs({});
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace
