@@ -272,12 +272,12 @@ void Animator::Rebind() {
 
 void Animator::Bind() {
     bound_ = true;
-    std::vector<Bone> old;
+    pool::Vector<Bone> old;
     old.swap(bones_);
     trackBones_.clear();
     if (!controller_) return;
     for (const AnimState& s : controller_->states()) {
-        std::vector<int> map;
+        pool::Vector<int> map;
         if (s.clip) {
             for (const BoneTrack& t : s.clip->tracks) {
                 GameObject* o = t.bone.empty() ? &gameObject() : FindInTree(gameObject(), t.bone);
@@ -481,14 +481,14 @@ bool Animator::TryTransitions(double prevNorm, double curNorm) {
     return false;
 }
 
-void Animator::SamplePose(int state, double time, std::vector<BonePose>& out) const {
+void Animator::SamplePose(int state, double time, pool::Vector<BonePose>& out) const {
     for (size_t i = 0; i < bones_.size(); ++i) out[i] = bones_[i].rest;
     if (state < 0 || size_t(state) >= trackBones_.size()) return;
     const AnimState& s = controller_->states()[size_t(state)];
     if (!s.clip) return;
     const AnimationClip& clip = *s.clip;
     const float t = clip.LocalTime(time);
-    const std::vector<int>& map = trackBones_[size_t(state)];
+    const pool::Vector<int>& map = trackBones_[size_t(state)];
     for (size_t k = 0; k < clip.tracks.size() && k < map.size(); ++k) {
         if (map[k] < 0) continue;
         const BoneTrack& tr = clip.tracks[k];
@@ -583,6 +583,12 @@ GameObject* FindInTree(GameObject& root, std::string_view name) {
 }
 
 // ---- AnimationSystem ----
+
+AnimationSystem::AnimationSystem(Scene& scene) : scene_(scene) {
+    // Room for a busy scene: chefs laid in play do not grow the lists.
+    animators_.reserve(64);
+    timelines_.reserve(16);
+}
 
 template <class T>
 void AnimationSystem::Compact(std::vector<T*>& v) {

@@ -301,7 +301,15 @@ struct PhysicsWorld::Impl {
     std::vector<Collider*> candidates;
 };
 
-PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {
+    // Room for a busy scene: colliders laid in play do not grow the lists.
+    for (auto* list : {&slots_, &inWorld_, &movers_}) list->reserve(512);
+    freeSlots_.reserve(512);
+    bodies_.reserve(8);
+    for (auto* list : {&events_, &delivering_}) list->reserve(64);
+    scratch_.reserve(64);
+    impl_->candidates.reserve(256);
+}
 
 PhysicsWorld::~PhysicsWorld() {
     // Colliders may outlive the world when a scene is torn down: cut them loose first.
@@ -538,7 +546,8 @@ void PhysicsWorld::DispatchEvents() {
     if (events_.empty()) return;
     // Handlers may move, deactivate or destroy anything: work from a copy and look each side up
     // again before every delivery.
-    const std::vector<TriggerEvent> events(events_.begin(), events_.end());
+    std::vector<TriggerEvent>& events = delivering_;
+    events.assign(events_.begin(), events_.end());
     auto deliver = [](GameObject& to, Collider& other) {
         for (size_t i = 0; i < to.components().size(); ++i)
             to.components()[i]->OnTriggerEnter(other);
@@ -665,6 +674,10 @@ bool Cast(const btConvexShape* a, const btVector3& from, const btVector3& dir, f
 
 CharacterBody::CharacterBody() : Collider(ColliderShape::Capsule({0, 1, 0}, 0.5f, 2.0f)) {
     isBody_ = true;
+    // Room for a move's path and the triggers of a busy stretch: moving grows nothing.
+    path_.reserve(32);
+    overlaps_.reserve(32);
+    touched_.reserve(32);
 }
 
 CharacterBody::~CharacterBody() = default;

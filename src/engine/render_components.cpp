@@ -95,6 +95,14 @@ void Light::OnDeactivate() {
     RenderWorld::Remove(scene().system<RenderWorld>().lights, this);
 }
 
+RenderWorld::RenderWorld(Scene& scene) : scene_(scene) {
+    // Room for a busy scene: laying blocks does not grow the lists.
+    renderers.reserve(512);
+    particles.reserve(32);
+    cameras.reserve(8);
+    lights.reserve(8);
+}
+
 void RenderWorld::Animate(double dt) {
     const float step = static_cast<float>(dt);
     for (size_t i = 0; i < particles.size(); ++i) particles[i]->Simulate(step);

@@ -41,6 +41,7 @@ struct QuadVertex {
 };
 
 struct Pass {
+    Pass();
     Camera* camera = nullptr;
     int x = 0, y = 0, w = 0, h = 0;  // viewport in pixels
     glm::mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
@@ -85,6 +86,7 @@ struct FrameList {
     std::vector<Camera*> cameras;
     std::vector<DrawItem> opaqueItems, transparentItems;
     std::vector<const UiLayer*> sortedUi;
+    FrameList();
     void Clear();
 };
 

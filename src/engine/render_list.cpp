@@ -8,6 +8,28 @@
 
 namespace rt::detail {
 
+// Room for a busy view up front: a frame busier than any before it grows nothing.
+Pass::Pass() {
+    opaque.reserve(128);
+    transparent.reserve(64);
+    shadows.reserve(6 * 128);
+    particlesAlpha.reserve(6 * 256);
+    particlesAdd.reserve(6 * 256);
+    ui.reserve(8);
+}
+
+FrameList::FrameList() {
+    passes.reserve(4);
+    instances.reserve(512);
+    bones.reserve(4 * SkinnedMeshRenderer::kMaxBones);
+    uiLayers.reserve(8);
+    overlay.reserve(8);
+    cameras.reserve(4);
+    opaqueItems.reserve(512);
+    transparentItems.reserve(128);
+    sortedUi.reserve(8);
+}
+
 void FrameList::Clear() {
     for (Pass& p : passes) {
         p.opaque.clear();

@@ -7,7 +7,10 @@
 namespace rt {
 
 Scene::Scene(Runtime& runtime, std::string name)
-    : runtime_(runtime), name_(std::move(name)), scheduler_(runtime.time) {}
+    : runtime_(runtime), name_(std::move(name)), scheduler_(runtime.time) {
+    // Room for a busy frame's doomed objects: play does not grow the lists.
+    for (auto* list : {&toDestroy_, &destroyBatch_, &destroyTops_}) list->reserve(64);
+}
 
 Scene::~Scene() {
     // Components say goodbye while the scene's systems still exist.
@@ -154,16 +157,20 @@ void Scene::DeleteObject(GameObject& obj) {
 
 void Scene::DestroyPending() {
     while (!toDestroy_.empty()) {
-        std::vector<GameObject*> batch;
+        // Both lists keep their storage from frame to frame.
+        std::vector<GameObject*>& batch = destroyBatch_;
         batch.swap(toDestroy_);
+        toDestroy_.clear();
         // An object under another doomed object goes with it.
-        std::vector<GameObject*> tops;
+        std::vector<GameObject*>& tops = destroyTops_;
+        tops.clear();
         for (GameObject* o : batch) {
             bool covered = false;
             for (GameObject* a = o->parent_; a != nullptr; a = a->parent_)
                 if (a->pendingDestroy_) covered = true;
             if (!covered) tops.push_back(o);
         }
+        batch.clear();
         scheduler_.Sweep();
         for (GameObject* o : tops) DeleteObject(*o);
     }

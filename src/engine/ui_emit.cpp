@@ -327,7 +327,12 @@ void UiSystem::EmitText(const Text& t, const Node& n, std::vector<UiQuad>& out) 
     Font* font = Font::Get(t.bold);
     if (font == nullptr) return;
     std::unique_ptr<ShapedText>& slot = shaped_[&t];
-    if (!slot) slot = std::make_unique<ShapedText>();
+    if (!slot) {
+        slot = std::make_unique<ShapedText>();
+        // Room for a label that gains a few digits later (scores, coin counts).
+        slot->quads.reserve(64);
+        slot->pass.reserve(64);
+    }
     ShapedText& st = *slot;
     // The atlas may be baked again, or a better one may come: shape again then too.
     const bool fresh =
@@ -463,6 +468,7 @@ void UiSystem::FillLayers() {
         // Layers past the count keep their storage for the canvases that come back.
         if (layerCount_ == layers_.size()) {
             layers_.emplace_back();
+            layers_.back().quads.reserve(512);  // a panel opening grows nothing
             layerInputs_.emplace_back();
         }
         const size_t slot = layerCount_++;

@@ -236,20 +236,21 @@ private:
     bool TryTransitions(double prevNorm, double curNorm);
     bool ConditionsHold(const AnimTransition& t) const;
     double Normalized(const Playing& p) const;
-    void SamplePose(int state, double time, std::vector<BonePose>& out) const;
+    void SamplePose(int state, double time, pool::Vector<BonePose>& out) const;
     void WritePose();
 
+    // Animators come and go with road blocks: their lists live in recycled storage.
     ControllerPtr controller_;
-    std::vector<float> values_;
+    pool::Vector<float> values_;
     Playing current_;
     Playing source_;
     bool fading_ = false;
     double fadeElapsed_ = 0.0;
     double fadeDuration_ = 0.0;
     bool bound_ = false;
-    std::vector<Bone> bones_;
-    std::vector<std::vector<int>> trackBones_;  // per state: bone index of each clip track
-    std::vector<BonePose> poseA_, poseB_, snapshot_, lastOutput_;
+    pool::Vector<Bone> bones_;
+    pool::Vector<pool::Vector<int>> trackBones_;  // per state: bone index of each clip track
+    pool::Vector<BonePose> poseA_, poseB_, snapshot_, lastOutput_;
     bool registered_ = false;
 };
 
@@ -330,7 +331,7 @@ private:
 // Steps the scene's animators and timelines in the animation phase.
 class AnimationSystem : public SceneSystem {
 public:
-    explicit AnimationSystem(Scene& scene) : scene_(scene) {}
+    explicit AnimationSystem(Scene& scene);
     void Animate(double dt) override;
 
     void Add(Animator* a);

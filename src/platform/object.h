@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/types.h"
+#include "platform/pool.h"
 #include "platform/sequence.h"
 
 namespace rt {
@@ -37,6 +38,9 @@ public:
     virtual ~Component();
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
+    // Components live in recycled storage: laying and dropping track blocks stays off the heap.
+    static void* operator new(std::size_t bytes) { return pool::Allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { pool::Free(p, bytes); }
 
     GameObject& gameObject() const { return *object_; }
     Scene& scene() const;
@@ -107,6 +111,12 @@ public:
     ~GameObject();
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
+    // Objects and their lists live in recycled storage too.
+    static void* operator new(std::size_t bytes) { return pool::Allocate(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { pool::Free(p, bytes); }
+
+    using ChildList = pool::Vector<std::unique_ptr<GameObject>>;
+    using ComponentList = pool::Vector<std::unique_ptr<Component>>;
 
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
@@ -124,7 +134,7 @@ public:
     GameObject* parent() const { return parent_; }
     int childCount() const { return static_cast<int>(children_.size()); }
     GameObject* child(int i) const;
-    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     // Moves the object under another parent (null: a root), keeping its local placement.
     void SetParent(GameObject* parent);
     bool pendingDestroy() const { return pendingDestroy_; }
@@ -154,14 +164,14 @@ public:
     // Components.
     template <class T, class... Args>
     T& AddComponent(Args&&... args);
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
     template <class T>
     T* GetComponent() const;
     // The subtree includes the object itself; depth first, in child order.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T>
-    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    template <class T, class Alloc>
+    void GetComponentsInChildren(std::vector<T*, Alloc>& out, bool includeInactive = false) const;
     // This object first, then its ancestors.
     template <class T>
     T* GetComponentInParent() const;
@@ -184,8 +194,8 @@ private:
     bool activeInHierarchy_ = false;  // becomes true when attached to an active scene
     bool pendingDestroy_ = false;
     GameObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<GameObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ChildList children_;
+    ComponentList components_;
 
     Vector3 localPos_{0.0f};
     Quaternion localRot_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -194,6 +204,9 @@ private:
     mutable bool worldDirty_ = true;
     uint64_t placementVersion_ = 1;
 };
+
+// Object pointers in recycled storage, for lists that change in play.
+using ObjectList = pool::Vector<GameObject*>;
 
 // A template: builds a fresh object tree under a given root. References made by the
 // builder point into the copy being built.
@@ -206,6 +219,7 @@ struct Prefab {
 
 template <class T, class... Args>
 T& GameObject::AddComponent(Args&&... args) {
+    static_assert(alignof(T) <= pool::kGranule, "components are aligned to pool::kGranule");
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
     AttachComponent(std::move(c));
@@ -228,8 +242,8 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
     return nullptr;
 }
 
-template <class T>
-void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+template <class T, class Alloc>
+void GameObject::GetComponentsInChildren(std::vector<T*, Alloc>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);

@@ -214,6 +214,7 @@ private:
     std::vector<Collider*> movers_;
     std::vector<CharacterBody*> bodies_;
     std::vector<TriggerEvent> events_;
+    std::vector<TriggerEvent> delivering_;  // the copy being delivered
     std::vector<ColliderRef> scratch_;
     uint64_t frame_ = 0;
     uint64_t nextStamp_ = 1;

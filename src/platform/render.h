@@ -126,7 +126,7 @@ float CurvatureDrop(float forward, float curvature, float trimming);
 class RenderComponent : public Component {
 public:
     MeshPtr mesh;
-    std::vector<MaterialPtr> materials;  // one per submesh; the last one serves the rest
+    pool::Vector<MaterialPtr> materials;  // one per submesh; the last one serves the rest
 
     MaterialPtr material() const { return materials.empty() ? nullptr : materials[0]; }
     void setMaterial(MaterialPtr m);
@@ -155,7 +155,7 @@ public:
     SkinnedMeshRenderer() : RenderComponent(ComponentKind::SkinnedMeshRenderer) {}
     explicit SkinnedMeshRenderer(MeshPtr m, MaterialPtr mat = nullptr);
 
-    std::vector<GameObject*> bones;
+    ObjectList bones;
     GameObject* rootBone = nullptr;
     // Fills `bones` with the objects named by mesh->boneNames found under `root`; false when
     // one is missing (its slot stays null and follows this renderer's object).
@@ -169,7 +169,8 @@ public:
     enum class Shape : uint8_t { Point, Sphere, Ring };
     enum class Look : uint8_t { Soft, Star, Spark };
 
-    ParticleSystem() : Component(false) {}
+    // Room for the default cap of live particles: the first burst in play grows nothing.
+    ParticleSystem() : Component(false) { particles_.reserve(static_cast<size_t>(maxParticles)); }
 
     // Emission.
     bool looping = true;
@@ -305,7 +306,7 @@ public:
 // Per-scene lists of the active render components; simulates particles in Animate.
 class RenderWorld : public SceneSystem {
 public:
-    explicit RenderWorld(Scene& scene) : scene_(scene) {}
+    explicit RenderWorld(Scene& scene);
     void Animate(double dt) override;
 
     std::vector<RenderComponent*> renderers;

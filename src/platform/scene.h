@@ -50,7 +50,7 @@ public:
     // The first active object with this name, searching roots and their subtrees in order.
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
-    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    const GameObject::ChildList& roots() const { return roots_; }
 
     // The scene's system of type T, made on first use.
     template <class T>
@@ -81,9 +81,10 @@ private:
     Runtime& runtime_;
     std::string name_;
     Scheduler scheduler_;
-    std::vector<std::unique_ptr<GameObject>> roots_;
+    GameObject::ChildList roots_;
     std::vector<Component*> components_;
     std::vector<GameObject*> toDestroy_;
+    std::vector<GameObject*> destroyBatch_, destroyTops_;  // scratch of DestroyPending
     size_t removedComponents_ = 0;
     size_t objectCount_ = 0;
     bool live_ = false;

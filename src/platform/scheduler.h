@@ -13,7 +13,8 @@ class Time;
 
 class Scheduler {
 public:
-    explicit Scheduler(const Time& time) : time_(time) {}
+    // Room for a busy scene's sequences: play does not grow the list.
+    explicit Scheduler(const Time& time) : time_(time) { entries_.reserve(128); }
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;

@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/pool.h"
+
 namespace rt {
 
 class Scheduler;
@@ -32,6 +34,9 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
         void unhandled_exception() noexcept { std::terminate(); }
+        // Frames come from recycled storage: a sequence that restarts itself stays off the heap.
+        static void* operator new(std::size_t bytes) { return pool::Allocate(bytes); }
+        static void operator delete(void* p, std::size_t bytes) noexcept { pool::Free(p, bytes); }
     };
     using handle = std::coroutine_handle<promise_type>;
 

@@ -252,23 +252,23 @@ rt::MeshPtr ChefMesh() {
 }
 
 rt::SkinnedMeshRenderer& BuildChicken(rt::GameObject& root) {
-    std::vector<rt::GameObject*> bones =
+    rt::ObjectList bones =
         detail::MakeBones(root, ChickenBoneNames(), ChickenParents(), ChickenBonePositions());
     rt::GameObject& meshObj = root.CreateChild("ChickenMesh");
     auto& smr = meshObj.AddComponent<rt::SkinnedMeshRenderer>(ChickenMesh(), VertexColorMaterial());
-    smr.bones = bones;
     smr.rootBone = bones[0];
+    smr.bones = std::move(bones);
     smr.shadowRadius = 0.42f;
     return smr;
 }
 
 rt::SkinnedMeshRenderer& BuildChef(rt::GameObject& root) {
-    std::vector<rt::GameObject*> bones =
+    rt::ObjectList bones =
         detail::MakeBones(root, ChefBoneNames(), ChefParents(), ChefBonePositions());
     rt::GameObject& meshObj = root.CreateChild("ChefMesh");
     auto& smr = meshObj.AddComponent<rt::SkinnedMeshRenderer>(ChefMesh(), VertexColorMaterial());
-    smr.bones = bones;
     smr.rootBone = bones[0];
+    smr.bones = std::move(bones);
     smr.shadowRadius = 0.5f;
     return smr;
 }

@@ -15,24 +15,24 @@ std::recursive_mutex& CacheMutex() {
 }
 }  // namespace
 
-rt::MeshPtr CachedMesh(const std::string& key, const std::function<rt::MeshPtr()>& make) {
-    static std::map<std::string, rt::MeshPtr> cache;
+// Looked up by a view: a piece laid in play finds its mesh without making a key string.
+rt::MeshPtr CachedMesh(std::string_view key, const std::function<rt::MeshPtr()>& make) {
+    static std::map<std::string, rt::MeshPtr, std::less<>> cache;
     std::lock_guard<std::recursive_mutex> lock(CacheMutex());
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     rt::MeshPtr m = make();
-    cache.emplace(key, m);
+    cache.emplace(std::string(key), m);
     return m;
 }
 
-rt::MaterialPtr CachedMaterial(const std::string& key,
-                               const std::function<rt::MaterialPtr()>& make) {
-    static std::map<std::string, rt::MaterialPtr> cache;
+rt::MaterialPtr CachedMaterial(std::string_view key, const std::function<rt::MaterialPtr()>& make) {
+    static std::map<std::string, rt::MaterialPtr, std::less<>> cache;
     std::lock_guard<std::recursive_mutex> lock(CacheMutex());
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     rt::MaterialPtr m = make();
-    cache.emplace(key, m);
+    cache.emplace(std::string(key), m);
     return m;
 }
 
@@ -58,10 +58,9 @@ void SetBindPoses(rt::Mesh& mesh, const std::vector<std::string>& names,
     for (const Vector3& p : positions) mesh.bindPoses.push_back(Translate(-p));
 }
 
-std::vector<rt::GameObject*> MakeBones(rt::GameObject& root, const std::vector<std::string>& names,
-                                       const std::vector<int>& parents,
-                                       const std::vector<Vector3>& positions) {
-    std::vector<rt::GameObject*> bones;
+rt::ObjectList MakeBones(rt::GameObject& root, const std::vector<std::string>& names,
+                         const std::vector<int>& parents, const std::vector<Vector3>& positions) {
+    rt::ObjectList bones;
     for (size_t i = 0; i < names.size(); ++i) {
         const int p = parents[i];
         rt::GameObject& parent = p < 0 ? root : *bones[static_cast<size_t>(p)];

@@ -1,5 +1,6 @@
 // The road, its scenery, the obstacles, the coin and the cars.
 #include <cmath>
+#include <cstdio>
 
 #include "procedural/art_internal.h"
 
@@ -548,10 +549,10 @@ void BuildWall(rt::GameObject& root, float length, float height, float thickness
     height = std::max(0.6f, height);
     thickness = std::max(0.1f, thickness);
     const bool behind = AlongTheRoad(root);
-    const std::string key = std::string(behind ? "Wall" : "WallAllSides") +
-                            std::to_string(std::lround(length * 10.0f)) + "_" +
-                            std::to_string(std::lround(height * 10.0f)) + "_" +
-                            std::to_string(std::lround(thickness * 100.0f));
+    char key[96];  // on the stack: walls are laid in play
+    std::snprintf(key, sizeof key, "%s%ld_%ld_%ld", behind ? "Wall" : "WallAllSides",
+                  std::lround(length * 10.0f), std::lround(height * 10.0f),
+                  std::lround(thickness * 100.0f));
     rt::MeshPtr mesh = detail::CachedMesh(key, [length, height, thickness, behind] {
         MeshBuilder b("Wall");
         b.SetFacetJitter(0.05f);

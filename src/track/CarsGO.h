@@ -22,8 +22,8 @@ private:
     PlayerMovement* player = nullptr;
 
 public:
-    float carSpeed = 0.0f;                  // along its own z, units per second of game time
-    std::vector<rt::MaterialPtr> material;  // 0: plain, 1: lights on
+    float carSpeed = 0.0f;                       // along its own z, units per second of game time
+    rt::pool::Vector<rt::MaterialPtr> material;  // 0: plain, 1: lights on
 
 private:
     rt::RenderComponent* rend = nullptr;

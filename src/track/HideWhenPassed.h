@@ -19,6 +19,6 @@ public:
 
 private:
     rt::GameObject* runner = nullptr;
-    std::vector<rt::RenderComponent*> renderers;
+    rt::pool::Vector<rt::RenderComponent*> renderers;
     bool hidden = false;
 };

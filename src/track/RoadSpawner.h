@@ -7,15 +7,15 @@
 
 class RoadSpawner : public rt::Component {
 public:
-    std::vector<rt::Prefab> RoadBlockPrefabs;    // the random choice never repeats the last one
-    rt::GameObject* StartBlock = nullptr;        // first block of the window, already in the scene
-    int32_t BlocksCount = 1;                     // blocks kept besides the oldest
-    float BlockLength = 79.9f;                   // z between consecutive block origins
-    int32_t SafeZone = 43;                       // runner this far past the oldest origin: move on
-    float blockZPos = 0.0f;                      // z of the newest block's origin
-    rt::GameObject* PlayerTransf = nullptr;      // the runner's object
-    std::vector<rt::GameObject*> CurrentBlocks;  // the window, oldest first
-    int32_t OldBlock = 0;                        // template index drawn last
+    std::vector<rt::Prefab> RoadBlockPrefabs;  // the random choice never repeats the last one
+    rt::GameObject* StartBlock = nullptr;      // first block of the window, already in the scene
+    int32_t BlocksCount = 1;                   // blocks kept besides the oldest
+    float BlockLength = 79.9f;                 // z between consecutive block origins
+    int32_t SafeZone = 43;                     // runner this far past the oldest origin: move on
+    float blockZPos = 0.0f;                    // z of the newest block's origin
+    rt::GameObject* PlayerTransf = nullptr;    // the runner's object
+    rt::ObjectList CurrentBlocks;              // the window, oldest first
+    int32_t OldBlock = 0;                      // template index drawn last
 
     void Start() override;
     void Update() override;

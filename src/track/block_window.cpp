@@ -50,7 +50,7 @@ rt::GameObject& PlaceBlock(rt::Component& spawner, const rt::Prefab& prefab, flo
     return copy;
 }
 
-void DropOldest(rt::Component& spawner, std::vector<rt::GameObject*>& window, const char* what) {
+void DropOldest(rt::Component& spawner, rt::ObjectList& window, const char* what) {
     if (window.empty()) return;
     if (events::Enabled()) {
         char buf[160];

@@ -22,6 +22,6 @@ const rt::Prefab& DrawTemplate(rt::Random& random, const std::vector<rt::Prefab>
 rt::GameObject& PlaceBlock(rt::Component& spawner, const rt::Prefab& prefab, float z,
                            const char* what);
 // Destroys the oldest block (end of frame) and takes it out of the window.
-void DropOldest(rt::Component& spawner, std::vector<rt::GameObject*>& window, const char* what);
+void DropOldest(rt::Component& spawner, rt::ObjectList& window, const char* what);
 
 }  // namespace track

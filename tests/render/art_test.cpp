@@ -220,7 +220,7 @@ TEST_F(ArtTest, RigsFollowTheNamingConvention) {
             EXPECT_NEAR(glm::length(glm::vec3(m[3])), 0.0f, 1e-4f) << bone->name();
         }
         // Rebinding by name finds the same bones in the same order (what the wardrobe does).
-        std::vector<GameObject*> before = smr.bones;
+        const auto before = smr.bones;
         EXPECT_TRUE(smr.BindBonesByName(root));
         EXPECT_EQ(smr.bones, before);
         // Every vertex is moved by a bone that exists; every bone moves something.

@@ -490,7 +490,7 @@ TEST_F(SceneTest, ARunNeverLosesABlockUnderTheRunner) {
     t.coins->gameObject().SetActive(true);
 
     struct Watch {
-        const std::vector<GameObject*>* window;
+        const rt::ObjectList* window;
         float minAhead;               // the newest block's far end lies at least this far ahead
         GameObject* front = nullptr;  // compared only: it may be gone by the next look
         std::string frontName;

@@ -95,7 +95,7 @@ S& MakeSpawner(World& w, int n, float z0, GameObject** startOut = nullptr) {
     return s;
 }
 
-std::vector<float> Origins(const std::vector<GameObject*>& blocks) {
+std::vector<float> Origins(const rt::ObjectList& blocks) {
     std::vector<float> z;
     for (auto* b : blocks) z.push_back(b->position().z);
     return z;
