@@ -108,7 +108,9 @@ void AddTrack(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& opt
         if (visuals) AddBlockLook(root, block);
     };
     if (visuals) WarmBlockLooks(scene, library);
+    ChefController();  // made here once, not in the frame that lays the first chef
     track::Track t = track::BuildTrack(scene, library, hooks, refs.player, refs.runner);
+    track::WarmBlockStorage(scene, t);
     refs.road = t.road;
     refs.obs = t.obstacles;
     refs.coins = t.coins;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/animation.h"
 #include "platform/assets.h"
 #include "platform/scene.h"
 #include "run/PlayerMovement.h"
@@ -636,6 +637,29 @@ Track BuildTrack(rt::Scene& scene, const BlockLibrary& library, const BlockHooks
     track.obstacles = &obs;
     track.coins = &coins;
     return track;
+}
+
+void WarmBlockStorage(rt::Scene& scene, const Track& track) {
+    rt::GameObject& scratch = scene.CreateObject("BlockStorage");
+    scratch.SetActive(false);
+    auto lay = [&](const std::vector<rt::Prefab>& prefabs) {
+        for (const rt::Prefab& p : prefabs) scene.Instantiate(p, &scratch);
+    };
+    if (track.road) lay(track.road->RoadBlockPrefabs);
+    if (track.obstacles) {
+        lay(track.obstacles->RoadBlockPrefabs);
+        scene.Instantiate(track.obstacles->FlightBlock, &scratch);
+    }
+    if (track.coins) {
+        lay(track.coins->RoadBlockPrefabs);
+        scene.Instantiate(track.coins->emptyBlock, &scratch);
+    }
+    // Animators bind their bones in their first step on the road: these do it now, so that
+    // what binding makes is waiting too.
+    std::vector<rt::Animator*> animators;
+    scratch.GetComponentsInChildren(animators, true);
+    for (rt::Animator* a : animators) a->Step(0.0);
+    scene.Destroy(scratch);
 }
 
 }  // namespace track

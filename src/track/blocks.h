@@ -157,5 +157,9 @@ struct TrackOptions {
 Track BuildTrack(rt::Scene& scene, const BlockLibrary& library, const BlockHooks& hooks,
                  rt::GameObject* runnerObject, PlayerMovement* runner,
                  const TrackOptions& options = {});
+// Lays every template of the spawners once under an inactive root that goes at the end of the
+// first frame: their objects, components and lists then wait in the recycled storage, and the
+// blocks laid in play take it from there instead of from the heap.
+void WarmBlockStorage(rt::Scene& scene, const Track& track);
 
 }  // namespace track
