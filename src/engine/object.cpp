@@ -117,6 +117,7 @@ void GameObject::SetParent(GameObject* newParent) {
 
 void GameObject::MarkPlacementDirty() {
     worldDirty_ = true;
+    rotationDirty_ = true;
     ++placementVersion_;
     for (auto& ch : children_) ch->MarkPlacementDirty();
 }
@@ -162,7 +163,12 @@ void GameObject::setPosition(const Vector3& p) {
 }
 
 Quaternion GameObject::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_;
+    // Kept like the world matrix: the chain of products is worked out once per change.
+    if (rotationDirty_) {
+        worldRot_ = parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_;
+        rotationDirty_ = false;
+    }
+    return worldRot_;
 }
 
 void GameObject::setRotation(const Quaternion& q) {

@@ -1,10 +1,31 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/runtime.h"
 
 namespace rt {
+
+namespace {
+// Drops the nulls and those `drop` names, keeping the order, and renumbers the rest.
+template <class Drop>
+void Compact(std::vector<Component*>& list, size_t Component::*index, Drop drop) {
+    size_t out = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
+        if (c == nullptr || drop(*c)) continue;
+        c->*index = out;
+        list[out++] = c;
+    }
+    list.resize(out);
+}
+}  // namespace
+
+size_t detail::NextSystemSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1);
+}
 
 Scene::Scene(Runtime& runtime, std::string name)
     : runtime_(runtime), name_(std::move(name)), scheduler_(runtime.time) {
@@ -16,8 +37,9 @@ Scene::~Scene() {
     // Components say goodbye while the scene's systems still exist.
     for (auto& r : roots_) TearDown(*r);
     roots_.clear();
-    systems_.clear();
+    bySlot_.clear();
     systemOrder_.clear();
+    systems_.clear();
 }
 
 GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
@@ -81,6 +103,12 @@ void Scene::Register(Component* c) {
     c->registryIndex_ = components_.size();
     c->createdFrame_ = live_ ? runtime_.time.frameCount() : 0;
     components_.push_back(c);
+    c->unstartedIndex_ = unstarted_.size();
+    unstarted_.push_back(c);
+    if (c->hasUpdate_) {
+        c->updaterIndex_ = updaters_.size();
+        updaters_.push_back(c);
+    }
 }
 
 void Scene::Unregister(Component* c) {
@@ -89,6 +117,10 @@ void Scene::Unregister(Component* c) {
         components_[i] = nullptr;
         ++removedComponents_;
     }
+    if (c->unstartedIndex_ < unstarted_.size() && unstarted_[c->unstartedIndex_] == c)
+        unstarted_[c->unstartedIndex_] = nullptr;
+    if (c->updaterIndex_ < updaters_.size() && updaters_[c->updaterIndex_] == c)
+        updaters_[c->updaterIndex_] = nullptr;
 }
 
 void Scene::GoLive() {
@@ -102,22 +134,24 @@ void Scene::GoLive() {
 
 void Scene::RunPendingStarts() {
     const uint64_t frame = runtime_.time.frameCount();
-    const size_t n = components_.size();
+    const size_t n = unstarted_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = unstarted_[i];
         if (c == nullptr || c->started_ || c->createdFrame_ >= frame) continue;
         if (!c->enabled_ || !c->object_->activeInHierarchy_) continue;
         c->started_ = true;
         c->Start();
     }
+    // Started ones leave the list (the step phase starts some too; they go next frame).
+    Compact(unstarted_, &Component::unstartedIndex_, [](const Component& c) { return c.started_; });
 }
 
 void Scene::RunUpdates() {
     const uint64_t frame = runtime_.time.frameCount();
-    const size_t n = components_.size();
+    const size_t n = updaters_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c == nullptr || !c->hasUpdate_ || !c->enabled_) continue;
+        Component* c = updaters_[i];
+        if (c == nullptr || !c->enabled_) continue;
         if (!c->object_->activeInHierarchy_ || c->createdFrame_ >= frame) continue;
         if (!c->started_) {
             // Enabled or activated earlier in this frame: start comes before the first step.
@@ -176,14 +210,9 @@ void Scene::DestroyPending() {
     }
     scheduler_.Sweep();
     if (removedComponents_ > 0) {
-        size_t out = 0;
-        for (size_t i = 0; i < components_.size(); ++i) {
-            Component* c = components_[i];
-            if (c == nullptr) continue;
-            c->registryIndex_ = out;
-            components_[out++] = c;
-        }
-        components_.resize(out);
+        auto none = [](const Component&) { return false; };
+        Compact(components_, &Component::registryIndex_, none);
+        Compact(updaters_, &Component::updaterIndex_, none);
         removedComponents_ = 0;
     }
 }

@@ -104,6 +104,8 @@ private:
     uint64_t createdFrame_ = 0;
     int liveSequences_ = 0;
     size_t registryIndex_ = 0;
+    size_t unstartedIndex_ = 0;  // in the scene's list of components yet to start
+    size_t updaterIndex_ = 0;    // in the scene's list of components with a per-frame step
 };
 
 class GameObject {
@@ -201,7 +203,9 @@ private:
     Quaternion localRot_{1.0f, 0.0f, 0.0f, 0.0f};
     Vector3 localScale_{1.0f};
     mutable glm::mat4 world_{1.0f};
+    mutable Quaternion worldRot_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool worldDirty_ = true;
+    mutable bool rotationDirty_ = true;
     uint64_t placementVersion_ = 1;
 };
 

@@ -14,6 +14,16 @@ namespace rt {
 
 class Runtime;
 
+namespace detail {
+// A small number per system type, handed out on first use: finds a scene's system by index.
+size_t NextSystemSlot();
+template <class T>
+size_t SystemSlot() {
+    static const size_t slot = NextSystemSlot();
+    return slot;
+}
+}  // namespace detail
+
 // A per-scene service with hooks into the frame (physics, animation, rendering lists, ...).
 class SceneSystem {
 public:
@@ -83,6 +93,10 @@ private:
     Scheduler scheduler_;
     GameObject::ChildList roots_;
     std::vector<Component*> components_;
+    // Creation order as well: those not started yet, and those with a per-frame step (nulls
+    // are removed ones, as in components_).
+    std::vector<Component*> unstarted_;
+    std::vector<Component*> updaters_;
     std::vector<GameObject*> toDestroy_;
     std::vector<GameObject*> destroyBatch_, destroyTops_;  // scratch of DestroyPending
     size_t removedComponents_ = 0;
@@ -91,23 +105,26 @@ private:
     int building_ = 0;
     std::unordered_map<std::type_index, std::unique_ptr<SceneSystem>> systems_;
     std::vector<SceneSystem*> systemOrder_;
+    std::vector<SceneSystem*> bySlot_;  // by detail::SystemSlot<T>(); null: none yet
 };
 
 template <class T>
 T& Scene::system() {
-    auto it = systems_.find(typeid(T));
-    if (it != systems_.end()) return static_cast<T&>(*it->second);
+    if (T* found = findSystem<T>()) return *found;
     auto sys = std::make_unique<T>(*this);
     T& ref = *sys;
     systemOrder_.push_back(sys.get());
     systems_.emplace(typeid(T), std::move(sys));
+    const size_t slot = detail::SystemSlot<T>();
+    if (bySlot_.size() <= slot) bySlot_.resize(slot + 1, nullptr);
+    bySlot_[slot] = &ref;
     return ref;
 }
 
 template <class T>
 T* Scene::findSystem() const {
-    auto it = systems_.find(typeid(T));
-    return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+    const size_t slot = detail::SystemSlot<T>();
+    return slot < bySlot_.size() ? static_cast<T*>(bySlot_[slot]) : nullptr;
 }
 
 // The component T of the active object with that name, or null.
