@@ -22,6 +22,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (on && object_ != nullptr) object_->scene().startsMayBeDue_ = true;
     if (object_ == nullptr || !object_->activeInHierarchy()) return;
     if (on && !activated_) {
         activated_ = true;
@@ -74,6 +75,7 @@ void GameObject::RefreshActive(bool parentActive) {
     const bool now = parentActive && activeSelf_ && !scene_->building();
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    if (now) scene_->startsMayBeDue_ = true;
     Scheduler& sched = scene_->scheduler();
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
@@ -140,12 +142,21 @@ const glm::mat4& GameObject::localToWorld() const {
         // Translation * rotation * scale, composed directly (the same numbers as the three
         // matrix products, at a fraction of the work).
         const glm::mat3 r = glm::mat3_cast(localRot_);
-        glm::mat4 local;
-        local[0] = glm::vec4(r[0] * localScale_.x, 0.0f);
-        local[1] = glm::vec4(r[1] * localScale_.y, 0.0f);
-        local[2] = glm::vec4(r[2] * localScale_.z, 0.0f);
-        local[3] = glm::vec4(localPos_, 1.0f);
-        world_ = parent_ ? parent_->localToWorld() * local : local;
+        const glm::vec4 c0(r[0] * localScale_.x, 0.0f);
+        const glm::vec4 c1(r[1] * localScale_.y, 0.0f);
+        const glm::vec4 c2(r[2] * localScale_.z, 0.0f);
+        if (parent_ == nullptr) {
+            world_ = glm::mat4(c0, c1, c2, glm::vec4(localPos_, 1.0f));
+        } else {
+            // The parent's matrix times the local one, summed in the full product's order
+            // without the terms that multiply the local bottom row's zeros: the same numbers
+            // (a zero's sign aside) for two thirds of the work.
+            const glm::mat4& p = parent_->localToWorld();
+            world_[0] = p[0] * c0.x + p[1] * c0.y + p[2] * c0.z;
+            world_[1] = p[0] * c1.x + p[1] * c1.y + p[2] * c1.z;
+            world_[2] = p[0] * c2.x + p[1] * c2.y + p[2] * c2.z;
+            world_[3] = p[0] * localPos_.x + p[1] * localPos_.y + p[2] * localPos_.z + p[3];
+        }
         worldDirty_ = false;
     }
     return world_;

@@ -1,7 +1,6 @@
 // Works out a frame: cameras by depth, visible items per camera, instancing and sort order.
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <utility>
 
 #include "engine/render_internal.h"
@@ -147,12 +146,8 @@ void PushQuad(std::vector<QuadVertex>& out, const glm::vec3& c, const glm::vec3&
     const QuadVertex b{c + ax - ay, {u1, 1.0f}, color};
     const QuadVertex d{c + ax + ay, {u1, 0.0f}, color};
     const QuadVertex e{c - ax + ay, {u0, 0.0f}, color};
-    out.push_back(a);
-    out.push_back(b);
-    out.push_back(d);
-    out.push_back(a);
-    out.push_back(d);
-    out.push_back(e);
+    const QuadVertex corners[6] = {a, b, d, a, d, e};
+    out.insert(out.end(), corners, corners + 6);  // one copy, one capacity check
 }
 
 void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList& out) {
@@ -185,9 +180,9 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
     uint32_t order = 0;
     for (const RenderComponent* rc : world.renderers) {
         ++order;
-        if (!rc->mesh || rc->mesh->indices.empty()) continue;
         const GameObject& obj = rc->gameObject();
         if (!InMask(obj, mask)) continue;
+        if (!rc->mesh || rc->mesh->indices.empty()) continue;
         const glm::mat4& model = obj.localToWorld();
         if (Skinned(rc) == nullptr) {
             const Mesh& m = *rc->mesh;
@@ -208,12 +203,13 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         const float depth = glm::dot(wc - pass.camPos, viewDir);
         const int subs = rc->mesh->submeshCount();
         for (int s = 0; s < subs; ++s) {
-            const MaterialPtr* mat = &DefaultMaterial();
+            const MaterialPtr* mat = nullptr;
             if (!rc->materials.empty()) {
                 const MaterialPtr& m = rc->materials[std::min<size_t>(static_cast<size_t>(s),
                                                                       rc->materials.size() - 1)];
                 if (m) mat = &m;
             }
+            if (mat == nullptr) mat = &DefaultMaterial();
             const Material& m = **mat;
             const DrawItem it{rc, mat,   m.renderQueue, m.id(), rc->mesh->id(),
                               s,  order, depth,         &model};
@@ -237,11 +233,13 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
 
     // Sorted in place with the renderer order as the last key: stable without the scratch
     // buffer a stable sort would allocate.
-    auto key = [](const DrawItem& a) {
-        return std::make_tuple(a.queue, a.materialId, a.meshId, a.submesh, a.order);
-    };
-    std::sort(opaque.begin(), opaque.end(),
-              [&](const DrawItem& a, const DrawItem& b) { return key(a) < key(b); });
+    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.materialId != b.materialId) return a.materialId < b.materialId;
+        if (a.meshId != b.meshId) return a.meshId < b.meshId;
+        if (a.submesh != b.submesh) return a.submesh < b.submesh;
+        return a.order < b.order;
+    });
     std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.depth != b.depth) return a.depth > b.depth;

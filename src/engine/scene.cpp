@@ -100,6 +100,7 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
 }
 
 void Scene::Register(Component* c) {
+    startsMayBeDue_ = true;
     c->registryIndex_ = components_.size();
     c->createdFrame_ = live_ ? runtime_.time.frameCount() : 0;
     components_.push_back(c);
@@ -126,6 +127,7 @@ void Scene::Unregister(Component* c) {
 void Scene::GoLive() {
     if (live_) return;
     live_ = true;
+    startsMayBeDue_ = true;
     const uint64_t frame = runtime_.time.frameCount();
     for (Component* c : components_)
         if (c) c->createdFrame_ = frame;
@@ -133,6 +135,8 @@ void Scene::GoLive() {
 }
 
 void Scene::RunPendingStarts() {
+    if (!startsMayBeDue_) return;
+    startsMayBeDue_ = false;  // a start handler that readies another sets it again
     const uint64_t frame = runtime_.time.frameCount();
     const size_t n = unstarted_.size();
     for (size_t i = 0; i < n; ++i) {

@@ -97,6 +97,9 @@ private:
     // are removed ones, as in components_).
     std::vector<Component*> unstarted_;
     std::vector<Component*> updaters_;
+    // Something may have become ready to start since the last look (a component was added or
+    // enabled, an object activated): until then the start phase has nothing to look at.
+    bool startsMayBeDue_ = true;
     std::vector<GameObject*> toDestroy_;
     std::vector<GameObject*> destroyBatch_, destroyTops_;  // scratch of DestroyPending
     size_t removedComponents_ = 0;

@@ -389,8 +389,15 @@ rt::Seq PlayerMovement::AddScore() {
 }
 
 void PlayerMovement::GameInformation() {
-    if (coinText) coinText->setText(fmt_label::Plain(numberOfCoins));
-    if (playScoreText) playScoreText->setText(fmt_label::SixDigits(numberOfPlayScore));
+    if (coinText && (coinsShown.label != coinText || coinsShown.value != numberOfCoins)) {
+        coinText->setText(fmt_label::Plain(numberOfCoins));
+        coinsShown = {coinText, numberOfCoins};
+    }
+    if (playScoreText &&
+        (scoreShown.label != playScoreText || scoreShown.value != numberOfPlayScore)) {
+        playScoreText->setText(fmt_label::SixDigits(numberOfPlayScore));
+        scoreShown = {playScoreText, numberOfPlayScore};
+    }
 }
 
 // ---- the giant chef ----

@@ -124,6 +124,12 @@ private:
     bool hitSound = false;
     bool loseSound = false;
     rt::AudioSource* music = nullptr;
+    // What the labels show now: they are written again only when it changes.
+    struct Shown {
+        const rt::Text* label = nullptr;
+        int32_t value = 0;
+    };
+    Shown coinsShown, scoreShown;
 
     // Per-frame step, in order.
     void Animations();
