@@ -447,8 +447,9 @@ void UiSystem::DispatchEvents() {
     }
     if (!pressActive_ && !down) pressOverUi_ = false;
     pointer_ = pos;
-    if (!down && !up && !cancel && !held && !pressActive_) {
-        // Nothing to route: the layout waits for drawing, or for a question about the pointer.
+    if (!down && !up && !cancel && !pressActive_) {
+        // Nothing to route (no pointer, or one resting or moving with no control held): the
+        // layout waits for drawing, or for a question about the pointer.
         pointerOverStale_ = true;
         return;
     }
