@@ -491,7 +491,22 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& dir, float maxD
     const btVector3 o = ToBt(origin);
     const btVector3 d = ToBt(dir / len);
     RayCallback cb(o, d, maxT, layerMask);
-    impl_->broadphase.rayTest(o, o + d * maxT, cb);
+    // Every leaf whose box meets the segment's box, in the order of the broadphase's own ray
+    // walk: a superset of the leaves the ray crosses, each tested exactly by the callback, for
+    // far less than the ray walk's per-node slab tests (the game's rays are short feelers).
+    const btVector3 end = o + d * maxT;
+    btVector3 lo = o, hi = o;
+    lo.setMin(end);
+    hi.setMax(end);
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    struct Leaves : btDbvt::ICollide {
+        explicit Leaves(RayCallback& c) : cb(c) {}
+        void Process(const btDbvtNode* n) override {
+            cb.process(static_cast<const btBroadphaseProxy*>(n->data));
+        }
+        RayCallback& cb;
+    } leaves(cb);
+    for (btDbvt& set : impl_->broadphase.m_sets) set.collideTV(set.m_root, box, leaves);
     if (cb.hit == nullptr) return false;
     if (hit) {
         hit->collider = cb.hit;
