@@ -2,6 +2,7 @@
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,8 @@ struct Font::Impl {
     int asciiGlyph[128] = {};
     std::mutex mu;
     std::vector<std::unique_ptr<Atlas>> atlases;
+    // By baked size, once made: labels look their atlas up every frame without the lock.
+    std::atomic<const Atlas*> bySize[std::size(kBakedSizes)] = {};
 
     // A character map may name glyphs the font does not have: those count as missing.
     int GlyphIndex(uint32_t cp) const {
@@ -295,16 +298,19 @@ uint32_t Font::Printable(uint32_t cp) const {
 }
 
 const Font::Atlas& Font::AtlasFor(float ppem) {
-    int px = kBakedSizes[std::size(kBakedSizes) - 1];
-    for (int s : kBakedSizes)
-        if (static_cast<float>(s) >= ppem * 0.95f) {
-            px = s;
+    size_t size = std::size(kBakedSizes) - 1;
+    for (size_t i = 0; i < std::size(kBakedSizes); ++i)
+        if (static_cast<float>(kBakedSizes[i]) >= ppem * 0.95f) {
+            size = i;
             break;
         }
+    if (const Atlas* made = impl_->bySize[size].load(std::memory_order_acquire)) return *made;
+    const int px = kBakedSizes[size];
     std::lock_guard<std::mutex> lock(impl_->mu);
     for (auto& a : impl_->atlases)
         if (a->pixelSize == px) return *a;
     impl_->atlases.push_back(impl_->Bake(px));
+    impl_->bySize[size].store(impl_->atlases.back().get(), std::memory_order_release);
     return *impl_->atlases.back();
 }
 
@@ -404,6 +410,10 @@ struct FontLibrary {
 
     std::string problem[2];  // why a face is missing ("" when loaded or not yet looked for)
     bool told[2] = {false, false};
+    std::atomic<Font*> settled[2] = {};  // what Get(bold) gives, once known; null: ask again
+
+    // Get's answer, with its one-time notes (under mu).
+    Font* Pick(bool bold);
 
     Font* Face(int bold) {
         if (!tried[bold]) {
@@ -435,18 +445,26 @@ struct FontLibrary {
 
 Font* Font::Get(bool bold) {
     FontLibrary& lib = FontLibrary::Get();
+    // Labels ask every frame: once a face is settled it is handed out without the lock.
+    if (Font* settled = lib.settled[bold].load(std::memory_order_acquire)) return settled;
     std::lock_guard<std::mutex> lock(lib.mu);
+    Font* f = lib.Pick(bold);
+    if (f != nullptr) lib.settled[bold].store(f, std::memory_order_release);
+    return f;
+}
+
+Font* FontLibrary::Pick(bool bold) {
     if (bold) {
-        if (Font* f = lib.Face(1)) return f;
+        if (Font* f = Face(1)) return f;
     }
-    Font* regular = lib.Face(0);
+    Font* regular = Face(0);
     // One line per missing face that matters; none for a bold face replaced by the regular one.
-    if (regular == nullptr && !lib.told[0]) {
-        lib.told[0] = true;
-        std::fprintf(stderr, "ui: %s; text is not drawn\n", lib.problem[0].c_str());
-    } else if (regular != nullptr && bold && !lib.told[1]) {
-        lib.told[1] = true;
-        std::fprintf(stderr, "ui: %s; bold text uses the regular face\n", lib.problem[1].c_str());
+    if (regular == nullptr && !told[0]) {
+        told[0] = true;
+        std::fprintf(stderr, "ui: %s; text is not drawn\n", problem[0].c_str());
+    } else if (regular != nullptr && bold && !told[1]) {
+        told[1] = true;
+        std::fprintf(stderr, "ui: %s; bold text uses the regular face\n", problem[1].c_str());
     }
     return regular;
 }
@@ -472,6 +490,7 @@ void Font::SetSearchDirs(std::vector<std::string> dirs) {
     std::lock_guard<std::mutex> lock(lib.mu);
     lib.dirs = std::move(dirs);
     for (int i = 0; i < 2; ++i) {
+        lib.settled[i].store(nullptr, std::memory_order_release);
         if (lib.faces[i]) lib.retired.push_back(std::move(lib.faces[i]));
         lib.tried[i] = false;
         lib.told[i] = false;

@@ -61,9 +61,13 @@ bool SkinnedMeshRenderer::BindBonesByName(GameObject& root) {
 // ---- Cameras and lights ----
 
 glm::mat4 Camera::ViewMatrix() const {
+    // The inverse rotation times a translation by -position, written out: the rotation's
+    // columns, then the product's last column summed in the same order.
     const GameObject& o = gameObject();
-    return glm::mat4_cast(glm::conjugate(o.rotation())) *
-           glm::translate(glm::mat4(1.0f), -o.position());
+    glm::mat4 v = glm::mat4_cast(glm::conjugate(o.rotation()));
+    const Vector3 t = -o.position();
+    v[3] = v[0] * t.x + v[1] * t.y + v[2] * t.z + v[3];
+    return v;
 }
 
 glm::mat4 Camera::ProjectionMatrix(float aspect) const {

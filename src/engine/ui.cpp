@@ -240,7 +240,7 @@ Rect ToPixels(const Rect& r, Vector2 o, Vector2 s) {
 
 void UiSystem::Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, const Rect& parentRect,
                     Tint tint, Selectable* sel, bool groupOk, bool groupBlocks, bool root) {
-    if (!obj.activeInHierarchy() && !walkInactive_) return;
+    if (root && !obj.activeInHierarchy() && !walkInactive_) return;
     Rect r = parentRect;
     // One look at the components finds everything the layout needs.
     Selectable* own = nullptr;
@@ -297,8 +297,12 @@ void UiSystem::Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, cons
     }
     const bool blocks = (own != nullptr && own->takesPointer()) || graphicBlocks;
     cn.nodes.push_back(Node{&obj, ToPixels(r, o, s), s, tint, sel, blocks && groupBlocks, groupOk});
-    for (size_t i = 0; i < obj.children().size(); ++i)
-        Walk(cn, *obj.children()[i], o, s, r, tint, sel, groupOk, groupBlocks, false);
+    // Hidden children are passed over here, before a call.
+    for (size_t i = 0; i < obj.children().size(); ++i) {
+        GameObject& child = *obj.children()[i];
+        if (child.activeInHierarchy() || walkInactive_)
+            Walk(cn, child, o, s, r, tint, sel, groupOk, groupBlocks, false);
+    }
 }
 
 void UiSystem::Layout() {
