@@ -388,7 +388,17 @@ bool UiSystem::ScreenRect(const GameObject& obj, Rect& out) {
     return true;
 }
 
+void UiSystem::RoutingLayout() {
+    if (routingLaidOut_) return;
+    routingLaidOut_ = true;
+    drawPass_ = false;
+    Layout();
+    pointerOverUi_ = Hit(pointer_) != nullptr;
+    pointerOverStale_ = false;
+}
+
 void UiSystem::Press(Vector2 p) {
+    RoutingLayout();
     const Node* n = Hit(p);
     pressActive_ = true;
     pressOverUi_ = n != nullptr;
@@ -402,6 +412,7 @@ void UiSystem::Press(Vector2 p) {
 
 void UiSystem::Drag(Vector2 p) {
     if (pressed_ == nullptr) return;
+    RoutingLayout();
     pressed_->over_ = Clickable(Hit(p)) == pressed_;
     const Node* own = NodeOf(&pressed_->gameObject());
     if (own && pressed_) pressed_->PointerDrag(p, own->rect);
@@ -412,6 +423,7 @@ void UiSystem::Release(Vector2 p) {
     Selectable* s = pressed_;
     pressed_ = nullptr;
     if (s == nullptr) return;
+    RoutingLayout();
     s->held_ = s->over_ = false;
     if (Clickable(Hit(p)) == s) s->Clicked();
 }
@@ -451,16 +463,11 @@ void UiSystem::DispatchEvents() {
     }
     if (!pressActive_ && !down) pressOverUi_ = false;
     pointer_ = pos;
-    if (!down && !up && !cancel && !pressActive_) {
-        // Nothing to route (no pointer, or one resting or moving with no control held): the
-        // layout waits for drawing, or for a question about the pointer.
-        pointerOverStale_ = true;
-        return;
-    }
-    drawPass_ = false;
-    Layout();
-    pointerOverUi_ = Hit(pos) != nullptr;
-    pointerOverStale_ = false;
+    // The layout is made by the first routing step that looks at it (a press, or a release
+    // or drag of a held control); otherwise it waits for drawing, or for a question about
+    // the pointer.
+    routingLaidOut_ = false;
+    pointerOverStale_ = true;
 
     if (down && up) {
         if (pressActive_) {

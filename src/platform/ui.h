@@ -394,6 +394,8 @@ private:
     const Node* Hit(Vector2 pixel) const;
     Selectable* Clickable(const Node* n) const;
     const Node* NodeOf(const GameObject* obj) const;
+    // Lays out for routing, once per event phase.
+    void RoutingLayout();
     void Press(Vector2 p);
     void Release(Vector2 p);
     void Drag(Vector2 p);
@@ -410,7 +412,8 @@ private:
     bool drawPass_ = false;  // the layout is for drawing (pressed buttons shrink)
     bool walkInactive_ = false;  // the layout takes in hidden objects too
     bool pointerOverUi_ = false;
-    bool pointerOverStale_ = false;  // no pointer activity: worked out when asked
+    bool pointerOverStale_ = false;  // no routing layout this frame: worked out when asked
+    bool routingLaidOut_ = false;
     Vector2 pointer_{0.0f};
     bool pressOverUi_ = false;
     std::vector<UiLayer> layers_;  // kept quads per canvas, storage reused every frame
