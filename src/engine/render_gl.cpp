@@ -19,6 +19,16 @@ namespace rt {
 
 namespace {
 
+// A soft shoulder above 0.72: brightly lit whites keep their shading instead of clipping to
+// one flat white.
+const char* kShoulder = R"(
+vec3 Shoulder(vec3 c) {
+    return min(c, vec3(0.72)) + 0.28 * (1.0 - exp(-max(c - 0.72, 0.0) / 0.28));
+}
+)";
+
+// Surfaces are lit per vertex: the meshes are flat-shaded (each face has its own vertices and
+// normal), so that is what lighting each pixel would give, and a pixel only fades and fogs.
 const char* kMainVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -39,10 +49,20 @@ uniform vec3 uCamPos;
 uniform vec3 uCamFwd;
 uniform vec2 uBend;  // curvature, trimming
 uniform float uCurved;
-out vec3 vNormal;
+uniform vec4 uColor;
+uniform vec3 uEmissive;
+uniform float uGlow;
+uniform float uUnlit;
+uniform float uFlip;  // -1: the back faces of a two-sided surface, lit from their own side
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbGround;
 out vec4 vColor;
+#ifdef TEXTURED
+out vec3 vAdd;
 out vec2 vUV;
-out float vGlow;
+#endif
 out float vDist;
 void main() {
 #ifdef SKINNED
@@ -52,41 +72,49 @@ void main() {
     mat4 m = mat4(aM0, aM1, aM2, aM3);
 #endif
     vec4 wp = m * vec4(aPos, 1.0);
-    vec3 n = mat3(m) * aNormal;
     vec3 rel = wp.xyz - uCamPos;
     vDist = length(rel);
     if (uCurved > 0.5) {
         float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
         wp.y -= uBend.x * 0.0005 * d * d;
     }
-    vNormal = n;
-    vColor = aColor;
-    vUV = aUV;
-    vGlow = aGlow;
     gl_Position = uViewProj * wp;
+
+    vec4 base = aColor * uColor;
+    vec3 gain = vec3(1.0);
+    if (uUnlit < 0.5) {
+        vec3 n = normalize(mat3(m) * aNormal) * uFlip;
+        float diff = clamp(dot(n, -uLightDir) * 0.85 + 0.15, 0.0, 1.0);
+        gain = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5) + uLightColor * diff;
+    }
+    // Lamps (the glow mask) look switched off until a glowing material lights them.
+    float lamp = clamp(aGlow, 0.0, 1.0);
+    float on = lamp * clamp(uGlow, 0.0, 1.0);
+    gain = gain * ((1.0 - 0.45 * (lamp - on)) * (1.0 - on)) + 1.35 * on;
+    vec3 add = vec3(0.12 * on) + uEmissive;
+#ifdef TEXTURED
+    vColor = vec4(base.rgb * gain, base.a);
+    vAdd = add;
+    vUV = aUV;
+#else
+    vColor = vec4(Shoulder(base.rgb * gain + add), base.a);
+#endif
 }
 )";
 
 const char* kMainFS = R"(
-in vec3 vNormal;
 in vec4 vColor;
+#ifdef TEXTURED
+in vec3 vAdd;
 in vec2 vUV;
-in float vGlow;
+uniform sampler2D uTex;
+#endif
 in float vDist;
 out vec4 fragColor;
-uniform sampler2D uTex;
-uniform vec4 uColor;
-uniform vec3 uEmissive;
-uniform float uGlow;
-uniform float uUnlit;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbSky;
-uniform vec3 uAmbGround;
 uniform vec3 uFogColor;
-uniform vec3 uFog;  // start, end, on
-uniform vec4 uFade;  // near start, near end, far start, far end (0: off)
-uniform float uFadeBehind;  // the far fade ends in what was drawn behind, not the fog colour
+uniform vec4 uFogs;  // fog start, end; far fade start, end (beyond every distance when off)
+uniform vec2 uNear;  // near fade start, end (0: off)
+uniform float uFadeBehind;   // the far fade ends in what was drawn behind, not the fog colour
 uniform float uTransparent;  // blended: its own alpha counts too
 uniform float uAdditive;
 // Ordered 4x4 dither threshold of this pixel, in (0, 1).
@@ -97,43 +125,26 @@ float Dither() {
     return (m[q.x + q.y * 4] + 0.5) / 16.0;
 }
 void main() {
-    if (uFade.y > 0.0 && (vDist - uFade.x) / (uFade.y - uFade.x) < Dither()) discard;
+    if (uNear.y > 0.0 && (vDist - uNear.x) / (uNear.y - uNear.x) < Dither()) discard;
 #ifdef TEXTURED
-    vec4 base = texture(uTex, vUV) * vColor * uColor;
+    vec4 t = texture(uTex, vUV);
+    vec3 c = Shoulder(t.rgb * vColor.rgb + vAdd);
+    float a = t.a * vColor.a;
 #else
-    vec4 base = vColor * uColor;  // an untextured surface samples white
+    vec3 c = vColor.rgb;
+    float a = vColor.a;
 #endif
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 c = base.rgb;
-    if (uUnlit < 0.5) {
-        float ndl = dot(n, -uLightDir);
-        float diff = clamp(ndl * 0.85 + 0.15, 0.0, 1.0);
-        vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-        c = base.rgb * (amb + uLightColor * diff);
-    }
-    // Lamps (the glow mask) look switched off until a glowing material lights them.
-    float lamp = clamp(vGlow, 0.0, 1.0);
-    c *= 1.0 - 0.45 * lamp * (1.0 - clamp(uGlow, 0.0, 1.0));
-    c = mix(c, base.rgb * 1.35 + vec3(0.12), lamp * clamp(uGlow, 0.0, 1.0)) + uEmissive;
-    // A soft shoulder above 0.72: brightly lit whites keep their shading instead of
-    // clipping to one flat white.
-    c = min(c, vec3(0.72)) + 0.28 * (1.0 - exp(-max(c - 0.72, 0.0) / 0.28));
-    float haze = uFog.z > 0.5 ? smoothstep(uFog.x, uFog.y, vDist) : 0.0;
-    float fade = uFade.w > 0.0 ? smoothstep(uFade.z, uFade.w, vDist) : 0.0;
+    float haze = smoothstep(uFogs.x, uFogs.y, vDist);
+    float fade = smoothstep(uFogs.z, uFogs.w, vDist);
     float f = max(haze, fade);
-    if (uAdditive > 0.5) {
-        fragColor = vec4(c * (1.0 - f), base.a);
-    } else if (uFadeBehind > 0.5) {
-        // Faded out, a surface is whatever is behind it: the sky, bluer than the fog above the
-        // horizon, and the far clouds on it. A far tower leaves no shape of its own on either.
-        // Of the haze, only what the fade leaves is fog.
-        float keep = 1.0 - fade;
-        c = mix(c, uFogColor, keep > 0.0 ? (f - fade) / keep : 0.0);
-        fragColor = vec4(c, (uTransparent > 0.5 ? base.a : 1.0) * keep);
-    } else {
-        fragColor = vec4(mix(c, uFogColor, f), base.a);
-    }
+    // Faded out behind, a surface is whatever is behind it: the sky, bluer than the fog above
+    // the horizon, and the far clouds on it. A far tower leaves no shape of its own on either.
+    // Of the haze, only what the fade leaves is fog.
+    float behind = uFadeBehind * (1.0 - uAdditive);
+    float keep = 1.0 - behind * fade;
+    float fog = keep > 0.0 ? (f - behind * fade) / keep : 0.0;
+    c = uAdditive > 0.5 ? c * (1.0 - f) : mix(c, uFogColor, fog);
+    fragColor = vec4(c, mix(a, mix(1.0, a, uTransparent) * keep, behind));
 }
 )";
 
@@ -167,13 +178,11 @@ in float vDist;
 out vec4 fragColor;
 uniform sampler2D uTex;
 uniform vec3 uFogColor;
-uniform vec3 uFog;
-uniform vec4 uFade;
+uniform vec4 uFogs;
 uniform float uAdditive;
 void main() {
     vec4 c = texture(uTex, vUV) * vColor;
-    float f = uFog.z > 0.5 ? smoothstep(uFog.x, uFog.y, vDist) : 0.0;
-    if (uFade.w > 0.0) f = max(f, smoothstep(uFade.z, uFade.w, vDist));
+    float f = max(smoothstep(uFogs.x, uFogs.y, vDist), smoothstep(uFogs.z, uFogs.w, vDist));
     if (uAdditive > 0.5) c.rgb *= 1.0 - f; else c.a *= 1.0 - f;
     if (uAdditive > 0.5) c.rgb *= c.a;
     fragColor = c;
@@ -298,6 +307,7 @@ struct GlRenderer::Impl {
     uint64_t frame = 0;
     detail::FrameList list;
     std::vector<float> uiVertices;  // kept across frames
+    std::string mainVs, mainFs;     // the main shader's sources, as its builds are handed them
 
     ~Impl();
     std::string Init();
@@ -320,6 +330,8 @@ struct GlRenderer::Impl {
     void DrawQuads(const detail::Pass& pass, const std::vector<detail::QuadVertex>& v, bool add);
     void DrawUi(const UiLayer& layer);
     void SetPassUniforms(Program& p, const detail::Pass& pass);
+    // The haze, if `fog`, and the far fade, if `farFade` and the scene has one.
+    void SetFog(Program& p, bool fog, bool farFade);
 };
 
 GlRenderer::Impl::~Impl() {
@@ -452,9 +464,11 @@ std::string GlRenderer::Impl::Init() {
     if (epoxy_gl_version() < (es ? 30 : 33)) return "the GL context is older than ES 3.0 / 3.3";
     const char* builds[4] = {"", "#define TEXTURED\n", "#define SKINNED\n",
                              "#define SKINNED\n#define TEXTURED\n"};
+    mainVs = std::string(kShoulder) + kMainVS;
+    mainFs = std::string(kShoulder) + kMainFS;
     for (int i = 0; i < 4; ++i) {
-        mains[i].vs = kMainVS;
-        mains[i].fs = kMainFS;
+        mains[i].vs = mainVs.c_str();
+        mains[i].fs = mainFs.c_str();
         mains[i].defines = builds[i];
     }
     for (auto [p, vs, fs] : {std::tuple{&quad, kQuadVS, kQuadFS}, std::tuple{&ui, kUiVS, kUiFS},
@@ -617,10 +631,18 @@ void GlRenderer::Impl::SetPassUniforms(Program& p, const detail::Pass& pass) {
     glUniform3fv(p.loc("uCamFwd"), 1, &pass.camForward[0]);
     glUniform2f(p.loc("uBend"), look.curvature, look.trimming);
     glUniform3fv(p.loc("uFogColor"), 1, &look.fogColor[0]);
-    glUniform3f(p.loc("uFog"), look.fogStart, look.fogEnd, look.fog ? 1.0f : 0.0f);
-    glUniform4f(p.loc("uFade"), look.nearFadeStart, look.nearFadeEnd, look.farFadeStart,
-                look.farFadeEnd);
+    SetFog(p, look.fog, true);
+    glUniform2f(p.loc("uNear"), look.nearFadeStart, look.nearFadeEnd);
     glUniform1i(p.loc("uTex"), 0);
+}
+
+void GlRenderer::Impl::SetFog(Program& p, bool fog, bool farFade) {
+    // A range that starts beyond every distance turns its fade off without a branch.
+    const detail::SceneLook& look = list.look;
+    constexpr float kNever = 1e30f;
+    const bool far = farFade && look.farFadeEnd > 0.0f;
+    glUniform4f(p.loc("uFogs"), fog ? look.fogStart : kNever, fog ? look.fogEnd : 2.0f * kNever,
+                far ? look.farFadeStart : kNever, far ? look.farFadeEnd : 2.0f * kNever);
 }
 
 Program* GlRenderer::Impl::UseMain(const detail::Pass& pass, bool skinned, bool textured) {
@@ -657,20 +679,15 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
     glUniform1f(p.loc("uCurved"), mat.curved ? 1.0f : 0.0f);
     glUniform1f(p.loc("uAdditive"), mat.additive ? 1.0f : 0.0f);
     const detail::SceneLook& look = list.look;
-    glUniform3f(p.loc("uFog"), look.fogStart, look.fogEnd, look.fog && mat.fog ? 1.0f : 0.0f);
     const bool farFade = mat.farFade && look.farFadeEnd > 0.0f;
-    glUniform4f(p.loc("uFade"), look.nearFadeStart, look.nearFadeEnd,
-                farFade ? look.farFadeStart : 0.0f, farFade ? look.farFadeEnd : 0.0f);
+    SetFog(p, look.fog && mat.fog, farFade);
     glUniform1f(p.loc("uTransparent"), transparent ? 1.0f : 0.0f);
     if (b.skinned && b.boneCount > 0)
         glUniformMatrix4fv(p.loc("uBones[0]"), static_cast<GLsizei>(b.boneCount), GL_FALSE,
                            &list.bones[b.firstBone][0][0]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
-    if (mat.doubleSided)
-        glDisable(GL_CULL_FACE);
-    else
-        glEnable(GL_CULL_FACE);
+    glEnable(GL_CULL_FACE);
     if (transparent) {
         glEnable(GL_BLEND);
         if (mat.additive)
@@ -693,11 +710,29 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
         glVertexAttribPointer(
             7 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
             reinterpret_cast<void*>(b.firstInstance * sizeof(glm::mat4) + i * sizeof(glm::vec4)));
-    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.range.indexCount), GL_UNSIGNED_INT,
-                            reinterpret_cast<void*>(static_cast<size_t>(b.range.firstIndex) * 4),
-                            static_cast<GLsizei>(b.instanceCount));
-    ++drawCalls;
-    triangles += static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
+    auto draw = [&] {
+        glDrawElementsInstanced(
+            GL_TRIANGLES, static_cast<GLsizei>(b.range.indexCount), GL_UNSIGNED_INT,
+            reinterpret_cast<void*>(static_cast<size_t>(b.range.firstIndex) * 4),
+            static_cast<GLsizei>(b.instanceCount));
+        ++drawCalls;
+        triangles += static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
+    };
+    if (mat.doubleSided && mat.unlit) {
+        glDisable(GL_CULL_FACE);
+        draw();
+        return;
+    }
+    if (mat.doubleSided) {
+        // Lighting is worked out per vertex, before the side shown is known: the back faces
+        // go first, by themselves, with the normals turned round.
+        glCullFace(GL_FRONT);
+        glUniform1f(p.loc("uFlip"), -1.0f);
+        draw();
+        glCullFace(GL_BACK);
+    }
+    glUniform1f(p.loc("uFlip"), 1.0f);
+    draw();
 }
 
 void GlRenderer::Impl::DrawQuads(const detail::Pass& pass, const std::vector<detail::QuadVertex>& v,

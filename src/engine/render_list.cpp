@@ -420,6 +420,13 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
         }
         s.batches += static_cast<int>(p.opaque.size() + p.transparent.size());
         s.drawCalls += static_cast<int>(p.opaque.size() + p.transparent.size());
+        // A lit two-sided surface is drawn twice, its back faces on their own.
+        for (const auto* batches : {&p.opaque, &p.transparent})
+            for (const MeshBatch& b : *batches)
+                if (b.material->doubleSided && !b.material->unlit) {
+                    ++s.drawCalls;
+                    s.triangles += static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
+                }
         for (const auto* list : {&p.shadows, &p.particlesAlpha, &p.particlesAdd})
             if (!list->empty()) {
                 ++s.drawCalls;

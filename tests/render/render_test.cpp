@@ -379,6 +379,46 @@ TEST_F(GlRenderTest, CarLightsOnMaterialBrightensTheLamps) {
     EXPECT_GT(lit, plain + 150);
 }
 
+// Seen from behind, a two-sided surface is lit as the side it shows: as bright as a one-sided
+// surface facing the camera, not as dark as the side turned from the sun.
+TEST_F(GlRenderTest, TwoSidedSurfacesAreLitOnTheSideShown) {
+    rt::Camera* cam = nullptr;
+    rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+        art::ApplyEnvironment(s);
+        art::AddSunLight(s.CreateObject("Sun"));
+        cam = &AddCamera(s, {0, 0, 0}, 0.0f);
+        cam->clear = rt::Camera::Clear::Color;
+        cam->clearColor = glm::vec4(0, 0, 0, 1);
+        // Left: one-sided, facing the camera. Right: two-sided, facing away from it.
+        for (bool twoSided : {false, true}) {
+            art::MeshBuilder b(twoSided ? "Back" : "Front");
+            b.SetColor(art::Rgb(200, 120, 60));
+            const Vector3 p0(-1, -1, 0), p1(-1, 1, 0), p2(1, 1, 0), p3(1, -1, 0);
+            if (twoSided)
+                b.Quad(p3, p2, p1, p0);
+            else
+                b.Quad(p0, p1, p2, p3);
+            auto mat = rt::Material::Make("Paint");
+            mat->doubleSided = twoSided;
+            GameObject& o = s.CreateObject(twoSided ? "Back" : "Front");
+            o.setLocalPosition({twoSided ? 1.5f : -1.5f, 0, 6});
+            o.AddComponent<rt::MeshRenderer>(b.Build(), mat);
+        }
+    });
+    runtime->Frame(1.0 / 60, {});
+    gl->Render(s, 540, 960);
+    ASSERT_TRUE(gl->ReadPixels(px, w, h));
+    const glm::ivec2 front = Project(*cam, {-1.5f, 0, 6}), back = Project(*cam, {1.5f, 0, 6});
+    const auto f = At(front.x, front.y), b = At(back.x, back.y);
+    EXPECT_GT(f.r, 100) << "the one-sided quad is not drawn";
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(f[k], b[k], 3) << "channel " << k;
+    // The headless renderer counts the extra draw of the back faces too.
+    rt::NullRenderer null;
+    null.Render(s, 540, 960);
+    EXPECT_EQ(gl->stats().drawCalls, null.stats().drawCalls);
+    EXPECT_EQ(gl->stats().triangles, null.stats().triangles);
+}
+
 TEST_F(GlRenderTest, ScreenshotIsAReadablePng) {
     rt::Scene& s = rtest::Install(*runtime, art::BuildRenderDemo);
     gl->Render(s, 540, 960);
