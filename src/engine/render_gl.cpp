@@ -304,6 +304,11 @@ struct GlRenderer::Impl {
     GLuint emptyVao = 0;
     int lastW = 0, lastH = 0;
     int drawCalls = 0, triangles = 0;
+    // A CPU rasterizer starts on what is flushed while the rest of the frame is still being
+    // set up: the opaque surfaces go in parts of about this many triangles.
+    bool cpuRaster = false;
+    int unflushed = 0;
+    static constexpr int kFlushTriangles = 4000;
     uint64_t frame = 0;
     detail::FrameList list;
     std::vector<float> uiVertices;  // kept across frames
@@ -462,6 +467,10 @@ void GlRenderer::Impl::MakeAtlas() {
 std::string GlRenderer::Impl::Init() {
     es = !epoxy_is_desktop_gl();
     if (epoxy_gl_version() < (es ? 30 : 33)) return "the GL context is older than ES 3.0 / 3.3";
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    for (const char* cpu : {"llvmpipe", "softpipe", "SwiftShader"})
+        if (renderer.find(cpu) != std::string::npos) cpuRaster = true;
     const char* builds[4] = {"", "#define TEXTURED\n", "#define SKINNED\n",
                              "#define SKINNED\n#define TEXTURED\n"};
     mainVs = std::string(kShoulder) + kMainVS;
@@ -715,8 +724,10 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
             GL_TRIANGLES, static_cast<GLsizei>(b.range.indexCount), GL_UNSIGNED_INT,
             reinterpret_cast<void*>(static_cast<size_t>(b.range.firstIndex) * 4),
             static_cast<GLsizei>(b.instanceCount));
+        const int n = static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
         ++drawCalls;
-        triangles += static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
+        triangles += n;
+        unflushed += n;
     };
     if (mat.doubleSided && mat.unlit) {
         glDisable(GL_CULL_FACE);
@@ -847,7 +858,13 @@ void GlRenderer::Impl::DrawPass(const detail::Pass& pass) {
     ++passStamp;
     current = nullptr;
     if (FadesBehind(pass)) DrawSky(pass);
-    for (const auto& b : pass.opaque) DrawBatch(pass, b, false);
+    for (const auto& b : pass.opaque) {
+        DrawBatch(pass, b, false);
+        if (cpuRaster && unflushed >= kFlushTriangles) {
+            glFlush();
+            unflushed = 0;
+        }
+    }
     // Else after the opaque surfaces: only the pixels they left get shaded.
     if (pass.clear == Camera::Clear::Sky && !FadesBehind(pass)) DrawSky(pass);
     DrawQuads(pass, pass.shadows, false);
@@ -896,6 +913,7 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
     if (d.frame > 0) d.BuildOne();  // the first frame is on screen: one shader more a frame
     detail::BuildFrame(scene, width, height, ui_, d.list);
     d.drawCalls = 0;
+    d.unflushed = 0;
     d.triangles = 0;
     d.lastW = width;
     d.lastH = height;
