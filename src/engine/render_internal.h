@@ -1,6 +1,7 @@
 #pragma once
 // What a frame draws, worked out once from the scene and then either drawn (GL) or only
 // counted (headless). Private to the renderers.
+#include <utility>
 #include <vector>
 
 #include "platform/render.h"
@@ -31,6 +32,7 @@ struct DrawItem {
     uint32_t order;  // position in the renderer list: keeps equal keys in a stable order
     float depth;
     const glm::mat4* model;  // the object's own world matrix, unchanged while the list is built
+    SubMesh range;           // of the indices: the submesh, or the chunks the camera sees
 };
 
 // A camera-facing quad corner or a ground shadow corner.
@@ -69,6 +71,34 @@ struct SceneLook {
     float fogStart = 50.0f, fogEnd = 150.0f;
     float nearFadeStart = 0.0f, nearFadeEnd = 0.0f, farFadeStart = 0.0f, farFadeEnd = 0.0f;
     float curvature = 0.0f, trimming = 0.0f;
+};
+
+// What a camera can see: its frustum, after the world bend, the horizon the bend makes and
+// what has not faded out.
+class Visibility {
+public:
+    Visibility(const SceneLook& look, const Pass& pass);
+    // How a surface is drawn, as far as seeing it goes.
+    struct Surface {
+        bool curved = true;  // bent with the world
+        bool fades = true;   // dissolves with the far fade
+    };
+    // A box of model space placed by `model`.
+    bool Sees(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi,
+              Surface surface) const;
+    // The run of a mesh's chunks seen (first, last); first > last when none is.
+    std::pair<size_t, size_t> SeenChunks(const Mesh& mesh, const glm::mat4& model,
+                                         Surface surface) const;
+
+private:
+    glm::vec4 planes_[6];
+    glm::vec3 camPos_, forward_;
+    float k_ = 0.0f, d0_ = 0.0f;  // the bend, as CurvatureDrop
+    // The line of sight that grazes the bent ground, from the camera down to where it
+    // touches (forward distance `tangent_`), falling by `slope_` a unit.
+    bool horizon_ = false;
+    float tangent_ = 0.0f, slope_ = 0.0f;
+    float fadeEnd_ = 0.0f;  // what fades lies past it, dissolved into what is behind (0: none)
 };
 
 // Kept from frame to frame: clearing keeps every vector's storage, so a steady frame

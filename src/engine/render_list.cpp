@@ -71,55 +71,6 @@ void InsertionSort(std::vector<T>& v, Less less) {
         for (size_t j = i; j > 0 && less(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
 }
 
-struct Frustum {
-    glm::vec4 planes[6];
-    explicit Frustum(const glm::mat4& m) {
-        const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
-        const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
-        const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
-        const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
-        planes[0] = r3 + r0;
-        planes[1] = r3 - r0;
-        planes[2] = r3 + r1;
-        planes[3] = r3 - r1;
-        planes[4] = r3 + r2;
-        planes[5] = r3 - r2;
-        for (auto& p : planes) p /= glm::length(glm::vec3(p));
-    }
-    bool Sees(const glm::vec3& c, float r) const {
-        for (const auto& p : planes)
-            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
-        return true;
-    }
-};
-
-// The bend hides what lies past the horizon: below the line of sight that grazes the bent
-// ground (taken a little under the road, at y = -0.1) beyond the point where it touches.
-struct Horizon {
-    bool on = false;
-    float k = 0.0f, d0 = 0.0f, camY = 0.0f, tangent = 0.0f, slope = 0.0f;
-    Horizon(const SceneLook& look, const glm::vec3& camPos) {
-        k = look.curvature * 0.0005f;  // as CurvatureDrop
-        d0 = look.trimming * 100.0f;
-        const float h = camPos.y + 0.1f;
-        if (!(k > 0.0f) || !(h > 0.0f)) return;
-        // The line from the camera that touches y = -0.1 - k (f - d0)^2.
-        const float u = -d0 + std::sqrt(d0 * d0 + h / k);
-        tangent = d0 + u;
-        slope = -2.0f * k * u;
-        camY = camPos.y;
-        on = true;
-    }
-    // A sphere `forward` along the view, its highest point at `top` before the bend.
-    bool Hides(float forward, float top, float radius) const {
-        if (!on) return false;
-        const float nearest = forward - radius;  // where it drops least and the line is highest
-        if (nearest <= tangent) return false;
-        const float d = std::max(0.0f, nearest - d0);
-        return top - k * d * d < camY + slope * nearest;
-    }
-};
-
 float MaxScale(const glm::mat4& m) {
     return std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])),
                                glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
@@ -164,14 +115,8 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
     pass.clear = cam.clear;
     pass.clearColor = cam.clearColor;
     const glm::vec3 viewDir = cam.gameObject().forward();
-    const Frustum frustum(pass.viewProj);
-    const Horizon horizon(look, pass.camPos);
+    const Visibility visibility(look, pass);
     const uint32_t mask = cam.cullingMask;
-    auto bend = [&](glm::vec3 p) {
-        const float f = glm::dot(p - pass.camPos, pass.camForward);
-        p.y -= CurvatureDrop(f, look.curvature, look.trimming);
-        return p;
-    };
 
     std::vector<DrawItem>& opaque = out.opaqueItems;
     std::vector<DrawItem>& transparent = out.transparentItems;
@@ -184,17 +129,24 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         if (!InMask(obj, mask)) continue;
         if (!rc->mesh || rc->mesh->indices.empty()) continue;
         const glm::mat4& model = obj.localToWorld();
+        const Mesh& mesh = *rc->mesh;
+        SubMesh seen{0, static_cast<uint32_t>(mesh.indices.size())};  // of a chunked mesh
         if (Skinned(rc) == nullptr) {
-            const Mesh& m = *rc->mesh;
-            const glm::vec3 c = glm::vec3(model * glm::vec4((m.boundsMin + m.boundsMax) * 0.5f, 1));
-            const float r = glm::length(m.boundsMax - m.boundsMin) * 0.5f * MaxScale(model);
             const MaterialPtr& first = rc->materials.empty() ? DefaultMaterial() : rc->materials[0];
-            const bool curved = first && first->curved;
-            const glm::vec3 bc = curved ? bend(c) : c;
-            const float rr = r * 1.05f + 0.1f;
-            if (!frustum.Sees(bc, rr) ||
-                (curved &&
-                 horizon.Hides(glm::dot(c - pass.camPos, pass.camForward), c.y + rr, rr))) {
+            Visibility::Surface surface;
+            surface.curved = first && first->curved;
+            for (const MaterialPtr& m : rc->materials)
+                surface.fades = surface.fades && (!m || m->farFade);
+            bool drawn = visibility.Sees(model, mesh.boundsMin, mesh.boundsMax, surface);
+            if (drawn && !mesh.chunks.empty()) {
+                const auto [a, b] = visibility.SeenChunks(mesh, model, surface);
+                drawn = a <= b;
+                if (drawn) {
+                    const MeshChunk &ca = mesh.chunks[a], &cb = mesh.chunks[b];
+                    seen = {ca.firstIndex, cb.firstIndex + cb.indexCount - ca.firstIndex};
+                }
+            }
+            if (!drawn) {
                 ++out.stats.culled;
                 continue;
             }
@@ -210,9 +162,10 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
                 if (m) mat = &m;
             }
             if (mat == nullptr) mat = &DefaultMaterial();
+            const SubMesh range = mesh.chunks.empty() ? mesh.submesh(s) : seen;
             const Material& m = **mat;
-            const DrawItem it{rc, mat,   m.renderQueue, m.id(), rc->mesh->id(),
-                              s,  order, depth,         &model};
+            const DrawItem it{rc, mat,   m.renderQueue, m.id(), mesh.id(),
+                              s,  order, depth,         &model, range};
             ((*mat)->transparent ? transparent : opaque).push_back(it);
         }
 
@@ -254,7 +207,7 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
             MeshBatch b;
             b.mesh = it.rc->mesh;
             b.material = *it.material;
-            b.range = it.rc->mesh->submesh(it.submesh);
+            b.range = it.range;
             b.depth = it.depth;
             const SkinnedMeshRenderer* skin = Skinned(it.rc);
             b.skinned = skin != nullptr;
@@ -278,6 +231,12 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
                        Skinned(items[j].rc) == nullptr) {
                     out.instances.push_back(*items[j].model);
                     b.depth = std::min(b.depth, items[j].depth);
+                    // Chunk runs seen by different instances: the run that covers both.
+                    const uint32_t end =
+                        std::max(b.range.firstIndex + b.range.indexCount,
+                                 items[j].range.firstIndex + items[j].range.indexCount);
+                    b.range.firstIndex = std::min(b.range.firstIndex, items[j].range.firstIndex);
+                    b.range.indexCount = end - b.range.firstIndex;
                     ++j;
                 }
             }

@@ -35,6 +35,7 @@ Mesh::Mesh(const Mesh& o)
       boneNames(o.boneNames),
       boundsMin(o.boundsMin),
       boundsMax(o.boundsMax),
+      chunks(o.chunks),
       id_(g_nextMeshId.fetch_add(1)) {}
 
 void Mesh::RecalculateBounds() {
@@ -47,6 +48,47 @@ void Mesh::RecalculateBounds() {
         boundsMin = glm::min(boundsMin, p);
         boundsMax = glm::max(boundsMax, p);
     }
+}
+
+void Mesh::MakeChunks(float length) {
+    chunks.clear();
+    const size_t tris = indices.size() / 3;
+    if (!submeshes.empty() || tris == 0 || !(length > 0.0f) || !Validate().empty()) return;
+    RecalculateBounds();
+    const float span = boundsMax.z - boundsMin.z;
+    const int count = static_cast<int>(std::min(64.0f, std::ceil(span / length)));
+    if (count < 2) return;
+    auto slot = [&](size_t t) {
+        const float z = (positions[indices[3 * t]].z + positions[indices[3 * t + 1]].z +
+                         positions[indices[3 * t + 2]].z) /
+                        3.0f;
+        return std::clamp(static_cast<int>((z - boundsMin.z) / span * static_cast<float>(count)), 0,
+                          count - 1);
+    };
+    // A stable counting sort: triangles keep their order within a chunk.
+    std::vector<uint32_t> start(static_cast<size_t>(count) + 1, 0);
+    for (size_t t = 0; t < tris; ++t) ++start[static_cast<size_t>(slot(t)) + 1];
+    for (int c = 0; c < count; ++c) start[c + 1] += start[c];
+    std::vector<uint32_t> sorted(indices.size());
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t t = 0; t < tris; ++t) {
+        const uint32_t at = 3 * next[static_cast<size_t>(slot(t))]++;
+        for (size_t k = 0; k < 3; ++k) sorted[at + k] = indices[3 * t + k];
+    }
+    indices.swap(sorted);
+    for (int c = 0; c < count; ++c) {
+        if (start[c] == start[c + 1]) continue;
+        MeshChunk ch;
+        ch.firstIndex = 3 * start[c];
+        ch.indexCount = 3 * (start[c + 1] - start[c]);
+        ch.boundsMin = ch.boundsMax = positions[indices[ch.firstIndex]];
+        for (uint32_t i = ch.firstIndex; i < ch.firstIndex + ch.indexCount; ++i) {
+            ch.boundsMin = glm::min(ch.boundsMin, positions[indices[i]]);
+            ch.boundsMax = glm::max(ch.boundsMax, positions[indices[i]]);
+        }
+        chunks.push_back(ch);
+    }
+    MarkChanged();
 }
 
 SubMesh Mesh::submesh(int i) const {
@@ -70,6 +112,22 @@ std::string Mesh::Validate() const {
     for (const SubMesh& s : submeshes)
         if (static_cast<size_t>(s.firstIndex) + s.indexCount > indices.size())
             return "submesh out of range";
+    if (!chunks.empty()) {
+        if (!submeshes.empty()) return "chunks in a mesh with submeshes";
+        size_t at = 0;
+        for (const MeshChunk& c : chunks) {
+            if (c.firstIndex != at || c.indexCount % 3 != 0 || at + c.indexCount > indices.size())
+                return "chunks do not follow each other";
+            for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount; ++i) {
+                const Vector3& p = positions[indices[i]];
+                if (glm::any(glm::lessThan(p, c.boundsMin)) ||
+                    glm::any(glm::greaterThan(p, c.boundsMax)))
+                    return "a chunk's triangle lies outside its bounds";
+            }
+            at += c.indexCount;
+        }
+        if (at != indices.size()) return "chunks do not cover the indices";
+    }
     if (!boneWeights.empty()) {
         if (bindPoses.empty()) return "bone weights without bind poses";
         if (!boneNames.empty() && boneNames.size() != bindPoses.size())

@@ -28,6 +28,14 @@ struct SubMesh {
     uint32_t indexCount = 0;
 };
 
+// A span of a mesh's index list with the bounds of its triangles.
+struct MeshChunk {
+    uint32_t firstIndex = 0;
+    uint32_t indexCount = 0;
+    Vector3 boundsMin{0.0f};
+    Vector3 boundsMax{0.0f};
+};
+
 // Triangle geometry with per-vertex colours. Built on any thread; the renderer uploads it on
 // the frame thread the first time it is drawn, and again after MarkChanged().
 class Mesh {
@@ -54,6 +62,12 @@ public:
     Vector3 boundsMin{0.0f};
     Vector3 boundsMax{0.0f};
     void RecalculateBounds();
+    // A big mesh without submeshes may come in chunks that follow each other in the index
+    // list and cover it: a camera draws only the run of chunks it can see (MakeChunks).
+    std::vector<MeshChunk> chunks;
+    // Orders the triangles along z into chunks about `length` long (none for a short mesh or
+    // one with submeshes). Changing the indices afterwards wants the chunks cleared.
+    void MakeChunks(float length);
 
     uint64_t id() const { return id_; }
     uint64_t version() const { return version_.load(); }

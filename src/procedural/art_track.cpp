@@ -10,6 +10,8 @@ namespace {
 
 constexpr float kHalf = kRoadBlockLength * 0.5f;
 constexpr float kTwoPi = 6.2831853f;
+// Long meshes come in chunks of about this length along z: the camera draws the ones it sees.
+constexpr float kChunkLength = 10.0f;
 
 // A triangle turned to face upwards, whatever order its corners came in.
 void TriUp(MeshBuilder& b, const Vector3& p0, const Vector3& p1, const Vector3& p2) {
@@ -309,6 +311,7 @@ rt::MeshPtr MakeRoadBlock(int variant, bool seenFromBehind) {
     Scenery(b, variant, 1.0f, rng);
     rt::MeshPtr mesh = b.Build();
     DropUnseenFaces(*mesh, seenFromBehind);
+    mesh->MakeChunks(kChunkLength);
     return mesh;
 }
 
@@ -597,6 +600,7 @@ void BuildWall(rt::GameObject& root, float length, float height, float thickness
         }
         rt::MeshPtr built = b.Build();
         DropUnseenFaces(*built, behind);
+        built->MakeChunks(kChunkLength);
         return built;
     });
     root.AddComponent<rt::MeshRenderer>(mesh, VertexColorMaterial());

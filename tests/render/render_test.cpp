@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -39,6 +41,64 @@ TEST(ShaderGlobalsTest, SetGetAndTheBend) {
     EXPECT_GT(d30, 0.2f);
     EXPECT_GT(d60, 3.0f * d30);
     EXPECT_FLOAT_EQ(rt::CurvatureDrop(60.0f, 0.0f, 0.06f), 0.0f);
+}
+
+// A long mesh in chunks keeps its triangles, in runs along z whose bounds hold them (each run
+// in the order the triangles were built); a short mesh or one with submeshes stays whole.
+TEST(MeshChunksTest, LongMeshesComeInChunksAlongZ) {
+    art::MeshBuilder b("Row");
+    for (int k = 0; k < 25; ++k) b.Box({0, 0.5f, 49.0f - 2.0f * k}, {1, 1, 1});
+    const rt::MeshPtr row = b.Build();
+    auto triangles = [](const rt::Mesh& m) {
+        std::multiset<std::array<float, 9>> out;
+        for (size_t t = 0; t < m.indices.size(); t += 3) {
+            std::array<float, 9> corners;
+            for (size_t k = 0; k < 9; ++k) corners[k] = m.positions[m.indices[t + k / 3]][k % 3];
+            out.insert(corners);
+        }
+        return out;
+    };
+    const auto before = triangles(*row);
+    const uint64_t version = row->version();
+    row->MakeChunks(10.0f);
+    EXPECT_EQ(row->Validate(), "");
+    EXPECT_GT(row->version(), version);
+    ASSERT_EQ(row->chunks.size(), 5u);
+    EXPECT_EQ(triangles(*row), before);
+    for (size_t i = 0; i < row->chunks.size(); ++i) {
+        const rt::MeshChunk& c = row->chunks[i];
+        if (i + 1 < row->chunks.size()) {
+            EXPECT_LT(c.boundsMax.z, row->chunks[i + 1].boundsMin.z);
+        }
+        for (uint32_t k = c.firstIndex + 1; k < c.firstIndex + c.indexCount; ++k)
+            ASSERT_LT(row->indices[k - 1], row->indices[k]) << "chunk " << i;
+    }
+
+    art::MeshBuilder one("Box");
+    one.Box({0, 0, 0}, {1, 1, 1});
+    const rt::MeshPtr box = one.Build();
+    box->MakeChunks(10.0f);
+    EXPECT_TRUE(box->chunks.empty());
+    auto parts = std::make_shared<rt::Mesh>(*row);
+    parts->chunks.clear();
+    parts->submeshes = {{0, 36}, {36, static_cast<uint32_t>(parts->indices.size()) - 36}};
+    parts->MakeChunks(10.0f);
+    EXPECT_TRUE(parts->chunks.empty());
+
+    // What the check finds wrong in chunks.
+    const std::function<void(rt::Mesh&)> faults[] = {
+        [](rt::Mesh& m) { m.chunks[1].firstIndex += 3; },
+        [](rt::Mesh& m) { m.chunks[2].boundsMax.z -= 1.0f; },
+        [](rt::Mesh& m) { m.chunks.pop_back(); },
+        [](rt::Mesh& m) {
+            m.submeshes = {{0, static_cast<uint32_t>(m.indices.size())}};
+        },
+    };
+    for (const auto& fault : faults) {
+        rt::Mesh broken(*row);
+        fault(broken);
+        EXPECT_NE(broken.Validate(), "");
+    }
 }
 
 class NullRenderTest : public ::testing::Test {
@@ -135,6 +195,46 @@ TEST_F(NullRenderTest, TheBendHidesLowThingsPastTheHorizon) {
     }
     rt::ShaderGlobals::SetFloat("_Curvature", 0.0f);
     rt::ShaderGlobals::SetFloat("_Trimming", 0.0f);
+}
+
+// Past the far fade of a camera that clears to the sky a surface has dissolved into what is
+// behind it, and is left out, however tall; one kept out of the fade, or before another
+// background (where it has the fog colour), is drawn.
+TEST_F(NullRenderTest, FadedOutThingsAreLeftOut) {
+    struct Case {
+        const char* what;
+        float z, height;
+        bool fades, skyClear, drawn;
+    } cases[] = {
+        {"low, past the fade", 120.0f, 1.0f, true, true, false},
+        {"tall, past the fade", 120.0f, 40.0f, true, true, false},
+        {"low, before the fade", 60.0f, 1.0f, true, true, true},
+        {"kept out of the fade", 120.0f, 1.0f, false, true, true},
+        {"cleared to a colour", 120.0f, 1.0f, true, false, true},
+    };
+    art::MeshBuilder b("Cube");
+    b.Box(Vector3(0, 0.5f, 0), Vector3(1));
+    const rt::MeshPtr cube = b.Build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+            auto& look = s.system<rt::RenderSettings>();
+            look.farFadeStart = 52.0f;
+            look.farFadeEnd = 80.0f;
+            rt::Camera& cam = AddCamera(s, {0, 10, 0}, 14.0f);
+            cam.farClip = 260.0f;
+            if (!c.skyClear) cam.clear = rt::Camera::Clear::Color;
+            auto mat = rt::Material::Make("Box");
+            mat->farFade = c.fades;
+            GameObject& o = s.CreateObject("Box");
+            o.setLocalPosition({0, 0, c.z});
+            o.setLocalScale({4, c.height, 4});
+            o.AddComponent<rt::MeshRenderer>(cube, mat);
+        });
+        null.Render(s, 540, 960);
+        EXPECT_EQ(null.stats().meshItems, c.drawn ? 1 : 0);
+        EXPECT_EQ(null.stats().culled, c.drawn ? 0 : 1);
+    }
 }
 
 TEST_F(NullRenderTest, CamerasByDepthAndUiLayers) {
@@ -377,6 +477,55 @@ TEST_F(GlRenderTest, CarLightsOnMaterialBrightensTheLamps) {
     const int lit = lampBrightness();
     gl->SaveScreenshot("/tmp/dbg_car_lit.png");
     EXPECT_GT(lit, plain + 150);
+}
+
+// Leaving out the road chunks the camera cannot see (behind it, past the horizon or faded
+// out) changes no pixel of a game-like view, and draws much less.
+TEST_F(GlRenderTest, CullingLeavesThePictureAlone) {
+    rt::ShaderGlobals::SetFloat("_Curvature", 2.0f);
+    rt::ShaderGlobals::SetFloat("_Trimming", 0.06f);
+    rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+        art::ApplyEnvironment(s);
+        art::AddSunLight(s.CreateObject("Sun"));
+        auto& look = s.system<rt::RenderSettings>();
+        look.farFadeStart = 52.0f;
+        look.farFadeEnd = 80.0f;
+        rt::Camera& cam = AddCamera(s, {0, 3.1f, -25.0f}, 14.0f);
+        cam.fieldOfView = 62.0f;
+        cam.farClip = 260.0f;
+        for (int k = 0; k < 3; ++k) {
+            GameObject& block = s.CreateObject("Block");
+            block.setLocalPosition({0, 0, art::kRoadBlockLength * static_cast<float>(k)});
+            art::BuildRoadBlock(block, k);
+        }
+        for (float z : {10.0f, 70.0f, 120.0f}) {
+            GameObject& crates = s.CreateObject("Crates");
+            crates.setLocalPosition({2, 0, z});
+            art::BuildFullObstacle(crates, 0);
+        }
+    });
+    runtime->Frame(1.0 / 60, {});
+    auto draw = [&](int& triangles) {
+        gl->Render(s, 270, 480);
+        EXPECT_TRUE(gl->ReadPixels(px, w, h));
+        triangles = gl->stats().triangles;
+        return px;
+    };
+    int culled = 0, whole = 0;
+    const std::vector<uint8_t> picture = draw(culled);
+    // Copies without chunks are drawn whole, with what is behind the camera, past the horizon
+    // or faded out.
+    std::vector<rt::MeshRenderer*> renderers;
+    for (const auto& root : s.roots()) root->GetComponentsInChildren(renderers, true);
+    for (rt::MeshRenderer* r : renderers) {
+        auto copy = std::make_shared<rt::Mesh>(*r->mesh);
+        copy->chunks.clear();
+        r->mesh = copy;
+    }
+    EXPECT_EQ(draw(whole), picture);
+    EXPECT_LT(culled, whole * 3 / 4);
+    rt::ShaderGlobals::SetFloat("_Curvature", 0.0f);
+    rt::ShaderGlobals::SetFloat("_Trimming", 0.0f);
 }
 
 // Seen from behind, a two-sided surface is lit as the side it shows: as bright as a one-sided
