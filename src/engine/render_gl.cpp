@@ -211,28 +211,33 @@ uniform sampler2D uTex;
 void main() { fragColor = texture(uTex, vUV) * vColor; }
 )";
 
+// The sky as a grid over the screen, its colour worked out at the corners: across a cell the
+// gradient is as good as straight, and a pixel only takes what it is handed.
 const char* kSkyVS = R"(
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
-out vec3 vDir;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+out vec3 vColor;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    // Unnormalised, the view ray through a far-plane point is linear across the screen.
-    vec4 q = uInvViewProj * vec4(p, 1.0, 1.0);
-    vDir = q.xyz - uCamPos * q.w;
-    gl_Position = vec4(p, 1.0, 1.0);
+    int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;
+    // Two triangles a cell: corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+    ivec2 at = ivec2(cell % SKY_COLUMNS, cell / SKY_COLUMNS) +
+               ivec2(corner == 1 || corner == 2 || corner == 4 ? 1 : 0,
+                     corner == 2 || corner >= 4 ? 1 : 0);
+    vec2 ndc = vec2(at) / vec2(SKY_COLUMNS, SKY_ROWS) * 2.0 - 1.0;
+    // The view ray through a far-plane point.
+    vec4 q = uInvViewProj * vec4(ndc, 1.0, 1.0);
+    float t = smoothstep(-0.02, 0.55, normalize(q.xyz - uCamPos * q.w).y);
+    vColor = mix(uSkyHorizon, uSkyTop, pow(t, 0.8));
+    gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFS = R"(
-in vec3 vDir;
+in vec3 vColor;
 out vec4 fragColor;
-uniform vec3 uSkyTop;
-uniform vec3 uSkyHorizon;
-void main() {
-    float t = smoothstep(-0.02, 0.55, normalize(vDir).y);
-    fragColor = vec4(mix(uSkyHorizon, uSkyTop, pow(t, 0.8)), 1.0);
-}
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 struct GpuVertex {
@@ -313,6 +318,7 @@ struct GlRenderer::Impl {
     detail::FrameList list;
     std::vector<float> uiVertices;  // kept across frames
     std::string mainVs, mainFs;     // the main shader's sources, as its builds are handed them
+    std::string skyDefines;
 
     ~Impl();
     std::string Init();
@@ -485,6 +491,9 @@ std::string GlRenderer::Impl::Init() {
         p->vs = vs;
         p->fs = fs;
     }
+    skyDefines = "#define SKY_COLUMNS " + std::to_string(detail::kSkyColumns) +
+                 "\n#define SKY_ROWS " + std::to_string(detail::kSkyRows) + "\n";
+    sky.defines = skyDefines.c_str();
     // Only the UI's now: the first screen is a canvas. The others follow one a frame or
     // when first drawn with; a driver that refuses shaders is still found out here.
     if (std::string err = Compile(ui); !err.empty()) return err;
@@ -821,9 +830,9 @@ void GlRenderer::Impl::DrawSky(const detail::Pass& pass) {
     glUniform3fv(sky.loc("uSkyTop"), 1, &look.skyTop[0]);
     glUniform3fv(sky.loc("uSkyHorizon"), 1, &look.skyHorizon[0]);
     glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, 6 * detail::kSkyColumns * detail::kSkyRows);
     ++drawCalls;
-    ++triangles;
+    triangles += 2 * detail::kSkyColumns * detail::kSkyRows;
 }
 
 void GlRenderer::Impl::DrawPass(const detail::Pass& pass) {

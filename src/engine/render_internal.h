@@ -73,6 +73,9 @@ struct SceneLook {
     float curvature = 0.0f, trimming = 0.0f;
 };
 
+// The cells of the grid the sky is drawn with.
+inline constexpr int kSkyColumns = 4, kSkyRows = 32;
+
 // What a camera can see: its frustum, after the world bend, the horizon the bend makes and
 // what has not faded out.
 class Visibility {

@@ -375,7 +375,7 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
     for (const Pass& p : out.passes) {
         if (p.clear == Camera::Clear::Sky) {
             ++s.drawCalls;
-            ++s.triangles;
+            s.triangles += 2 * kSkyColumns * kSkyRows;
         }
         s.batches += static_cast<int>(p.opaque.size() + p.transparent.size());
         s.drawCalls += static_cast<int>(p.opaque.size() + p.transparent.size());

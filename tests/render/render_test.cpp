@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/render_internal.h"
 #include "procedural/art.h"
 #include "procedural/art_mesh.h"
 #include "render_test_util.h"
@@ -126,7 +127,8 @@ TEST_F(NullRenderTest, RepeatedMeshesAreInstanced) {
     EXPECT_GT(st.meshItems, 20);
     const auto coinTris = static_cast<int>(
         s.Find("Coin")->child(0)->GetComponent<rt::MeshRenderer>()->mesh->triangleCount());
-    EXPECT_EQ(st.triangles, 1 + st.meshItems * coinTris);
+    EXPECT_EQ(st.triangles,
+              2 * rt::detail::kSkyColumns * rt::detail::kSkyRows + st.meshItems * coinTris);
 }
 
 TEST_F(NullRenderTest, CullingMaskLayersAndDisabledRenderers) {
