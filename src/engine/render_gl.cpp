@@ -74,19 +74,17 @@ void main() {
     vec4 wp = m * vec4(aPos, 1.0);
     vec3 rel = wp.xyz - uCamPos;
     vDist = length(rel);
-    if (uCurved > 0.5) {
-        float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
-        wp.y -= uBend.x * 0.0005 * d * d;
-    }
+    // Switches by material are 0 or 1 and mixed in: a branch costs a CPU rasterizer more.
+    float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
+    wp.y -= uCurved * uBend.x * 0.0005 * d * d;
     gl_Position = uViewProj * wp;
 
     vec4 base = aColor * uColor;
-    vec3 gain = vec3(1.0);
-    if (uUnlit < 0.5) {
-        vec3 n = normalize(mat3(m) * aNormal) * uFlip;
-        float diff = clamp(dot(n, -uLightDir) * 0.85 + 0.15, 0.0, 1.0);
-        gain = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5) + uLightColor * diff;
-    }
+    vec3 n = mat3(m) * aNormal * uFlip;
+    n *= inversesqrt(max(dot(n, n), 1e-20));
+    float diff = clamp(dot(n, -uLightDir) * 0.85 + 0.15, 0.0, 1.0);
+    vec3 lit = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5) + uLightColor * diff;
+    vec3 gain = mix(lit, vec3(1.0), uUnlit);
     // Lamps (the glow mask) look switched off until a glowing material lights them.
     float lamp = clamp(aGlow, 0.0, 1.0);
     float on = lamp * clamp(uGlow, 0.0, 1.0);
