@@ -11,7 +11,7 @@ namespace {
 constexpr float kHalf = kRoadBlockLength * 0.5f;
 constexpr float kTwoPi = 6.2831853f;
 // Long meshes come in chunks of about this length along z: the camera draws the ones it sees.
-constexpr float kChunkLength = 10.0f;
+constexpr float kChunkLength = 5.0f;
 
 // A triangle turned to face upwards, whatever order its corners came in.
 void TriUp(MeshBuilder& b, const Vector3& p0, const Vector3& p1, const Vector3& p2) {
