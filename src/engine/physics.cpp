@@ -810,6 +810,11 @@ void CharacterBody::Depenetrate(Vector3& c, float minWalkY, bool& pushedUp) {
                 !LayerInMask(o->gameObject().layer(), collisionMask) ||
                 InSubtree(&o->gameObject(), self))
                 continue;
+            // Boxes apart are shapes apart: nothing to push out of (the ground the body rests
+            // on a skin above, most of all), and no narrow phase needed to say so.
+            btVector3 olo, ohi;
+            o->btShape_->getAabb(o->btObject_->getWorldTransform(), olo, ohi);
+            if (!TestAabbAgainstAabb2(lo, hi, olo, ohi)) continue;
             float gap = 0.0f;
             btVector3 away;
             if (!Separation(btShape_.get(), Translation(c), o->btShape_.get(),
