@@ -36,14 +36,23 @@ Visibility::Visibility(const SceneLook& look, const Pass& pass)
     horizon_ = true;
 }
 
+Visibility::Reach Visibility::ReachOf(const glm::mat4& model) {
+    return {glm::abs(glm::vec3(model[0])), glm::abs(glm::vec3(model[1])),
+            glm::abs(glm::vec3(model[2]))};
+}
+
 bool Visibility::Sees(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi,
                       Surface surface) const {
+    return Sees(model, ReachOf(model), lo, hi, surface);
+}
+
+bool Visibility::Sees(const glm::mat4& model, const Reach& axes, const glm::vec3& lo,
+                      const glm::vec3& hi, Surface surface) const {
     const bool curved = surface.curved;
     // The box in world space, a hair larger for rounding.
     const glm::vec3 c = glm::vec3(model * glm::vec4((lo + hi) * 0.5f, 1.0f));
     const glm::vec3 h = (hi - lo) * 0.5f;
-    const glm::vec3 e = glm::abs(glm::vec3(model[0])) * h.x + glm::abs(glm::vec3(model[1])) * h.y +
-                        glm::abs(glm::vec3(model[2])) * h.z + glm::vec3(0.05f);
+    const glm::vec3 e = axes.x * h.x + axes.y * h.y + axes.z * h.z + glm::vec3(0.05f);
     glm::vec3 bmin = c - e, bmax = c + e;
     // The bend lowers every point by a drop that grows with its distance ahead.
     const float ahead = glm::dot(c - camPos_, forward_);
@@ -74,13 +83,19 @@ bool Visibility::Sees(const glm::mat4& model, const glm::vec3& lo, const glm::ve
 
 std::pair<size_t, size_t> Visibility::SeenChunks(const Mesh& mesh, const glm::mat4& model,
                                                  Surface surface) const {
-    size_t first = mesh.chunks.size(), last = 0;
-    for (size_t i = 0; i < mesh.chunks.size(); ++i) {
+    // Only the ends of the run matter: the first chunk seen from the front, the last from the
+    // back, and none of those between is looked at.
+    const Reach axes = ReachOf(model);
+    auto seen = [&](size_t i) {
         const MeshChunk& ch = mesh.chunks[i];
-        if (!Sees(model, ch.boundsMin, ch.boundsMax, surface)) continue;
-        first = std::min(first, i);
-        last = i;
-    }
+        return Sees(model, axes, ch.boundsMin, ch.boundsMax, surface);
+    };
+    const size_t n = mesh.chunks.size();
+    size_t first = 0;
+    while (first < n && !seen(first)) ++first;
+    if (first == n) return {n, 0};
+    size_t last = n - 1;
+    while (last > first && !seen(last)) --last;
     return {first, last};
 }
 

@@ -94,6 +94,14 @@ public:
                                          Surface surface) const;
 
 private:
+    // The model's axes made positive: how far a box's half sizes reach along x, y and z.
+    struct Reach {
+        glm::vec3 x, y, z;
+    };
+    static Reach ReachOf(const glm::mat4& model);
+    bool Sees(const glm::mat4& model, const Reach& axes, const glm::vec3& lo, const glm::vec3& hi,
+              Surface surface) const;
+
     glm::vec4 planes_[6];
     glm::vec3 camPos_, forward_;
     float k_ = 0.0f, d0_ = 0.0f;  // the bend, as CurvatureDrop
