@@ -21,6 +21,8 @@ Visibility::Visibility(const SceneLook& look, const Pass& pass)
     planes_[4] = r3 + r2;
     planes_[5] = r3 - r2;
     for (auto& p : planes_) p /= glm::length(glm::vec3(p));
+    for (int i = 0; i < 6; ++i)
+        for (int a = 0; a < 3; ++a) outward_[i][a] = planes_[i][a] > 0 ? 1 : 0;
     // Past the far fade of a camera that clears to the sky a surface is what is behind it; for
     // another camera it is the fog colour, and drawn.
     if (pass.clear == Camera::Clear::Sky && look.farFadeEnd > 0.0f) fadeEnd_ = look.farFadeEnd;
@@ -73,9 +75,12 @@ bool Visibility::Sees(const glm::mat4& model, const Reach& axes, const glm::vec3
         return false;
     bmin.y -= drop(ahead + reach);
     bmax.y = top;
-    for (const glm::vec4& p : planes_) {
-        const glm::vec3 corner(p.x > 0 ? bmax.x : bmin.x, p.y > 0 ? bmax.y : bmin.y,
-                               p.z > 0 ? bmax.z : bmin.z);
+    // Each plane's test corner is the box's farthest along its normal.
+    const glm::vec3 box[2] = {bmin, bmax};
+    for (int i = 0; i < 6; ++i) {
+        const glm::vec4& p = planes_[i];
+        const uint8_t* out = outward_[i];
+        const glm::vec3 corner(box[out[0]].x, box[out[1]].y, box[out[2]].z);
         if (glm::dot(glm::vec3(p), corner) + p.w < 0.0f) return false;
     }
     return true;

@@ -103,6 +103,7 @@ private:
               Surface surface) const;
 
     glm::vec4 planes_[6];
+    uint8_t outward_[6][3];  // per plane and axis: 1 where the normal points along the axis
     glm::vec3 camPos_, forward_;
     float k_ = 0.0f, d0_ = 0.0f;  // the bend, as CurvatureDrop
     // The line of sight that grazes the bent ground, from the camera down to where it
