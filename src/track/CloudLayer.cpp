@@ -18,6 +18,7 @@ void CloudLayer::Start() {
     baseY_ = cam.y;
     lastZ_ = cam.z;
     gameObject().setPosition(Vector3(cam.x, baseY_, cam.z));
+    turned_ = 0.0f;
     gameObject().setRotation(Quaternion(1.0f, 0.0f, 0.0f, 0.0f));
     const size_t n = static_cast<size_t>(gameObject().childCount());
     places_.assign(n, Place{});
@@ -40,14 +41,23 @@ void CloudLayer::Update() {
     lastZ_ = cam.z;
     gameObject().setPosition(Vector3(cam.x, baseY_, cam.z));
     const float drift = wind * dt + parallax * travel;
+    if (drift == 0.0f) return;
+    // Every cloud drifts alike, so the layer turns and a cloud is laid again only when it
+    // wraps round.
+    turned_ += drift;
+    const bool relay = std::fabs(turned_) > 360.0f;  // kept small for the float's precision
+    if (relay) turned_ -= std::copysign(360.0f, turned_);
+    gameObject().setRotation(glm::angleAxis(glm::radians(turned_), Vector3(0, 1, 0)));
     for (size_t i = 0; i < places_.size(); ++i) {
         Place& p = places_[i];
         p.azimuth += drift;
         if (p.azimuth > spread || p.azimuth < -spread) {
             p.azimuth -= std::copysign(2.0f * spread, p.azimuth);
             Reshape(i);
+            Lay(i);
+        } else if (relay) {
+            Lay(i);
         }
-        Lay(i);
     }
 }
 
@@ -63,11 +73,12 @@ void CloudLayer::Reshape(size_t i) {
 
 void CloudLayer::Lay(size_t i) {
     const Place& p = places_[i];
-    const float a = glm::radians(p.azimuth);
+    const float local = p.azimuth - turned_;  // the layer has turned the rest
+    const float a = glm::radians(local);
     rt::GameObject* cloud = gameObject().child(static_cast<int>(i));
     cloud->setLocalPosition(Vector3(std::sin(a), std::tan(glm::radians(p.elevation)), std::cos(a)) *
                             distance);
-    cloud->setLocalRotation(glm::angleAxis(glm::radians(p.azimuth + p.turn), Vector3(0, 1, 0)));
+    cloud->setLocalRotation(glm::angleAxis(glm::radians(local + p.turn), Vector3(0, 1, 0)));
 }
 
 float CloudLayer::Random() {

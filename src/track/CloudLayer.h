@@ -42,5 +42,6 @@ private:
     std::vector<Place> places_;
     float baseY_ = 0.0f;
     float lastZ_ = 0.0f;
+    float turned_ = 0.0f;  // degrees the layer has turned about y since it started
     uint32_t seed_ = 0x2545f491u;
 };
