@@ -121,7 +121,16 @@ void GameObject::MarkPlacementDirty() {
     worldDirty_ = true;
     rotationDirty_ = true;
     ++placementVersion_;
-    for (auto& ch : children_) ch->MarkPlacementDirty();
+    for (auto& ch : children_) {
+        GameObject& c = *ch;
+        if (c.children_.empty()) {  // most are leaves: no call for them
+            c.worldDirty_ = true;
+            c.rotationDirty_ = true;
+            ++c.placementVersion_;
+        } else {
+            c.MarkPlacementDirty();
+        }
+    }
 }
 
 void GameObject::setLocalPosition(const Vector3& p) {
@@ -137,32 +146,28 @@ void GameObject::setLocalScale(const Vector3& s) {
     MarkPlacementDirty();
 }
 
-const glm::mat4& GameObject::localToWorld() const {
-    if (worldDirty_) {
-        // Translation * rotation * scale, composed directly (the same numbers as the three
-        // matrix products, at a fraction of the work).
-        const glm::mat3 r = glm::mat3_cast(localRot_);
-        const glm::vec4 c0(r[0] * localScale_.x, 0.0f);
-        const glm::vec4 c1(r[1] * localScale_.y, 0.0f);
-        const glm::vec4 c2(r[2] * localScale_.z, 0.0f);
-        if (parent_ == nullptr) {
-            world_ = glm::mat4(c0, c1, c2, glm::vec4(localPos_, 1.0f));
-        } else {
-            // The parent's matrix times the local one, summed in the full product's order
-            // without the terms that multiply the local bottom row's zeros: the same numbers
-            // (a zero's sign aside) for two thirds of the work.
-            const glm::mat4& p = parent_->localToWorld();
-            world_[0] = p[0] * c0.x + p[1] * c0.y + p[2] * c0.z;
-            world_[1] = p[0] * c1.x + p[1] * c1.y + p[2] * c1.z;
-            world_[2] = p[0] * c2.x + p[1] * c2.y + p[2] * c2.z;
-            world_[3] = p[0] * localPos_.x + p[1] * localPos_.y + p[2] * localPos_.z + p[3];
-        }
-        worldDirty_ = false;
+const glm::mat4& GameObject::ComputeWorld() const {
+    // Translation * rotation * scale, composed directly (the same numbers as the three
+    // matrix products, at a fraction of the work).
+    const glm::mat3 r = glm::mat3_cast(localRot_);
+    const glm::vec4 c0(r[0] * localScale_.x, 0.0f);
+    const glm::vec4 c1(r[1] * localScale_.y, 0.0f);
+    const glm::vec4 c2(r[2] * localScale_.z, 0.0f);
+    if (parent_ == nullptr) {
+        world_ = glm::mat4(c0, c1, c2, glm::vec4(localPos_, 1.0f));
+    } else {
+        // The parent's matrix times the local one, summed in the full product's order
+        // without the terms that multiply the local bottom row's zeros: the same numbers
+        // (a zero's sign aside) for two thirds of the work.
+        const glm::mat4& p = parent_->localToWorld();
+        world_[0] = p[0] * c0.x + p[1] * c0.y + p[2] * c0.z;
+        world_[1] = p[0] * c1.x + p[1] * c1.y + p[2] * c1.z;
+        world_[2] = p[0] * c2.x + p[1] * c2.y + p[2] * c2.z;
+        world_[3] = p[0] * localPos_.x + p[1] * localPos_.y + p[2] * localPos_.z + p[3];
     }
+    worldDirty_ = false;
     return world_;
 }
-
-Vector3 GameObject::position() const { return Vector3(localToWorld()[3]); }
 
 void GameObject::setPosition(const Vector3& p) {
     if (parent_ == nullptr) {
@@ -173,12 +178,10 @@ void GameObject::setPosition(const Vector3& p) {
     }
 }
 
-Quaternion GameObject::rotation() const {
+Quaternion GameObject::ComputeRotation() const {
     // Kept like the world matrix: the chain of products is worked out once per change.
-    if (rotationDirty_) {
-        worldRot_ = parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_;
-        rotationDirty_ = false;
-    }
+    worldRot_ = parent_ ? glm::normalize(parent_->rotation() * localRot_) : localRot_;
+    rotationDirty_ = false;
     return worldRot_;
 }
 
@@ -190,6 +193,11 @@ void GameObject::setRotation(const Quaternion& q) {
 }
 
 void GameObject::Rotate(const Vector3& axis, float degrees) {
+    const float sq = glm::dot(axis, axis);
+    if (sq == 1.0f) {  // a unit axis, as most are: its length and quotient are exact
+        setLocalRotation(localRot_ * glm::angleAxis(glm::radians(degrees), axis));
+        return;
+    }
     float len = glm::length(axis);
     if (len <= 0.0f) return;
     setLocalRotation(localRot_ * glm::angleAxis(glm::radians(degrees), axis / len));

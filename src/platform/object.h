@@ -148,9 +148,9 @@ public:
     void setLocalRotation(const Quaternion& q);
     Vector3 localScale() const { return localScale_; }
     void setLocalScale(const Vector3& s);
-    Vector3 position() const;
+    Vector3 position() const { return Vector3(localToWorld()[3]); }
     void setPosition(const Vector3& p);
-    Quaternion rotation() const;
+    Quaternion rotation() const { return rotationDirty_ ? ComputeRotation() : worldRot_; }
     void setRotation(const Quaternion& q);
     // Turns about the object's own axis by the given degrees.
     void Rotate(const Vector3& axis, float degrees);
@@ -159,7 +159,7 @@ public:
     Vector3 forward() const;  // own +z in world axes
     Vector3 right() const;    // own +x
     Vector3 up() const;       // own +y
-    const glm::mat4& localToWorld() const;
+    const glm::mat4& localToWorld() const { return worldDirty_ ? ComputeWorld() : world_; }
     // Bumped whenever the world placement of this object changes (its own or an ancestor's).
     uint64_t placementVersion() const { return placementVersion_; }
 
@@ -186,6 +186,9 @@ private:
     GameObject(Scene* scene, std::string name);
     void AttachComponent(std::unique_ptr<Component> c);
     void MarkPlacementDirty();
+    // The kept world matrix and rotation, worked out again after a change.
+    const glm::mat4& ComputeWorld() const;
+    Quaternion ComputeRotation() const;
     void RefreshActive(bool parentActive);
 
     Scene* scene_;
