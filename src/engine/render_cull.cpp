@@ -14,15 +14,20 @@ Visibility::Visibility(const SceneLook& look, const Pass& pass)
     const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
     const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
     const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
-    planes_[0] = r3 + r0;
-    planes_[1] = r3 - r0;
-    planes_[2] = r3 + r1;
-    planes_[3] = r3 - r1;
-    planes_[4] = r3 + r2;
-    planes_[5] = r3 - r2;
-    for (auto& p : planes_) p /= glm::length(glm::vec3(p));
-    for (int i = 0; i < 6; ++i)
-        for (int a = 0; a < 3; ++a) outward_[i][a] = planes_[i][a] > 0 ? 1 : 0;
+    const glm::vec4 planes[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (int i = 0; i < kLanes; ++i) {
+        const glm::vec4 p = i < 6 ? planes[i] / glm::length(glm::vec3(planes[i]))
+                                  : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+        posX_[i] = p.x > 0 ? p.x : 0.0f;
+        negX_[i] = p.x > 0 ? 0.0f : p.x;
+        posY_[i] = p.y > 0 ? p.y : 0.0f;
+        negY_[i] = p.y > 0 ? 0.0f : p.y;
+        posZ_[i] = p.z > 0 ? p.z : 0.0f;
+        negZ_[i] = p.z > 0 ? 0.0f : p.z;
+        w_[i] = p.w;
+    }
+    reachX_ = std::fabs(forward_.x);
+    reachZ_ = std::fabs(forward_.z);
     // Past the far fade of a camera that clears to the sky a surface is what is behind it; for
     // another camera it is the fog colour, and drawn.
     if (pass.clear == Camera::Clear::Sky && look.farFadeEnd > 0.0f) fadeEnd_ = look.farFadeEnd;
@@ -38,62 +43,65 @@ Visibility::Visibility(const SceneLook& look, const Pass& pass)
     horizon_ = true;
 }
 
-Visibility::Reach Visibility::ReachOf(const glm::mat4& model) {
-    return {glm::abs(glm::vec3(model[0])), glm::abs(glm::vec3(model[1])),
-            glm::abs(glm::vec3(model[2]))};
-}
-
 bool Visibility::Sees(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi,
                       Surface surface) const {
-    return Sees(model, ReachOf(model), lo, hi, surface);
-}
-
-bool Visibility::Sees(const glm::mat4& model, const Reach& axes, const glm::vec3& lo,
-                      const glm::vec3& hi, Surface surface) const {
     const bool curved = surface.curved;
-    // The box in world space, a hair larger for rounding.
-    const glm::vec3 c = glm::vec3(model * glm::vec4((lo + hi) * 0.5f, 1.0f));
-    const glm::vec3 h = (hi - lo) * 0.5f;
-    const glm::vec3 e = axes.x * h.x + axes.y * h.y + axes.z * h.z + glm::vec3(0.05f);
-    glm::vec3 bmin = c - e, bmax = c + e;
+    // The box in world space, a hair larger for rounding. Written out term by term in the
+    // order the matrix product sums them, so that the numbers are the same.
+    const float lx = (lo.x + hi.x) * 0.5f, ly = (lo.y + hi.y) * 0.5f, lz = (lo.z + hi.z) * 0.5f;
+    const float hx = (hi.x - lo.x) * 0.5f, hy = (hi.y - lo.y) * 0.5f, hz = (hi.z - lo.z) * 0.5f;
+    const float* m = &model[0][0];
+    float c[4], e[4];  // x, y, z and a lane that is not used
+    for (int i = 0; i < 4; ++i) {
+        c[i] = (m[i] * lx + m[4 + i] * ly) + (m[8 + i] * lz + m[12 + i]);
+        e[i] = std::fabs(m[i]) * hx + std::fabs(m[4 + i]) * hy + std::fabs(m[8 + i]) * hz + 0.05f;
+    }
+    const float cx = c[0], cy = c[1], cz = c[2], ex = e[0], ey = e[1], ez = e[2];
+    const float minX = cx - ex, maxX = cx + ex, minZ = cz - ez, maxZ = cz + ez;
+    float minY = cy - ey, maxY = cy + ey;
     // The bend lowers every point by a drop that grows with its distance ahead.
-    const float ahead = glm::dot(c - camPos_, forward_);
-    const float reach = std::fabs(forward_.x) * e.x + std::fabs(forward_.z) * e.z;
+    const float ahead = (cx - camPos_.x) * forward_.x + (cy - camPos_.y) * forward_.y +
+                        (cz - camPos_.z) * forward_.z;
+    const float reach = reachX_ * ex + reachZ_ * ez;
     auto drop = [&](float f) {
         const float d = curved ? std::max(0.0f, f - d0_) : 0.0f;
         return k_ * d * d;
     };
     const float nearest = ahead - reach;
-    const float top = bmax.y - drop(nearest);  // the highest point, bent
+    const float top = maxY - drop(nearest);  // the highest point, bent
     // Past the point where the line of sight touches the ground, a box below it stays below
     // it: the ground falls away faster than the line.
     if (curved && horizon_ && nearest > tangent_ && top < camPos_.y + slope_ * nearest)
         return false;
     // All faded out (the fade goes by the distance before the bend).
-    if (surface.fades && fadeEnd_ > 0.0f &&
-        glm::distance(glm::clamp(camPos_, bmin, bmax), camPos_) >= fadeEnd_)
-        return false;
-    bmin.y -= drop(ahead + reach);
-    bmax.y = top;
-    // Each plane's test corner is the box's farthest along its normal.
-    const glm::vec3 box[2] = {bmin, bmax};
-    for (int i = 0; i < 6; ++i) {
-        const glm::vec4& p = planes_[i];
-        const uint8_t* out = outward_[i];
-        const glm::vec3 corner(box[out[0]].x, box[out[1]].y, box[out[2]].z);
-        if (glm::dot(glm::vec3(p), corner) + p.w < 0.0f) return false;
+    if (surface.fades && fadeEnd_ > 0.0f) {
+        auto gap = [](float p, float lo, float hi) {
+            const float q = p < lo ? lo : p;  // as glm::clamp
+            return p - (hi < q ? hi : q);
+        };
+        const float gx = gap(camPos_.x, minX, maxX), gy = gap(camPos_.y, minY, maxY),
+                    gz = gap(camPos_.z, minZ, maxZ);
+        if (std::sqrt(gx * gx + gy * gy + gz * gz) >= fadeEnd_) return false;
     }
-    return true;
+    minY -= drop(ahead + reach);
+    maxY = top;
+    // Outside when the box's farthest corner along a plane's normal is behind it.
+    int outside = 0;  // a mask per lane, so that the lanes are tested side by side
+    for (int i = 0; i < kLanes; ++i) {
+        const float d = (posX_[i] * maxX + negX_[i] * minX) + (posY_[i] * maxY + negY_[i] * minY) +
+                        (posZ_[i] * maxZ + negZ_[i] * minZ) + w_[i];
+        outside |= d < 0.0f ? -1 : 0;
+    }
+    return outside == 0;
 }
 
 std::pair<size_t, size_t> Visibility::SeenChunks(const Mesh& mesh, const glm::mat4& model,
                                                  Surface surface) const {
     // Only the ends of the run matter: the first chunk seen from the front, the last from the
     // back, and none of those between is looked at.
-    const Reach axes = ReachOf(model);
     auto seen = [&](size_t i) {
         const MeshChunk& ch = mesh.chunks[i];
-        return Sees(model, axes, ch.boundsMin, ch.boundsMax, surface);
+        return Sees(model, ch.boundsMin, ch.boundsMax, surface);
     };
     const size_t n = mesh.chunks.size();
     size_t first = 0;

@@ -94,18 +94,16 @@ public:
                                          Surface surface) const;
 
 private:
-    // The model's axes made positive: how far a box's half sizes reach along x, y and z.
-    struct Reach {
-        glm::vec3 x, y, z;
-    };
-    static Reach ReachOf(const glm::mat4& model);
-    bool Sees(const glm::mat4& model, const Reach& axes, const glm::vec3& lo, const glm::vec3& hi,
-              Surface surface) const;
-
-    glm::vec4 planes_[6];
-    uint8_t outward_[6][3];  // per plane and axis: 1 where the normal points along the axis
+    // The frustum planes side by side, two more that every box passes making up eight lanes.
+    // Each normal is split into its positive and negative parts: the box's farthest corner
+    // along it is then max * positive + min * negative, with nothing to choose per plane.
+    static constexpr int kLanes = 8;
+    alignas(16) float posX_[kLanes], posY_[kLanes], posZ_[kLanes];
+    alignas(16) float negX_[kLanes], negY_[kLanes], negZ_[kLanes];
+    alignas(16) float w_[kLanes];
     glm::vec3 camPos_, forward_;
-    float k_ = 0.0f, d0_ = 0.0f;  // the bend, as CurvatureDrop
+    float reachX_ = 0.0f, reachZ_ = 0.0f;  // |forward_| along x and z
+    float k_ = 0.0f, d0_ = 0.0f;           // the bend, as CurvatureDrop
     // The line of sight that grazes the bent ground, from the camera down to where it
     // touches (forward distance `tangent_`), falling by `slope_` a unit.
     bool horizon_ = false;
