@@ -683,7 +683,7 @@ Program* GlRenderer::Impl::UseMain(const detail::Pass& pass, bool skinned, bool 
 void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBatch& b,
                                  bool transparent) {
     const Material& mat = *b.material;
-    GpuMesh& g = Upload(b.mesh);
+    GpuMesh& g = Upload(*b.handle);
     const GLuint tex = Texture(mat.texture.get());
     Program* used = UseMain(pass, b.skinned, tex != white);
     if (used == nullptr) return;

@@ -8,9 +8,12 @@
 
 namespace rt::detail {
 
+// Points into the scene's renderers without holding them: the scene outlives drawing the frame.
 struct MeshBatch {
-    MeshPtr mesh;
-    MaterialPtr material;  // never null
+    const Mesh* mesh = nullptr;
+    const MeshPtr* handle = nullptr;     // the renderer's own, for uploads that track its life
+    const Material* material = nullptr;  // never null
+    int queue = 0;                       // the material's render queue
     SubMesh range;
     uint32_t firstInstance = 0;  // into FrameList::instances
     uint32_t instanceCount = 1;
@@ -25,18 +28,27 @@ struct MeshBatch {
 struct DrawItem {
     const RenderComponent* rc;
     const MaterialPtr* material;  // never null
+    const glm::mat4* model;  // the object's own world matrix, unchanged while the list is built
     // Sort keys, copied so that sorting reads no material or mesh.
-    int queue;
     uint64_t materialId, meshId;
+    int queue;
     int submesh;
     uint32_t order;  // position in the renderer list: keeps equal keys in a stable order
     float depth;
-    const glm::mat4* model;  // the object's own world matrix, unchanged while the list is built
-    SubMesh range;           // of the indices: the submesh, or the chunks the camera sees
+    SubMesh range;  // of the indices: the submesh, or the chunks the camera sees
+    bool skinned;   // drawn by its bones
+};
+
+// The opaque order of a DrawItem in two words: queue and material, then mesh, submesh and
+// the item's index (which follows the renderer order).
+struct SortKey {
+    uint64_t hi, lo;
+    bool operator<(const SortKey& o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
 };
 
 // A camera-facing quad corner or a ground shadow corner.
 struct QuadVertex {
+    QuadVertex() {}  // left unset: a list grows by the corners it is about to fill
     glm::vec3 pos;
     glm::vec2 uv;
     glm::vec4 color;
@@ -125,6 +137,7 @@ struct FrameList {
     // Scratch of the build.
     std::vector<Camera*> cameras;
     std::vector<DrawItem> opaqueItems, transparentItems;
+    std::vector<SortKey> opaqueKeys;
     std::vector<const UiLayer*> sortedUi;
     FrameList();
     void Clear();

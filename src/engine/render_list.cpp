@@ -26,6 +26,7 @@ FrameList::FrameList() {
     cameras.reserve(4);
     opaqueItems.reserve(512);
     transparentItems.reserve(128);
+    opaqueKeys.reserve(512);
     sortedUi.reserve(8);
 }
 
@@ -89,16 +90,42 @@ const SkinnedMeshRenderer* Skinned(const RenderComponent* rc) {
     return !skin->bones.empty() && rc->mesh->skinned() ? skin : nullptr;
 }
 
-void PushQuad(std::vector<QuadVertex>& out, const glm::vec3& c, const glm::vec3& ax,
-              const glm::vec3& ay, int cell, const glm::vec4& color) {
+// out = a * b, summed in the order glm's product sums it (the same numbers), with no
+// temporary to copy.
+void MultiplyInto(const glm::mat4& a, const glm::mat4& b, glm::mat4& out) {
+    const glm::vec4 a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+    for (int c = 0; c < 4; ++c) {
+        const glm::vec4 bc = b[c];
+        out[c] = a0 * bc.x + a1 * bc.y + a2 * bc.z + a3 * bc.w;
+    }
+}
+
+// Fills v[0..5] with a quad's two triangles.
+void WriteQuad(QuadVertex* v, const glm::vec3& c, const glm::vec3& ax, const glm::vec3& ay,
+               int cell, const glm::vec4& color) {
     const float u0 = static_cast<float>(cell) / kAtlasCells;
     const float u1 = static_cast<float>(cell + 1) / kAtlasCells;
-    const QuadVertex a{c - ax - ay, {u0, 1.0f}, color};
-    const QuadVertex b{c + ax - ay, {u1, 1.0f}, color};
-    const QuadVertex d{c + ax + ay, {u1, 0.0f}, color};
-    const QuadVertex e{c - ax + ay, {u0, 0.0f}, color};
-    const QuadVertex corners[6] = {a, b, d, a, d, e};
-    out.insert(out.end(), corners, corners + 6);  // one copy, one capacity check
+    const glm::vec3 left = c - ax, right = c + ax;
+    const glm::vec3 corners[4] = {left - ay, right - ay, right + ay, left + ay};
+    const glm::vec4 tint = color;
+    auto put = [&](int i, int corner, float u, float t) {
+        v[i].pos = corners[corner];
+        v[i].uv = {u, t};
+        v[i].color = tint;
+    };
+    put(0, 0, u0, 1.0f);
+    put(1, 1, u1, 1.0f);
+    put(2, 2, u1, 0.0f);
+    put(3, 0, u0, 1.0f);
+    put(4, 2, u1, 0.0f);
+    put(5, 3, u0, 0.0f);
+}
+
+void PushQuad(std::vector<QuadVertex>& out, const glm::vec3& c, const glm::vec3& ax,
+              const glm::vec3& ay, int cell, const glm::vec4& color) {
+    const size_t n = out.size();
+    out.resize(n + 6);
+    WriteQuad(out.data() + n, c, ax, ay, cell, color);
 }
 
 void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList& out) {
@@ -127,15 +154,19 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         ++order;
         const GameObject& obj = rc->gameObject();
         if (!InMask(obj, mask)) continue;
-        if (!rc->mesh || rc->mesh->indices.empty()) continue;
+        const Mesh* meshPtr = rc->mesh.get();
+        if (meshPtr == nullptr || meshPtr->indices.empty()) continue;
+        const Mesh& mesh = *meshPtr;
         const glm::mat4& model = obj.localToWorld();
-        const Mesh& mesh = *rc->mesh;
+        const auto& materials = rc->materials;
         SubMesh seen{0, static_cast<uint32_t>(mesh.indices.size())};  // of a chunked mesh
-        if (Skinned(rc) == nullptr) {
-            const MaterialPtr& first = rc->materials.empty() ? DefaultMaterial() : rc->materials[0];
+        const bool skinned = Skinned(rc) != nullptr;
+        if (!skinned) {
+            const Material* first =
+                materials.empty() ? DefaultMaterial().get() : materials[0].get();
             Visibility::Surface surface;
             surface.curved = first && first->curved;
-            for (const MaterialPtr& m : rc->materials)
+            for (const MaterialPtr& m : materials)
                 surface.fades = surface.fades && (!m || m->farFade);
             bool drawn = visibility.Sees(model, mesh.boundsMin, mesh.boundsMax, surface);
             if (drawn && !mesh.chunks.empty()) {
@@ -153,20 +184,24 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         }
         const glm::vec3 wc = glm::vec3(model[3]);
         const float depth = glm::dot(wc - pass.camPos, viewDir);
-        const int subs = rc->mesh->submeshCount();
+        const int subs = mesh.submeshCount();
+        const bool chunked = !mesh.chunks.empty();
         for (int s = 0; s < subs; ++s) {
             const MaterialPtr* mat = nullptr;
-            if (!rc->materials.empty()) {
-                const MaterialPtr& m = rc->materials[std::min<size_t>(static_cast<size_t>(s),
-                                                                      rc->materials.size() - 1)];
+            if (!materials.empty()) {
+                const MaterialPtr& m =
+                    materials[std::min<size_t>(static_cast<size_t>(s), materials.size() - 1)];
                 if (m) mat = &m;
             }
             if (mat == nullptr) mat = &DefaultMaterial();
-            const SubMesh range = mesh.chunks.empty() ? mesh.submesh(s) : seen;
             const Material& m = **mat;
-            const DrawItem it{rc, mat,   m.renderQueue, m.id(), mesh.id(),
-                              s,  order, depth,         &model, range};
-            ((*mat)->transparent ? transparent : opaque).push_back(it);
+            const DrawItem it{rc,        mat,
+                              &model,    m.id(),
+                              mesh.id(), m.renderQueue,
+                              s,         order,
+                              depth,     chunked ? seen : mesh.submesh(s),
+                              skinned};
+            (m.transparent ? transparent : opaque).push_back(it);
         }
 
         if (rc->shadowRadius > 0.0f) {
@@ -184,15 +219,32 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         }
     }
 
-    // Sorted in place with the renderer order as the last key: stable without the scratch
-    // buffer a stable sort would allocate.
-    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.queue != b.queue) return a.queue < b.queue;
-        if (a.materialId != b.materialId) return a.materialId < b.materialId;
-        if (a.meshId != b.meshId) return a.meshId < b.meshId;
-        if (a.submesh != b.submesh) return a.submesh < b.submesh;
-        return a.order < b.order;
-    });
+    // The opaque items go in order of queue, material, mesh, submesh and renderer. Sorted by
+    // two-word keys when the numbers fit them (they always do in a game), else in place with
+    // the renderer order as the last key: stable without the scratch a stable sort allocates.
+    std::vector<SortKey>& keys = out.opaqueKeys;
+    keys.clear();
+    bool fits = opaque.size() <= 0xffff;
+    for (size_t i = 0; fits && i < opaque.size(); ++i) {
+        const DrawItem& it = opaque[i];
+        fits = it.materialId <= 0xffffffffu && it.meshId <= 0xffffffffu && it.submesh >= 0 &&
+               it.submesh <= 0xffff;
+        const uint64_t queue = static_cast<uint32_t>(it.queue) ^ 0x80000000u;
+        keys.push_back({queue << 32 | it.materialId,
+                        it.meshId << 32 | static_cast<uint64_t>(it.submesh) << 16 | i});
+    }
+    if (fits) {
+        std::sort(keys.begin(), keys.end());
+    } else {
+        keys.clear();
+        std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+            if (a.queue != b.queue) return a.queue < b.queue;
+            if (a.materialId != b.materialId) return a.materialId < b.materialId;
+            if (a.meshId != b.meshId) return a.meshId < b.meshId;
+            if (a.submesh != b.submesh) return a.submesh < b.submesh;
+            return a.order < b.order;
+        });
+    }
     std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.depth != b.depth) return a.depth > b.depth;
@@ -200,42 +252,50 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         return a.submesh < b.submesh;
     });
 
-    auto emit = [&](const std::vector<DrawItem>& items, std::vector<MeshBatch>& batches,
-                    bool merge) {
-        for (size_t i = 0; i < items.size();) {
-            const DrawItem& it = items[i];
+    // `at(i)`: the i-th item in drawing order.
+    auto emit = [&](size_t count, auto at, std::vector<MeshBatch>& batches, bool merge) {
+        for (size_t i = 0; i < count;) {
+            const DrawItem& it = at(i);
             MeshBatch b;
-            b.mesh = it.rc->mesh;
-            b.material = *it.material;
+            b.mesh = it.rc->mesh.get();
+            b.handle = &it.rc->mesh;
+            b.material = it.material->get();
+            b.queue = it.queue;
             b.range = it.range;
             b.depth = it.depth;
-            const SkinnedMeshRenderer* skin = Skinned(it.rc);
-            b.skinned = skin != nullptr;
+            b.skinned = it.skinned;
             b.firstInstance = static_cast<uint32_t>(out.instances.size());
             size_t j = i + 1;
             if (b.skinned) {
-                const Mesh& m = *it.rc->mesh;
+                const auto* skin = static_cast<const SkinnedMeshRenderer*>(it.rc);
+                const Mesh& m = *b.mesh;
                 const size_t n =
                     std::min<size_t>(m.bindPoses.size(), SkinnedMeshRenderer::kMaxBones);
                 b.firstBone = static_cast<uint32_t>(out.bones.size());
                 b.boneCount = static_cast<uint32_t>(n);
+                out.bones.resize(out.bones.size() + n);
+                glm::mat4* bones = out.bones.data() + b.firstBone;
                 for (size_t k = 0; k < n; ++k) {
                     const GameObject* bone = k < skin->bones.size() ? skin->bones[k] : nullptr;
-                    out.bones.push_back(bone ? bone->localToWorld() * m.bindPoses[k] : *it.model);
+                    if (bone)
+                        MultiplyInto(bone->localToWorld(), m.bindPoses[k], bones[k]);
+                    else
+                        bones[k] = *it.model;
                 }
                 out.instances.push_back(glm::mat4(1.0f));
             } else {
                 out.instances.push_back(*it.model);
-                while (merge && j < items.size() && *items[j].material == *it.material &&
-                       items[j].rc->mesh == it.rc->mesh && items[j].submesh == it.submesh &&
-                       Skinned(items[j].rc) == nullptr) {
-                    out.instances.push_back(*items[j].model);
-                    b.depth = std::min(b.depth, items[j].depth);
+                while (merge && j < count) {
+                    const DrawItem& next = at(j);
+                    if (next.material->get() != b.material || next.rc->mesh.get() != b.mesh ||
+                        next.submesh != it.submesh || next.skinned)
+                        break;
+                    out.instances.push_back(*next.model);
+                    b.depth = std::min(b.depth, next.depth);
                     // Chunk runs seen by different instances: the run that covers both.
-                    const uint32_t end =
-                        std::max(b.range.firstIndex + b.range.indexCount,
-                                 items[j].range.firstIndex + items[j].range.indexCount);
-                    b.range.firstIndex = std::min(b.range.firstIndex, items[j].range.firstIndex);
+                    const uint32_t end = std::max(b.range.firstIndex + b.range.indexCount,
+                                                  next.range.firstIndex + next.range.indexCount);
+                    b.range.firstIndex = std::min(b.range.firstIndex, next.range.firstIndex);
                     b.range.indexCount = end - b.range.firstIndex;
                     ++j;
                 }
@@ -243,17 +303,25 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
             b.instanceCount = static_cast<uint32_t>(out.instances.size()) - b.firstInstance;
             out.stats.meshItems += static_cast<int>(b.instanceCount);
             out.stats.triangles += static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
-            batches.push_back(std::move(b));
+            batches.push_back(b);
             i = j;
         }
     };
-    emit(opaque, pass.opaque, true);
-    emit(transparent, pass.transparent, false);
+    if (fits)
+        emit(
+            keys.size(), [&](size_t i) -> const DrawItem& { return opaque[keys[i].lo & 0xffff]; },
+            pass.opaque, true);
+    else
+        emit(
+            opaque.size(), [&](size_t i) -> const DrawItem& { return opaque[i]; }, pass.opaque,
+            true);
+    emit(
+        transparent.size(), [&](size_t i) -> const DrawItem& { return transparent[i]; },
+        pass.transparent, false);
     // Opaque batches nearest first: what they cover behind them fails the depth test before
     // it is shaded.
     std::sort(pass.opaque.begin(), pass.opaque.end(), [](const MeshBatch& a, const MeshBatch& b) {
-        if (a.material->renderQueue != b.material->renderQueue)
-            return a.material->renderQueue < b.material->renderQueue;
+        if (a.queue != b.queue) return a.queue < b.queue;
         if (a.depth != b.depth) return a.depth < b.depth;
         return a.firstInstance < b.firstInstance;
     });
@@ -268,6 +336,11 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         const float scale = local ? MaxScale(m) : 1.0f;
         auto& dst = ps->additive ? pass.particlesAdd : pass.particlesAlpha;
         const int cell = std::clamp(static_cast<int>(ps->look), 0, kAtlasCells - 1);
+        // Room for every particle at once; what is left of it for those too small to see is
+        // given back after.
+        const size_t start = dst.size();
+        dst.resize(start + 6 * ps->particles().size());
+        QuadVertex* v = dst.data() + start;
         for (const auto& p : ps->particles()) {
             const float t = p.age / p.life;
             const float size = p.size * glm::mix(ps->startSize, ps->endSize, t) * scale * 0.5f;
@@ -276,9 +349,11 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
             const float a = glm::radians(p.angle);
             const glm::vec3 ax = (right * std::cos(a) + up * std::sin(a)) * size;
             const glm::vec3 ay = (-right * std::sin(a) + up * std::cos(a)) * size;
-            PushQuad(dst, c, ax, ay, cell, ps->ColorAt(t));
+            WriteQuad(v, c, ax, ay, cell, ps->ColorAt(t));
+            v += 6;
             ++out.stats.particles;
         }
+        dst.resize(static_cast<size_t>(v - dst.data()));
     }
 }
 

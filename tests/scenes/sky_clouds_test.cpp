@@ -26,7 +26,7 @@ std::set<const rt::GameObject*> Drawn(rt::Scene& scene, const Screen& screen,
     std::set<const rt::GameObject*> out;
     for (const rt::detail::Pass& pass : list.passes)
         for (const rt::detail::MeshBatch& b : pass.opaque) {
-            if (b.mesh != mesh) continue;
+            if (b.mesh != mesh.get()) continue;
             for (uint32_t k = 0; k < b.instanceCount; ++k)
                 for (const rt::GameObject* c : clouds)
                     if (c->localToWorld() == list.instances[b.firstInstance + k]) out.insert(c);
