@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace rt {
@@ -27,12 +28,25 @@ constexpr uint64_t kMoverFrames = 30;
 constexpr float kMaxRayLength = 1e6f;
 // Colliders added or removed before the broadphase tree is rebuilt.
 constexpr int kRebuildChanges = 16;
+// Margin of the neighbourhood whose broadphase leaves are kept for the queries that follow.
+constexpr float kNearPad = 1.0f;
 
 btVector3 ToBt(const Vector3& v) {
     return btVector3(v.x, v.y, v.z);
 }
 Vector3 ToGlm(const btVector3& v) {
     return Vector3(v.x(), v.y(), v.z());
+}
+
+bool SameBits(const btVector3& a, const btVector3& b) {
+    return std::memcmp(&a.x(), &b.x(), 3 * sizeof(btScalar)) == 0;
+}
+
+// Bit for bit, so that a sign of zero or a NaN never passes for unchanged.
+bool SameTransform(const btTransform& a, const btTransform& b) {
+    const btMatrix3x3 &ma = a.getBasis(), &mb = b.getBasis();
+    return SameBits(a.getOrigin(), b.getOrigin()) && SameBits(ma[0], mb[0]) &&
+           SameBits(ma[1], mb[1]) && SameBits(ma[2], mb[2]);
 }
 
 btTransform Translation(const Vector3& p) {
@@ -212,37 +226,21 @@ bool RayShape(const btCollisionObject& obj, const btVector3& origin, const btVec
     return hit;
 }
 
-struct CollectCallback : btBroadphaseAabbCallback {
-    explicit CollectCallback(std::vector<Collider*>& o) : out(o) {}
-    bool process(const btBroadphaseProxy* proxy) override {
-        if (Collider* c = ColliderOf(proxy)) out.push_back(c);
-        return true;
-    }
-    std::vector<Collider*>& out;
-};
-
-struct RayCallback : btBroadphaseRayCallback {
+// The closest solid hit so far of a ray, tested against one collider at a time.
+struct RayCallback {
     RayCallback(const btVector3& o, const btVector3& d, float maxT, uint32_t mask)
-        : origin(o), dir(d), best(maxT), layerMask(mask) {
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = d[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / d[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
-        }
-        m_lambda_max = maxT;
-    }
-    bool process(const btBroadphaseProxy* proxy) override {
-        Collider* c = ColliderOf(proxy);
+        : origin(o), dir(d), best(maxT), layerMask(mask) {}
+    void Test(const btCollisionObject& obj) {
+        Collider* c = ColliderOf(&obj);
         if (c == nullptr || c->isTrigger || !LayerInMask(c->gameObject().layer(), layerMask))
-            return true;
+            return;
         float t = 0.0f;
         btVector3 n;
-        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (RayShape(*obj, origin, dir, best, t, n) && (hit == nullptr || t < best)) {
+        if (RayShape(obj, origin, dir, best, t, n) && (hit == nullptr || t < best)) {
             best = t;
             hit = c;
             normal = n;
         }
-        return true;
     }
     btVector3 origin, dir;
     float best;
@@ -299,6 +297,61 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase broadphase{&pairs};
     btCollisionWorld world{&dispatcher, &broadphase, &config};
     std::vector<Collider*> candidates;
+
+    // The leaves of the tree around the last query, in the order the tree's walk visits them.
+    // The walk is one fixed depth-first order that prunes whole subtrees, so the leaves that a
+    // box inside this one meets are these, filtered, in the same order. Moving one leaf takes
+    // it out and puts it back elsewhere without reordering the others.
+    struct NearLeaf {
+        Collider* collider;
+        const btCollisionObject* object;
+        const btDbvtNode* node;
+    };
+    std::vector<NearLeaf> near;
+    btDbvtVolume nearBox;
+    bool nearValid = false;
+    const btCollisionObject* nearMoved = nullptr;  // the one leaf moved since they were taken
+
+    // After a change to the tree: `moved` is the one object whose leaf moved, or null for
+    // anything else (leaves added, removed, the tree rebuilt).
+    void TreeChanged(const btCollisionObject* moved) {
+        if (!nearValid) return;
+        if (moved != nullptr && (nearMoved == nullptr || nearMoved == moved))
+            nearMoved = moved;
+        else
+            nearValid = false;
+    }
+
+    // The colliders whose broadphase leaves meet the box, as the broadphase's own box test
+    // lists them; `ignore` is an object the caller skips anyway (left out here).
+    void Candidates(const btVector3& lo, const btVector3& hi, const btCollisionObject* ignore,
+                    std::vector<Collider*>& out) {
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+        if (!nearValid || (nearMoved != nullptr && nearMoved != ignore) || !nearBox.Contain(box))
+            TakeNear(box);
+        out.clear();
+        for (const NearLeaf& l : near)
+            if (l.object != ignore && Intersect(l.node->volume, box)) out.push_back(l.collider);
+    }
+
+    void TakeNear(const btDbvtVolume& box) {
+        const btVector3 pad(kNearPad, kNearPad, kNearPad);
+        nearBox = btDbvtVolume::FromMM(box.Mins() - pad, box.Maxs() + pad);
+        near.clear();
+        struct Take : btDbvt::ICollide {
+            explicit Take(std::vector<NearLeaf>& o) : out(o) {}
+            void Process(const btDbvtNode* n) override {
+                auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
+                if (Collider* c = ColliderOf(proxy))
+                    out.push_back(
+                        {c, static_cast<const btCollisionObject*>(proxy->m_clientObject), n});
+            }
+            std::vector<NearLeaf>& out;
+        } take(near);
+        for (btDbvt& set : broadphase.m_sets) set.collideTV(set.m_root, nearBox, take);
+        nearValid = true;
+        nearMoved = nullptr;
+    }
 };
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {
@@ -309,6 +362,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique
     for (auto* list : {&events_, &delivering_}) list->reserve(64);
     scratch_.reserve(64);
     impl_->candidates.reserve(256);
+    impl_->near.reserve(64);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -328,6 +382,8 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 btCollisionWorld& PhysicsWorld::collisionWorld() {
+    // The caller may change the tree behind our back.
+    impl_->TreeChanged(nullptr);
     return impl_->world;
 }
 
@@ -362,6 +418,7 @@ void PhysicsWorld::Enter(Collider& c) {
     c.stamp_ = nextStamp_++;
     Sync(c);
     impl_->world.addCollisionObject(c.btObject_.get());
+    impl_->TreeChanged(nullptr);
     ++treeChanges_;
     c.inWorld_ = true;
     c.listIndex_ = static_cast<int32_t>(inWorld_.size());
@@ -374,6 +431,7 @@ void PhysicsWorld::Enter(Collider& c) {
 void PhysicsWorld::Leave(Collider& c) {
     if (!c.inWorld_) return;
     impl_->world.removeCollisionObject(c.btObject_.get());
+    impl_->TreeChanged(nullptr);
     ++treeChanges_;
     c.inWorld_ = false;
     const auto i = static_cast<size_t>(c.listIndex_);
@@ -439,23 +497,33 @@ void PhysicsWorld::RebuildShape(Collider& c, const Vector3& scale) {
 void PhysicsWorld::Sync(Collider& c) {
     GameObject& o = c.gameObject();
     btTransform t;
+    bool reshaped = false;
     if (c.isBody_) {
         auto& b = static_cast<CharacterBody&>(c);
-        b.SyncShape();
+        reshaped = b.SyncShape();
         b.syncedCenter_ = b.center;
         t = Translation(b.CapsuleCenter());
     } else {
         const glm::mat4& m = o.localToWorld();
         const Vector3 scale(glm::length(Vector3(m[0])), glm::length(Vector3(m[1])),
                             glm::length(Vector3(m[2])));
-        if (c.shapeDirty_ || !c.btShape_ || scale != c.syncedScale_) RebuildShape(c, scale);
+        if (c.shapeDirty_ || !c.btShape_ || scale != c.syncedScale_) {
+            RebuildShape(c, scale);
+            reshaped = true;
+        }
         const Quaternion q = glm::normalize(o.rotation());
         t.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
         t.setOrigin(ToBt(Vector3(m * glm::vec4(c.shape_.center, 1.0f))));
     }
-    c.btObject_->setWorldTransform(t);
-    if (c.inWorld_) impl_->world.updateSingleAabb(c.btObject_.get());
     c.syncedVersion_ = o.placementVersion();
+    // Objects are often placed again where they stood (a parked car still steps by zero): the
+    // broadphase box would come out the same, so the tree is left as it is.
+    if (!reshaped && SameTransform(c.btObject_->getWorldTransform(), t)) return;
+    c.btObject_->setWorldTransform(t);
+    if (c.inWorld_) {
+        impl_->world.updateSingleAabb(c.btObject_.get());
+        impl_->TreeChanged(c.btObject_.get());
+    }
 }
 
 void PhysicsWorld::SyncTransforms() {
@@ -498,15 +566,9 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& dir, float maxD
     btVector3 lo = o, hi = o;
     lo.setMin(end);
     hi.setMax(end);
-    const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-    struct Leaves : btDbvt::ICollide {
-        explicit Leaves(RayCallback& c) : cb(c) {}
-        void Process(const btDbvtNode* n) override {
-            cb.process(static_cast<const btBroadphaseProxy*>(n->data));
-        }
-        RayCallback& cb;
-    } leaves(cb);
-    for (btDbvt& set : impl_->broadphase.m_sets) set.collideTV(set.m_root, box, leaves);
+    auto& cands = impl_->candidates;
+    impl_->Candidates(lo, hi, nullptr, cands);
+    for (Collider* c : cands) cb.Test(*c->btObject_);
     if (cb.hit == nullptr) return false;
     if (hit) {
         hit->collider = cb.hit;
@@ -522,9 +584,7 @@ void PhysicsWorld::FindOverlaps(CharacterBody& body, std::vector<ColliderRef>& o
     btVector3 lo, hi;
     body.btObject_->getCollisionShape()->getAabb(body.btObject_->getWorldTransform(), lo, hi);
     auto& cands = impl_->candidates;
-    cands.clear();
-    CollectCallback cb(cands);
-    impl_->broadphase.aabbTest(lo, hi, cb);
+    impl_->Candidates(lo, hi, body.btObject_.get(), cands);
     const GameObject* self = &body.gameObject();
     for (Collider* c : cands) {
         if (!c->isTrigger || !c->inWorld_ || InSubtree(&c->gameObject(), self)) continue;
@@ -542,6 +602,7 @@ void PhysicsWorld::DispatchEvents() {
     const int leaves = impl_->broadphase.m_sets[0].m_leaves;
     if (treeChanges_ >= kRebuildChanges && treeChanges_ * 8 >= leaves) {
         impl_->broadphase.m_sets[0].optimizeTopDown(8);
+        impl_->TreeChanged(nullptr);
         treeChanges_ = 0;
     }
 
@@ -731,9 +792,7 @@ bool CharacterBody::Sweep(const Vector3& from, const Vector3& motion, Hit& hit) 
     lo.setMin(lo2);
     hi.setMax(hi2);
     auto& cands = world_->impl_->candidates;
-    cands.clear();
-    CollectCallback cb(cands);
-    world_->impl_->broadphase.aabbTest(lo, hi, cb);
+    world_->impl_->Candidates(lo, hi, btObject_.get(), cands);
     const GameObject* self = &gameObject();
     float best = len;
     bool found = false;
@@ -801,9 +860,7 @@ void CharacterBody::Depenetrate(Vector3& c, float minWalkY, bool& pushedUp) {
         btVector3 lo, hi;
         btShape_->getAabb(Translation(c), lo, hi);
         const btVector3 pad(skinWidth, skinWidth, skinWidth);
-        cands.clear();
-        CollectCallback cb(cands);
-        world_->impl_->broadphase.aabbTest(lo - pad, hi + pad, cb);
+        world_->impl_->Candidates(lo - pad, hi + pad, btObject_.get(), cands);
         bool moved = false;
         for (Collider* o : cands) {
             if (o->isTrigger || !o->inWorld_ ||
@@ -840,9 +897,7 @@ void CharacterBody::CollectSweptTriggers() {
     }
     const Vector3 ext(r, r + hh, r);
     auto& cands = world_->impl_->candidates;
-    cands.clear();
-    CollectCallback cb(cands);
-    world_->impl_->broadphase.aabbTest(ToBt(lo - ext), ToBt(hi + ext), cb);
+    world_->impl_->Candidates(ToBt(lo - ext), ToBt(hi + ext), btObject_.get(), cands);
     const GameObject* self = &gameObject();
     for (Collider* t : cands) {
         if (!t->isTrigger || !t->inWorld_ || InSubtree(&t->gameObject(), self)) continue;
@@ -975,6 +1030,7 @@ void CharacterBody::Move(const Vector3& displacement) {
     gameObject().setPosition(c - center);
     btObject_->setWorldTransform(Translation(c));
     world_->impl_->world.updateSingleAabb(btObject_.get());
+    world_->impl_->TreeChanged(btObject_.get());
     syncedVersion_ = gameObject().placementVersion();
     syncedCenter_ = center;
     CollectSweptTriggers();
