@@ -42,6 +42,11 @@ bool SameBits(const btVector3& a, const btVector3& b) {
     return std::memcmp(&a.x(), &b.x(), 3 * sizeof(btScalar)) == 0;
 }
 
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 // Bit for bit, so that a sign of zero or a NaN never passes for unchanged.
 bool SameTransform(const btTransform& a, const btTransform& b) {
     const btMatrix3x3 &ma = a.getBasis(), &mb = b.getBasis();
@@ -505,13 +510,22 @@ void PhysicsWorld::Sync(Collider& c) {
         t = Translation(b.CapsuleCenter());
     } else {
         const glm::mat4& m = o.localToWorld();
+        const Quaternion rotation = o.rotation();
+        // Placed again exactly where it stood: nothing below would come out different.
+        if (!c.shapeDirty_ && c.btShape_ && SameBits(m, c.syncedMatrix_) &&
+            SameBits(rotation, c.syncedRotation_)) {
+            c.syncedVersion_ = o.placementVersion();
+            return;
+        }
+        c.syncedMatrix_ = m;
+        c.syncedRotation_ = rotation;
         const Vector3 scale(glm::length(Vector3(m[0])), glm::length(Vector3(m[1])),
                             glm::length(Vector3(m[2])));
         if (c.shapeDirty_ || !c.btShape_ || scale != c.syncedScale_) {
             RebuildShape(c, scale);
             reshaped = true;
         }
-        const Quaternion q = glm::normalize(o.rotation());
+        const Quaternion q = glm::normalize(rotation);
         t.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
         t.setOrigin(ToBt(Vector3(m * glm::vec4(c.shape_.center, 1.0f))));
     }

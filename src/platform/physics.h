@@ -103,6 +103,8 @@ private:
     uint64_t syncedVersion_ = 0;
     uint64_t lastMovedFrame_ = 0;
     Vector3 syncedScale_{0.0f};
+    glm::mat4 syncedMatrix_{0.0f};  // the object's world placement when last synced
+    Quaternion syncedRotation_{0.0f, 0.0f, 0.0f, 0.0f};
     std::unique_ptr<btCollisionObject> btObject_;
     std::unique_ptr<btConvexShape> btShape_;
 };
