@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 #include "platform/ui.h"
 
@@ -185,6 +184,42 @@ void BreakLines(const Font& f, const std::string& text, float maxWidth, std::vec
     flush();
 }
 
+// Equal bits give equal quads (a NaN equals itself, -0 differs from 0: a needless redraw).
+// For floats and structs of floats only: no padding.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    static_assert(sizeof(T) % sizeof(float) == 0);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// A label's own settings its glyphs are shaped from.
+struct TextSettings {
+    std::string text;
+    float fontSize = 0.0f, lineSpacing = 0.0f;
+    Vector2 shadowOffset{0.0f};
+    TextAlign alignment = TextAlign::Center;
+    bool bold = false, wrap = false, shrinkToFit = false, outline = false, shadow = false;
+
+    bool Matches(const Text& t) const {
+        return SameBits(fontSize, t.fontSize) && SameBits(lineSpacing, t.lineSpacing) &&
+               SameBits(shadowOffset, t.shadowOffset) && alignment == t.alignment &&
+               bold == t.bold && wrap == t.wrap && shrinkToFit == t.shrinkToFit &&
+               outline == t.outline && shadow == t.shadow && text == t.text();
+    }
+    void Take(const Text& t) {
+        text = t.text();
+        fontSize = t.fontSize;
+        lineSpacing = t.lineSpacing;
+        shadowOffset = t.shadowOffset;
+        alignment = t.alignment;
+        bold = t.bold;
+        wrap = t.wrap;
+        shrinkToFit = t.shrinkToFit;
+        outline = t.outline;
+        shadow = t.shadow;
+    }
+};
+
 }  // namespace
 
 // Scratch of the shaping, shared by every label of the system: steady frames allocate
@@ -202,12 +237,9 @@ UiSystem::~UiSystem() = default;
 // A label's glyph quads without their colours, and everything they were shaped from.
 struct UiSystem::ShapedText {
     // The inputs.
-    std::string text;
-    float fontSize = 0.0f, lineSpacing = 0.0f;
+    TextSettings settings;
     Rect rect;
-    Vector2 scale{0.0f}, shadowOffset{0.0f};
-    TextAlign alignment = TextAlign::Center;
-    bool bold = false, wrap = false, shrinkToFit = false, outline = false, shadow = false;
+    Vector2 scale{0.0f};
     const Font* font = nullptr;
     float pixelsPerEm = 0.0f;  // the atlas was chosen for this size
     const Font::Atlas* atlas = nullptr;
@@ -219,29 +251,16 @@ struct UiSystem::ShapedText {
     std::vector<uint8_t> pass;
 
     bool Matches(const Text& t, const UiSystem::Node& n) const {
-        return text == t.text() && fontSize == t.fontSize && lineSpacing == t.lineSpacing &&
-               rect.x == n.rect.x && rect.y == n.rect.y && rect.width == n.rect.width &&
-               rect.height == n.rect.height && scale == n.scale && shadowOffset == t.shadowOffset &&
-               alignment == t.alignment && bold == t.bold && wrap == t.wrap &&
-               shrinkToFit == t.shrinkToFit && outline == t.outline && shadow == t.shadow;
+        return SameBits(rect, n.rect) && SameBits(scale, n.scale) && settings.Matches(t);
     }
     void Shape(const Text& t, const UiSystem::Node& n, Font& f, ShapingScratch& sc);
 };
 
 void UiSystem::ShapedText::Shape(const Text& t, const UiSystem::Node& n, Font& f,
                                  ShapingScratch& sc) {
-    text = t.text();
-    fontSize = t.fontSize;
-    lineSpacing = t.lineSpacing;
+    settings.Take(t);
     rect = n.rect;
     scale = n.scale;
-    shadowOffset = t.shadowOffset;
-    alignment = t.alignment;
-    bold = t.bold;
-    wrap = t.wrap;
-    shrinkToFit = t.shrinkToFit;
-    outline = t.outline;
-    shadow = t.shadow;
     font = &f;
     quads.clear();
     pass.clear();
@@ -372,91 +391,205 @@ void UiSystem::EmitNode(const Node& n, std::vector<UiQuad>& out) {
 
 namespace {
 
-// Collects a node's inputs as plain numbers.
-struct Inputs {
-    std::vector<uint64_t>& v;
-    void Add(uint64_t x) { v.push_back(x); }
-    void Add(const void* p) { v.push_back(reinterpret_cast<uintptr_t>(p)); }
-    void Add(float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof(u));
-        v.push_back(u);
+bool SameShadows(const std::vector<UiShadow>& a, const std::vector<UiShadow>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(UiShadow)) == 0);
+}
+
+// What an image's quads are made from, besides its node.
+struct ImageKey {
+    glm::vec4 color{0.0f}, border{0.0f};
+    float borderScale = 0.0f, radius = 0.0f;
+    const Bitmap* sprite = nullptr;
+    uint64_t spriteUid = 0;
+    int spriteWidth = 0, spriteHeight = 0;
+    Image::Type type = Image::Type::Simple;
+    bool preserveAspect = false;
+    std::vector<UiShadow> shadows;
+
+    // True when the image is as recorded; records it otherwise.
+    bool Update(const Image& img) {
+        const Bitmap* s = img.sprite.get();
+        const uint64_t uid = s ? s->uid : 0;
+        const int w = s ? s->width : 0, h = s ? s->height : 0;
+        const float r = img.cornerRadius();
+        if (SameBits(color, img.color()) && SameBits(border, img.border) &&
+            SameBits(borderScale, img.borderScale) && SameBits(radius, r) && sprite == s &&
+            spriteUid == uid && spriteWidth == w && spriteHeight == h && type == img.type &&
+            preserveAspect == img.preserveAspect && SameShadows(shadows, img.shadows))
+            return true;
+        color = img.color();
+        border = img.border;
+        borderScale = img.borderScale;
+        radius = r;
+        sprite = s;
+        spriteUid = uid;
+        spriteWidth = w;
+        spriteHeight = h;
+        type = img.type;
+        preserveAspect = img.preserveAspect;
+        shadows = img.shadows;
+        return false;
     }
-    void Add(Vector2 a) {
-        Add(a.x);
-        Add(a.y);
-    }
-    void Add(const glm::vec4& a) {
-        for (int i = 0; i < 4; ++i) Add(a[i]);
-    }
-    void Add(const Rect& r) {
-        Add(r.x);
-        Add(r.y);
-        Add(r.width);
-        Add(r.height);
+};
+
+// The atlas a label is drawn from: a new or re-baked one redraws it.
+struct AtlasKey {
+    const Font* font = nullptr;
+    const Font::Atlas* atlas = nullptr;
+    const Bitmap* image = nullptr;
+    uint64_t uid = 0, version = 0;
+    bool operator==(const AtlasKey&) const = default;
+};
+
+// What a label's quads are made from, besides its node and its atlas.
+struct TextKey {
+    TextSettings settings;
+    glm::vec4 color{0.0f}, outlineColor{0.0f}, shadowColor{0.0f};
+
+    bool Update(const Text& t) {
+        if (SameBits(color, t.color()) && SameBits(outlineColor, t.outlineColor) &&
+            SameBits(shadowColor, t.shadowColor) && settings.Matches(t))
+            return true;
+        settings.Take(t);
+        color = t.color();
+        outlineColor = t.outlineColor;
+        shadowColor = t.shadowColor;
+        return false;
     }
 };
 
 }  // namespace
 
-void UiSystem::DescribeNode(const Node& n, std::vector<uint64_t>& out) {
-    Inputs in{out};
-    in.Add(n.obj);
-    in.Add(n.rect);
-    in.Add(n.scale);
-    in.Add(n.tint.mul);
-    in.Add(n.tint.grey);
-    for (auto& c : n.obj->components()) {
-        if (!c->enabled()) continue;
-        if (c->kind() == ComponentKind::Image) {
-            const auto& img = *static_cast<const Image*>(c.get());
-            in.Add(&img);
-            in.Add(img.color());
-            in.Add(img.sprite.get());
-            if (img.sprite) {
-                in.Add(img.sprite->uid);
-                in.Add(static_cast<uint64_t>(img.sprite->width) << 32 |
-                       static_cast<uint32_t>(img.sprite->height));
+struct UiSystem::KeptLayer {
+    // One enabled image or label of a node, in component order.
+    struct Look {
+        const Component* component = nullptr;
+        ComponentKind kind = ComponentKind::Other;
+        ImageKey image;
+        TextKey text;
+        AtlasKey atlas;
+        const ShapedText* shaped = nullptr;  // the label's; the system keeps them all its life
+    };
+    struct KeptNode {
+        const GameObject* obj = nullptr;
+        Rect rect;
+        Vector2 scale{0.0f};
+        Tint tint;
+        std::vector<Look> looks;
+        size_t first = 0, count = 0;  // its run of the layer's quads
+    };
+
+    const Canvas* canvas = nullptr;
+    std::vector<KeptNode> nodes;
+
+    static AtlasKey AtlasOf(UiSystem& ui, const Text& t, const ShapedText*& shaped) {
+        AtlasKey k;
+        k.font = t.text().empty() ? nullptr : Font::Get(t.bold);
+        if (k.font == nullptr) return k;
+        if (shaped == nullptr) {
+            auto it = ui.shaped_.find(&t);
+            if (it != ui.shaped_.end()) shaped = it->second.get();
+        }
+        if (shaped == nullptr || shaped->atlas == nullptr) return k;
+        const Font::Atlas& a = const_cast<Font*>(k.font)->AtlasFor(shaped->pixelsPerEm);
+        k.atlas = &a;
+        k.image = a.image.get();
+        k.uid = a.image ? a.image->uid : 0;
+        k.version = a.image ? a.image->version : 0;
+        return k;
+    }
+
+    // True when the node's quads still hold; records its inputs otherwise.
+    static bool Update(UiSystem& ui, KeptNode& k, const Node& n) {
+        bool same = k.obj == n.obj && SameBits(k.rect, n.rect) && SameBits(k.scale, n.scale) &&
+                    SameBits(k.tint, n.tint);
+        if (!same) {
+            k.obj = n.obj;
+            k.rect = n.rect;
+            k.scale = n.scale;
+            k.tint = n.tint;
+        }
+        size_t count = 0;
+        for (auto& c : n.obj->components()) {
+            const ComponentKind kind = c->kind();
+            if ((kind != ComponentKind::Image && kind != ComponentKind::Text) || !c->enabled())
+                continue;
+            if (count == k.looks.size()) k.looks.emplace_back();
+            Look& l = k.looks[count++];
+            if (l.component != c.get() || l.kind != kind) {
+                l.component = c.get();
+                l.kind = kind;
+                l.shaped = nullptr;
+                same = false;
             }
-            in.Add(static_cast<uint64_t>(img.type) << 8 | (img.preserveAspect ? 1u : 0u));
-            in.Add(img.border);
-            in.Add(img.borderScale);
-            in.Add(img.cornerRadius());
-            in.Add(static_cast<uint64_t>(img.shadows.size()));
-            for (const UiShadow& sh : img.shadows) {
-                in.Add(sh.offset);
-                in.Add(sh.blur);
-                in.Add(sh.spread);
-                in.Add(sh.color);
-            }
-        } else if (c->kind() == ComponentKind::Text) {
-            const auto& t = *static_cast<const Text*>(c.get());
-            in.Add(&t);
-            in.Add(static_cast<uint64_t>(std::hash<std::string>{}(t.text())));
-            in.Add(static_cast<uint64_t>(t.text().size()));
-            in.Add(t.color());
-            in.Add(t.outlineColor);
-            in.Add(t.shadowColor);
-            in.Add(t.fontSize);
-            in.Add(t.lineSpacing);
-            in.Add(t.shadowOffset);
-            in.Add(static_cast<uint64_t>(t.alignment) << 8 | (t.bold ? 16u : 0u) |
-                   (t.wrap ? 8u : 0u) | (t.shrinkToFit ? 4u : 0u) | (t.outline ? 2u : 0u) |
-                   (t.shadow ? 1u : 0u));
-            // The atlas the label would be drawn from now: a new or re-baked one redraws it.
-            Font* font = t.text().empty() ? nullptr : Font::Get(t.bold);
-            in.Add(font);
-            auto it = shaped_.find(&t);
-            if (font && it != shaped_.end() && it->second->atlas) {
-                const Font::Atlas& a = font->AtlasFor(it->second->pixelsPerEm);
-                in.Add(&a);
-                in.Add(a.image.get());
-                in.Add(a.image ? a.image->uid : 0);
-                in.Add(a.image ? a.image->version : 0);
+            if (kind == ComponentKind::Image) {
+                same = l.image.Update(*static_cast<const Image*>(c.get())) && same;
+            } else {
+                const Text& t = *static_cast<const Text*>(c.get());
+                same = l.text.Update(t) && same;
+                const AtlasKey a = AtlasOf(ui, t, l.shaped);
+                if (!(a == l.atlas)) {
+                    l.atlas = a;
+                    same = false;
+                }
             }
         }
+        if (count != k.looks.size()) {
+            k.looks.resize(count);
+            same = false;
+        }
+        return same;
     }
-}
+
+    // After drawing: the atlases the labels were drawn from.
+    static void Settle(UiSystem& ui, KeptNode& k) {
+        for (Look& l : k.looks)
+            if (l.kind == ComponentKind::Text)
+                l.atlas = AtlasOf(ui, *static_cast<const Text*>(l.component), l.shaped);
+    }
+
+    void Refresh(UiSystem& ui, const CanvasNodes& cn, std::vector<UiQuad>& quads) {
+        bool sameNodes = canvas == cn.canvas && nodes.size() == cn.nodes.size();
+        for (size_t i = 0; sameNodes && i < nodes.size(); ++i)
+            sameNodes = nodes[i].obj == cn.nodes[i].obj;
+        if (!sameNodes) {
+            canvas = cn.canvas;
+            nodes.resize(cn.nodes.size());
+            quads.clear();
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                KeptNode& k = nodes[i];
+                Update(ui, k, cn.nodes[i]);
+                k.first = quads.size();
+                ui.EmitNode(cn.nodes[i], quads);
+                k.count = quads.size() - k.first;
+                Settle(ui, k);
+            }
+            return;
+        }
+        // The same nodes: only the changed ones draw again, in place of their old quads.
+        std::vector<UiQuad>& fresh = ui.nodeQuads_;
+        size_t shift = 0;  // wraps around for a shrinking run, as unsigned sums do
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            KeptNode& k = nodes[i];
+            k.first += shift;
+            if (Update(ui, k, cn.nodes[i])) continue;
+            fresh.clear();
+            ui.EmitNode(cn.nodes[i], fresh);
+            const auto at = quads.begin() + static_cast<std::ptrdiff_t>(k.first);
+            const auto common = static_cast<std::ptrdiff_t>(std::min(fresh.size(), k.count));
+            if (fresh.size() < k.count)
+                quads.erase(at + common, at + static_cast<std::ptrdiff_t>(k.count));
+            else if (fresh.size() > k.count)
+                quads.insert(at + common, fresh.begin() + common, fresh.end());
+            std::copy_n(fresh.begin(), common,
+                        quads.begin() + static_cast<std::ptrdiff_t>(k.first));
+            shift += fresh.size() - k.count;
+            k.count = fresh.size();
+            Settle(ui, k);
+        }
+    }
+};
 
 void UiSystem::FillLayers() {
     drawPass_ = true;
@@ -469,19 +602,14 @@ void UiSystem::FillLayers() {
         if (layerCount_ == layers_.size()) {
             layers_.emplace_back();
             layers_.back().quads.reserve(512);  // a panel opening grows nothing
-            layerInputs_.emplace_back();
+            kept_.push_back(std::make_unique<KeptLayer>());
         }
         const size_t slot = layerCount_++;
         UiLayer& layer = layers_[slot];
         layer.sortOrder = cn.canvas->sortOrder;
         layer.camera = cn.canvas->renderMode == RenderMode::Camera ? cn.canvas->camera : nullptr;
         layer.layer = cn.canvas->gameObject().layer();
-        inputs_.clear();
-        for (const Node& n : cn.nodes) DescribeNode(n, inputs_);
-        if (inputs_ == layerInputs_[slot]) continue;  // the quads already made still hold
-        layer.quads.clear();
-        for (const Node& n : cn.nodes) EmitNode(n, layer.quads);
-        layerInputs_[slot].swap(inputs_);
+        kept_[slot]->Refresh(*this, cn, layer.quads);
     }
 }
 

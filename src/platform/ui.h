@@ -378,6 +378,7 @@ public:
 private:
     struct ShapedText;  // a label's glyph quads, kept until its text, size or box changes
     struct ShapingScratch;
+    struct KeptLayer;  // a layer's quads node by node, with the inputs they were made from
     struct CanvasNodes {
         Canvas* canvas;
         std::vector<Node> nodes;
@@ -387,8 +388,6 @@ private:
     void EmitNode(const Node& n, std::vector<UiQuad>& out);
     void EmitText(const Text& t, const Node& n, std::vector<UiQuad>& out);
     void FillLayers();
-    // Appends everything the node's quads are made from: equal inputs give equal quads.
-    void DescribeNode(const Node& n, std::vector<uint64_t>& out);
     void Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, const Rect& parentRect,
               Tint tint, Selectable* sel, bool groupOk, bool groupBlocks, bool root);
     const Node* Hit(Vector2 pixel) const;
@@ -418,10 +417,11 @@ private:
     bool pressOverUi_ = false;
     std::vector<UiLayer> layers_;  // kept quads per canvas, storage reused every frame
     size_t layerCount_ = 0;
-    // Per kept layer, the inputs its quads were made from; a layer whose inputs are unchanged
-    // keeps its quads.
-    std::vector<std::vector<uint64_t>> layerInputs_;
-    std::vector<uint64_t> inputs_;
+    // Per kept layer, each node's inputs and its run of the quads: a node whose inputs are
+    // unchanged keeps its quads.
+    std::vector<std::unique_ptr<KeptLayer>> kept_;
+    std::vector<UiQuad> nodeQuads_;  // a changed node's new quads
+    // Never erased: the kept layers hold on to the labels' entries.
     std::unordered_map<const Text*, std::unique_ptr<ShapedText>> shaped_;
     std::unique_ptr<ShapingScratch> scratch_;
 };

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
+#include "../support/ui_quads.h"
 #include "platform/animation.h"
 #include "platform/render.h"
 #include "ui_fixture.h"
@@ -629,6 +631,142 @@ TEST_F(TextTest, KeptQuadsFollowEveryChangeOfTheirInputs) {
             EXPECT_EQ(kept[0].drawn()[i].color, after[i].color);
         }
     }
+}
+
+// Only the nodes whose inputs changed draw again; whatever changes, one frame after another,
+// the kept quads are those a system drawing everything anew makes.
+TEST_F(TextTest, KeptQuadsMatchAFreshBuildThroughEveryKindOfChange) {
+    auto& panel = rt::ui::Panel(*root, "P", At(Anchor::Center, Vector2(0), Vector2(700, 900)),
+                                rt::ui::colors::kPanel);
+    rt::GameObject& box = panel.gameObject();
+    rt::Text& score =
+        rt::ui::Label(box, "Score", "000012", At(Anchor::Top, {0, -60}, {600, 120}), 80.0f);
+    rt::Text& coins = rt::ui::Label(box, "Coins", "7", At(Anchor::Top, {0, -200}, {600, 120}),
+                                    60.0f, rt::ui::colors::kYellow);
+    auto& group = rt::ui::Group(box, "G", At(Anchor::Center, Vector2(0), Vector2(600, 300)));
+    rt::UiGroup& fade = group.AddComponent<rt::UiGroup>();
+    int clicks = 0;
+    rt::Button& play = rt::ui::TextButton(group, "Play", "Play again",
+                                          At(Anchor::Center, Vector2(0), Vector2(400, 140)),
+                                          rt::ui::colors::kGreen, [&] { ++clicks; });
+    rt::Slider& bar = rt::ui::ProgressBar(box, "Bar", At(Anchor::Bottom, {0, 80}, {500, 40}),
+                                          rt::ui::colors::kBlue);
+    rt::Text& last =
+        rt::ui::Label(*root, "Last", "end", At(Anchor::Bottom, {0, 40}, {300, 80}), 40.0f);
+    auto sprite = std::make_shared<rt::Bitmap>();
+    sprite->width = sprite->height = 4;
+    sprite->rgba.assign(64, 255);
+    const Vector2 button = kCentre;
+    rt::GameObject* added = nullptr;
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        rt::InputFrame input = {};  // of the frame drawn after the change
+    } cases[] = {
+        {"same length text", [&] { score.setText("000013"); }},
+        {"longer text", [&] { coins.setText("1234"); }},
+        {"shorter text", [&] { coins.setText("9"); }},
+        {"empty text", [&] { coins.setText(""); }},
+        {"text back", [&] { coins.setText("+15"); }},
+        {"text colour", [&] { score.setColor(rt::ui::colors::kRed); }},
+        {"outline colour", [&] { score.outlineColor = rt::ui::colors::kBlue; }},
+        {"alignment", [&] { last.alignment = rt::TextAlign::Left; }},
+        {"bold and shadow", [&] { last.bold = false, last.shadow = false; }},
+        {"font size", [&] { coins.fontSize = 90.0f; }},
+        {"an earlier node shrinks as a later grows",
+         [&] {
+             score.setText("1");
+             last.setText("the very end");
+         }},
+        {"an earlier node grows as a later shrinks",
+         [&] {
+             score.setText("000014");
+             last.setText("e");
+         }},
+        {"panel colour", [&] { panel.setColor(rt::ui::colors::kOrange); }},
+        {"shadow added",
+         [&] {
+             panel.AddShadow({0, -30}, 0.0f, glm::vec4(0, 0, 0, 0.5f));
+         }},
+        {"shadow moved",
+         [&] {
+             panel.shadows.back().offset = {10, -40};
+         }},
+        // The same rect, mirrored: only the scale tells, and the shadows' offsets follow it.
+        {"mirrored",
+         [&] {
+             box.setLocalScale({-1.0f, 1.0f, 1.0f});
+         }},
+        {"not mirrored",
+         [&] {
+             box.setLocalScale({1.0f, 1.0f, 1.0f});
+         }},
+        {"sprite", [&] { panel.sprite = sprite; }},
+        {"rounding", [&] { panel.SetRounded(30.0f); }},
+        {"size",
+         [&] {
+             box.GetComponent<rt::UiRect>()->sizeDelta = {800, 1000};
+         }},
+        {"anchored position", [&] { coins.GetComponent<rt::UiRect>()->anchoredPosition.y = -250; }},
+        {"local position",
+         [&] {
+             group.setLocalPosition({20, 30, 0});
+         }},
+        {"scale pop",
+         [&] {
+             group.setLocalScale({1.2f, 1.2f, 1.0f});
+         }},
+        {"group fade", [&] { fade.alpha = 0.5f; }},
+        {"locked group", [&] { fade.interactable = false; }},
+        {"unlocked group", [&] { fade.interactable = true; }},
+        {"button held", [] {}, Mouse(button, true, true, false)},
+        {"button let go", [] {}, Mouse(button, false, false, true)},
+        {"button disabled", [&] { play.setInteractable(false); }},
+        {"slider value", [&] { bar.setValue(0.6f); }},
+        {"middle node hidden", [&] { group.SetActive(false); }},
+        {"middle node shown", [&] { group.SetActive(true); }},
+        {"image disabled", [&] { panel.setEnabled(false); }},
+        {"image enabled", [&] { panel.setEnabled(true); }},
+        {"label disabled", [&] { score.setEnabled(false); }},
+        {"label enabled", [&] { score.setEnabled(true); }},
+        {"image added",
+         [&] { coins.gameObject().AddComponent<rt::Image>(nullptr, glm::vec4(0, 1, 0, 0.5f)); }},
+        {"object added",
+         [&] {
+             added = &rt::ui::Panel(box, "New", At(Anchor::Left, {60, 0}, {80, 80}),
+                                    rt::ui::colors::kPurple)
+                          .gameObject();
+         }},
+        {"object destroyed", [&] { scene().Destroy(*added); }},
+        {"transparent text", [&] { score.setColor(glm::vec4(1, 1, 1, 0)); }},
+        {"screen size",
+         [&] {
+             runtime.screen.width = 720;
+             runtime.screen.height = 1280;
+         }},
+        {"canvas hidden", [&] { root->SetActive(false); }},
+        {"canvas shown", [&] { root->SetActive(true); }},
+    };
+    ASSERT_TRUE(testsupport::KeptUiMatchesFresh(scene()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<rt::UiLayer> before = Draw();
+        c.change();
+        Step(1.0 / 60, c.input);
+        EXPECT_TRUE(testsupport::KeptUiMatchesFresh(scene()));
+        const std::vector<rt::UiLayer> after = Draw();
+        const bool changed =
+            before.size() != after.size() ||
+            (!before.empty() &&
+             (before[0].quads.size() != after[0].quads.size() ||
+              !std::equal(before[0].quads.begin(), before[0].quads.end(), after[0].quads.begin(),
+                          [](const rt::UiQuad& a, const rt::UiQuad& b) {
+                              return std::memcmp(&a, &b, sizeof(a)) == 0;
+                          })));
+        EXPECT_TRUE(changed) << "the case changes nothing drawn";
+    }
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(TextTest, WrapAndShrinkKeepTextInsideItsRect) {
