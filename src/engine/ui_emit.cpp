@@ -133,18 +133,25 @@ float WidthOf(const Font& f, const std::vector<uint32_t>& cps, size_t from, size
 }
 
 // Splits into lines at line breaks and, with a width (em) > 0, at spaces. The lines' code
-// points go to `cps` back to back; `para` is scratch.
+// points go to `cps` back to back, each one's advance in its line to `advances`; `para` is
+// scratch.
 void BreakLines(const Font& f, const std::string& text, float maxWidth, std::vector<uint32_t>& para,
-                std::vector<uint32_t>& cps, std::vector<Line>& lines) {
+                std::vector<uint32_t>& cps, std::vector<float>& advances,
+                std::vector<Line>& lines) {
     para.clear();
     cps.clear();
+    advances.clear();
     lines.clear();
     auto addLine = [&](size_t from, size_t to) {
         Line l;
         l.from = static_cast<uint32_t>(cps.size());
         cps.insert(cps.end(), para.begin() + long(from), para.begin() + long(to));
         l.to = static_cast<uint32_t>(cps.size());
-        l.width = WidthOf(f, para, from, to);
+        // Summed as WidthOf does.
+        for (size_t k = from; k < to; ++k) {
+            advances.push_back(f.Advance(para[k], k + 1 < to ? para[k + 1] : 0));
+            l.width += advances.back();
+        }
         lines.push_back(l);
     };
     auto flush = [&]() {
@@ -227,6 +234,7 @@ struct TextSettings {
 // the frame thread holds for tens of milliseconds while the GL driver loads.)
 struct UiSystem::ShapingScratch {
     std::vector<uint32_t> para, cps;
+    std::vector<float> advances;  // of `cps`
     std::vector<Line> lines;
 };
 
@@ -272,8 +280,10 @@ void UiSystem::ShapedText::Shape(const Text& t, const UiSystem::Node& n, Font& f
     if (!(size > 0.0f) || sx <= 0.0f || sy <= 0.0f) return;
 
     std::vector<Line>& lines = sc.lines;
-    BreakLines(f, t.text(), t.wrap ? r.width / (sx * size) : 0.0f, sc.para, sc.cps, lines);
+    BreakLines(f, t.text(), t.wrap ? r.width / (sx * size) : 0.0f, sc.para, sc.cps, sc.advances,
+               lines);
     const std::vector<uint32_t>& cps = sc.cps;
+    const std::vector<float>& advances = sc.advances;
     const float lineAdvance = f.lineHeight() * t.lineSpacing;
     auto blockHeight = [&]() {
         return f.ascent() + f.descent() + lineAdvance * float(lines.size() - 1);
@@ -332,7 +342,7 @@ void UiSystem::ShapedText::Shape(const Text& t, const UiSystem::Node& n, Font& f
                          g->v1 + dv);
                     if (quads.size() > before) pass.push_back(static_cast<uint8_t>(which));
                 }
-                pen += f.Advance(cp, k + 1 < l.to ? cps[k + 1] : 0);
+                pen += advances[k];
             }
         }
     };
@@ -436,6 +446,7 @@ struct ImageKey {
 // The atlas a label is drawn from: a new or re-baked one redraws it.
 struct AtlasKey {
     const Font* font = nullptr;
+    float pixelsPerEm = 0.0f;
     const Font::Atlas* atlas = nullptr;
     const Bitmap* image = nullptr;
     uint64_t uid = 0, version = 0;
@@ -483,7 +494,10 @@ struct UiSystem::KeptLayer {
     const Canvas* canvas = nullptr;
     std::vector<KeptNode> nodes;
 
-    static AtlasKey AtlasOf(UiSystem& ui, const Text& t, const ShapedText*& shaped) {
+    // `was` is the label's key before: a face bakes the atlas of a size once, so the same face
+    // and size find the same atlas.
+    static AtlasKey AtlasOf(UiSystem& ui, const Text& t, const ShapedText*& shaped,
+                            const AtlasKey& was) {
         AtlasKey k;
         k.font = t.text().empty() ? nullptr : Font::Get(t.bold);
         if (k.font == nullptr) return k;
@@ -492,11 +506,14 @@ struct UiSystem::KeptLayer {
             if (it != ui.shaped_.end()) shaped = it->second.get();
         }
         if (shaped == nullptr || shaped->atlas == nullptr) return k;
-        const Font::Atlas& a = const_cast<Font*>(k.font)->AtlasFor(shaped->pixelsPerEm);
-        k.atlas = &a;
-        k.image = a.image.get();
-        k.uid = a.image ? a.image->uid : 0;
-        k.version = a.image ? a.image->version : 0;
+        k.pixelsPerEm = shaped->pixelsPerEm;
+        if (was.atlas != nullptr && was.font == k.font && SameBits(was.pixelsPerEm, k.pixelsPerEm))
+            k.atlas = was.atlas;
+        else
+            k.atlas = &const_cast<Font*>(k.font)->AtlasFor(k.pixelsPerEm);
+        k.image = k.atlas->image.get();
+        k.uid = k.image ? k.image->uid : 0;
+        k.version = k.image ? k.image->version : 0;
         return k;
     }
 
@@ -528,7 +545,7 @@ struct UiSystem::KeptLayer {
             } else {
                 const Text& t = *static_cast<const Text*>(c.get());
                 same = l.text.Update(t) && same;
-                const AtlasKey a = AtlasOf(ui, t, l.shaped);
+                const AtlasKey a = AtlasOf(ui, t, l.shaped, l.atlas);
                 if (!(a == l.atlas)) {
                     l.atlas = a;
                     same = false;
@@ -546,32 +563,34 @@ struct UiSystem::KeptLayer {
     static void Settle(UiSystem& ui, KeptNode& k) {
         for (Look& l : k.looks)
             if (l.kind == ComponentKind::Text)
-                l.atlas = AtlasOf(ui, *static_cast<const Text*>(l.component), l.shaped);
+                l.atlas = AtlasOf(ui, *static_cast<const Text*>(l.component), l.shaped, l.atlas);
     }
 
     void Refresh(UiSystem& ui, const CanvasNodes& cn, std::vector<UiQuad>& quads) {
-        bool sameNodes = canvas == cn.canvas && nodes.size() == cn.nodes.size();
-        for (size_t i = 0; sameNodes && i < nodes.size(); ++i)
-            sameNodes = nodes[i].obj == cn.nodes[i].obj;
-        if (!sameNodes) {
-            canvas = cn.canvas;
-            nodes.resize(cn.nodes.size());
-            quads.clear();
-            for (size_t i = 0; i < nodes.size(); ++i) {
-                KeptNode& k = nodes[i];
-                Update(ui, k, cn.nodes[i]);
-                k.first = quads.size();
-                ui.EmitNode(cn.nodes[i], quads);
-                k.count = quads.size() - k.first;
-                Settle(ui, k);
-            }
+        if (canvas == cn.canvas && nodes.size() == cn.nodes.size() && RefreshChanged(ui, cn, quads))
             return;
+        // Another set of nodes: every quad anew.
+        canvas = cn.canvas;
+        nodes.resize(cn.nodes.size());
+        quads.clear();
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            KeptNode& k = nodes[i];
+            Update(ui, k, cn.nodes[i]);
+            k.first = quads.size();
+            ui.EmitNode(cn.nodes[i], quads);
+            k.count = quads.size() - k.first;
+            Settle(ui, k);
         }
-        // The same nodes: only the changed ones draw again, in place of their old quads.
+    }
+
+    // The same nodes: only the changed ones draw again, in place of their old quads. False
+    // at a node that is another object (the quads are then made anew).
+    bool RefreshChanged(UiSystem& ui, const CanvasNodes& cn, std::vector<UiQuad>& quads) {
         std::vector<UiQuad>& fresh = ui.nodeQuads_;
         size_t shift = 0;  // wraps around for a shrinking run, as unsigned sums do
         for (size_t i = 0; i < nodes.size(); ++i) {
             KeptNode& k = nodes[i];
+            if (k.obj != cn.nodes[i].obj) return false;
             k.first += shift;
             if (Update(ui, k, cn.nodes[i])) continue;
             fresh.clear();
@@ -588,6 +607,7 @@ struct UiSystem::KeptLayer {
             k.count = fresh.size();
             Settle(ui, k);
         }
+        return true;
     }
 };
 
