@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/runtime.h"
 
@@ -17,17 +18,33 @@ Quaternion EulerDegrees(Vector3 d) {
     return qy * qx * qz;
 }
 
-Quaternion Slerp(const Quaternion& a, const Quaternion& b0, float t) {
-    Quaternion b = b0;
-    float cosTheta = glm::dot(a, b);
+SlerpArc::SlerpArc(const Quaternion& a, const Quaternion& b) : from(a), to(b), far(b) {
+    float cosTheta = glm::dot(from, far);
     if (cosTheta < 0.0f) {
-        b = -b;
+        far = -far;
         cosTheta = -cosTheta;
     }
-    if (cosTheta > 0.9995f) return glm::normalize(a * (1.0f - t) + b * t);
-    const float theta = std::acos(std::min(cosTheta, 1.0f));
-    const float s = std::sin(theta);
+    linear = cosTheta > 0.9995f;
+    if (linear) return;
+    theta = std::acos(std::min(cosTheta, 1.0f));
+    sine = std::sin(theta);
+}
+
+bool SlerpArc::Joins(const Quaternion& a, const Quaternion& b) const {
+    return std::memcmp(&from, &a, sizeof a) == 0 && std::memcmp(&to, &b, sizeof b) == 0;
+}
+
+Quaternion Slerp(const SlerpArc& arc, float t) {
+    const Quaternion& a = arc.from;
+    const Quaternion& b = arc.far;
+    if (arc.linear) return glm::normalize(a * (1.0f - t) + b * t);
+    const float theta = arc.theta;
+    const float s = arc.sine;
     return glm::normalize(a * (std::sin((1.0f - t) * theta) / s) + b * (std::sin(t * theta) / s));
+}
+
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) {
+    return Slerp(SlerpArc(a, b), t);
 }
 
 // ---- AnimationClip ----
@@ -63,6 +80,56 @@ size_t SegmentOf(const std::vector<K>& keys, float t) {
                                [](float x, const K& k) { return x < k.time; });
     return static_cast<size_t>(it - keys.begin()) - 1;
 }
+
+// SegmentOf for sorted keys, trying the segment used last and the one after it first.
+template <class K>
+size_t SegmentNear(const std::vector<K>& keys, float t, uint32_t& last) {
+    const size_t n = keys.size();
+    size_t i = last;
+    if (i + 1 < n && keys[i].time <= t) {
+        if (t < keys[i + 1].time) return i;
+        if (i + 2 < n && t < keys[i + 2].time) {
+            last = static_cast<uint32_t>(i + 1);
+            return i + 1;
+        }
+    }
+    i = SegmentOf(keys, t);
+    last = static_cast<uint32_t>(i);
+    return i;
+}
+
+// The value of non-empty keys at t: find(t) gives the segment, blend(a, b, f) mixes its ends.
+template <class K, class Find, class Blend>
+decltype(K::value) Interpolate(const std::vector<K>& keys, float t, Find find, Blend blend) {
+    if (keys.size() == 1 || t <= keys.front().time) return keys.front().value;
+    if (t >= keys.back().time) return keys.back().value;
+    const size_t i = find(t);
+    const K& a = keys[i];
+    const K& b = keys[i + 1];
+    const float span = b.time - a.time;
+    const float f = span > 0.0f ? (t - a.time) / span : 1.0f;
+    return blend(a.value, b.value, f);
+}
+
+Vector3 Mix(const Vector3& a, const Vector3& b, float f) {
+    return glm::mix(a, b, f);
+}
+
+// AnimationClip::Sample, remembering the segment (and for rotations its arc) in between.
+Vector3 SampleNear(const std::vector<Vec3Key>& keys, float t, uint32_t& last) {
+    return Interpolate(
+        keys, t, [&](float x) { return SegmentNear(keys, x, last); }, Mix);
+}
+
+Quaternion SampleNear(const std::vector<QuatKey>& keys, float t, uint32_t& last, SlerpArc& arc) {
+    return Interpolate(
+        keys, t, [&](float x) { return SegmentNear(keys, x, last); },
+        [&](const Quaternion& a, const Quaternion& b, float f) {
+            // Checked against the keys themselves: edited keys never meet a stale arc.
+            if (!arc.Joins(a, b)) arc = SlerpArc(a, b);
+            return Slerp(arc, f);
+        });
+}
 }  // namespace
 
 AnimationClip& AnimationClip::Pos(const std::string& bone, float time, Vector3 v) {
@@ -93,26 +160,17 @@ float AnimationClip::LocalTime(double t) const {
 
 Vector3 AnimationClip::Sample(const std::vector<Vec3Key>& keys, float t) {
     if (keys.empty()) return Vector3(0.0f);
-    if (keys.size() == 1 || t <= keys.front().time) return keys.front().value;
-    if (t >= keys.back().time) return keys.back().value;
-    size_t i = SegmentOf(keys, t);
-    const Vec3Key& a = keys[i];
-    const Vec3Key& b = keys[i + 1];
-    const float span = b.time - a.time;
-    const float f = span > 0.0f ? (t - a.time) / span : 1.0f;
-    return glm::mix(a.value, b.value, f);
+    return Interpolate(
+        keys, t, [&](float x) { return SegmentOf(keys, x); }, Mix);
 }
 
 Quaternion AnimationClip::Sample(const std::vector<QuatKey>& keys, float t) {
     if (keys.empty()) return Quaternion(1, 0, 0, 0);
-    if (keys.size() == 1 || t <= keys.front().time) return keys.front().value;
-    if (t >= keys.back().time) return keys.back().value;
-    size_t i = SegmentOf(keys, t);
-    const QuatKey& a = keys[i];
-    const QuatKey& b = keys[i + 1];
-    const float span = b.time - a.time;
-    const float f = span > 0.0f ? (t - a.time) / span : 1.0f;
-    return Slerp(a.value, b.value, f);
+    const auto slerp = [](const Quaternion& a, const Quaternion& b, float f) {
+        return Slerp(a, b, f);
+    };
+    return Interpolate(
+        keys, t, [&](float x) { return SegmentOf(keys, x); }, slerp);
 }
 
 // ---- AnimatorController ----
@@ -274,10 +332,10 @@ void Animator::Bind() {
     bound_ = true;
     pool::Vector<Bone> old;
     old.swap(bones_);
-    trackBones_.clear();
+    tracks_.clear();
     if (!controller_) return;
     for (const AnimState& s : controller_->states()) {
-        pool::Vector<int> map;
+        pool::Vector<TrackCursor> map;
         if (s.clip) {
             for (const BoneTrack& t : s.clip->tracks) {
                 GameObject* o = t.bone.empty() ? &gameObject() : FindInTree(gameObject(), t.bone);
@@ -298,10 +356,12 @@ void Animator::Bind() {
                     if (!t.rotation.empty()) b.channels |= 2;
                     if (!t.scale.empty()) b.channels |= 4;
                 }
-                map.push_back(index);
+                TrackCursor cursor;
+                cursor.bone = index;
+                map.push_back(cursor);
             }
         }
-        trackBones_.push_back(std::move(map));
+        tracks_.push_back(std::move(map));
     }
     poseA_.resize(bones_.size());
     poseB_.resize(bones_.size());
@@ -481,29 +541,30 @@ bool Animator::TryTransitions(double prevNorm, double curNorm) {
     return false;
 }
 
-void Animator::SamplePose(int state, double time, pool::Vector<BonePose>& out) const {
+void Animator::SamplePose(int state, double time, pool::Vector<BonePose>& out) {
     for (size_t i = 0; i < bones_.size(); ++i) out[i] = bones_[i].rest;
-    if (state < 0 || size_t(state) >= trackBones_.size()) return;
+    if (state < 0 || size_t(state) >= tracks_.size()) return;
     const AnimState& s = controller_->states()[size_t(state)];
     if (!s.clip) return;
     const AnimationClip& clip = *s.clip;
     const float t = clip.LocalTime(time);
-    const pool::Vector<int>& map = trackBones_[size_t(state)];
+    pool::Vector<TrackCursor>& map = tracks_[size_t(state)];
     for (size_t k = 0; k < clip.tracks.size() && k < map.size(); ++k) {
-        if (map[k] < 0) continue;
+        TrackCursor& c = map[k];
+        if (c.bone < 0) continue;
         const BoneTrack& tr = clip.tracks[k];
-        const BonePose& rest = bones_[size_t(map[k])].rest;
-        BonePose& p = out[size_t(map[k])];
+        const BonePose& rest = bones_[size_t(c.bone)].rest;
+        BonePose& p = out[size_t(c.bone)];
         if (!tr.position.empty()) {
-            Vector3 v = AnimationClip::Sample(tr.position, t);
+            Vector3 v = SampleNear(tr.position, t, c.position);
             p.position = clip.relative ? rest.position + v : v;
         }
         if (!tr.rotation.empty()) {
-            Quaternion q = AnimationClip::Sample(tr.rotation, t);
+            Quaternion q = SampleNear(tr.rotation, t, c.rotation, c.arc);
             p.rotation = clip.relative ? rest.rotation * q : q;
         }
         if (!tr.scale.empty()) {
-            Vector3 v = AnimationClip::Sample(tr.scale, t);
+            Vector3 v = SampleNear(tr.scale, t, c.scale);
             p.scale = clip.relative ? rest.scale * v : v;
         }
     }
@@ -513,26 +574,39 @@ void Animator::WritePose() {
     if (bones_.empty()) return;
     SamplePose(current_.state, current_.time, poseB_);
     if (fading_) {
-        if (source_.state >= 0)
-            SamplePose(source_.state, source_.time, poseA_);
-        else
-            poseA_ = snapshot_;
+        if (source_.state >= 0) SamplePose(source_.state, source_.time, poseA_);
+        const pool::Vector<BonePose>& from = source_.state >= 0 ? poseA_ : snapshot_;
         const float w = fadeDuration_ > 0.0
                             ? static_cast<float>(std::clamp(fadeElapsed_ / fadeDuration_, 0.0, 1.0))
                             : 1.0f;
         for (size_t i = 0; i < bones_.size(); ++i) {
-            poseB_[i].position = glm::mix(poseA_[i].position, poseB_[i].position, w);
-            poseB_[i].rotation = Slerp(poseA_[i].rotation, poseB_[i].rotation, w);
-            poseB_[i].scale = glm::mix(poseA_[i].scale, poseB_[i].scale, w);
+            poseB_[i].position = glm::mix(from[i].position, poseB_[i].position, w);
+            poseB_[i].rotation = Slerp(from[i].rotation, poseB_[i].rotation, w);
+            poseB_[i].scale = glm::mix(from[i].scale, poseB_[i].scale, w);
         }
     }
+    // A channel that already holds its value is left alone: the bone and what hangs under it
+    // keep their placement instead of working it out again to the same numbers.
+    auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
     for (size_t i = 0; i < bones_.size(); ++i) {
-        const Bone& b = bones_[i];
-        if (b.channels & 1) b.object->setLocalPosition(poseB_[i].position);
-        if (b.channels & 2) b.object->setLocalRotation(poseB_[i].rotation);
-        if (b.channels & 4) b.object->setLocalScale(poseB_[i].scale);
+        Bone& b = bones_[i];
+        GameObject& o = *b.object;
+        const BonePose& p = poseB_[i];
+        if ((b.channels & 1) && !same(o.localPosition(), p.position))
+            o.setLocalPosition(p.position);
+        if (b.channels & 2) {
+            // The bone keeps the rotation normalized: compare with what it made of the last one.
+            if (!b.rotationSent || !same(b.sentRotation, p.rotation) ||
+                !same(b.keptRotation, o.localRotation())) {
+                o.setLocalRotation(p.rotation);
+                b.rotationSent = true;
+                b.sentRotation = p.rotation;
+                b.keptRotation = o.localRotation();
+            }
+        }
+        if ((b.channels & 4) && !same(o.localScale(), p.scale)) o.setLocalScale(p.scale);
     }
-    lastOutput_ = poseB_;
+    lastOutput_.swap(poseB_);  // poseB_ is sampled afresh before it is read again
 }
 
 void Animator::Step(double dt) {

@@ -80,6 +80,22 @@ Quaternion EulerDegrees(Vector3 degrees);
 // Shortest-path spherical interpolation.
 Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
 
+// What a slerp between two rotations works out before it looks at t (the sign of the far
+// end, the angle and its sine). Slerp(SlerpArc(a, b), t) is Slerp(a, b, t), bit for bit.
+struct SlerpArc {
+    SlerpArc() : SlerpArc(Quaternion(1, 0, 0, 0), Quaternion(1, 0, 0, 0)) {}
+    SlerpArc(const Quaternion& from, const Quaternion& to);
+    // True when made from exactly these two rotations (bit for bit).
+    bool Joins(const Quaternion& from, const Quaternion& to) const;
+
+    Quaternion from, to;
+    Quaternion far;  // to, or -to for the shorter way round
+    float theta = 0.0f;
+    float sine = 0.0f;
+    bool linear = false;  // close enough to blend and normalize
+};
+Quaternion Slerp(const SlerpArc& arc, float t);
+
 enum class AnimParamType : uint8_t { Bool, Trigger, Float, Int };
 
 struct AnimParam {
@@ -225,6 +241,15 @@ private:
         GameObject* object;
         BonePose rest;
         uint8_t channels;  // bit 0 position, 1 rotation, 2 scale: animated by some clip
+        bool rotationSent = false;
+        Quaternion sentRotation{1.0f, 0.0f, 0.0f, 0.0f};  // last handed to the bone
+        Quaternion keptRotation{1.0f, 0.0f, 0.0f, 0.0f};  // what the bone made of it
+    };
+    // One clip track of a state: its bone and where it was sampled last.
+    struct TrackCursor {
+        int bone = -1;
+        uint32_t position = 0, rotation = 0, scale = 0;  // key segment used last
+        SlerpArc arc;  // of the rotation segment used last
     };
     struct Playing {
         int state = -1;  // -1 with a snapshot source
@@ -236,7 +261,7 @@ private:
     bool TryTransitions(double prevNorm, double curNorm);
     bool ConditionsHold(const AnimTransition& t) const;
     double Normalized(const Playing& p) const;
-    void SamplePose(int state, double time, pool::Vector<BonePose>& out) const;
+    void SamplePose(int state, double time, pool::Vector<BonePose>& out);
     void WritePose();
 
     // Animators come and go with road blocks: their lists live in recycled storage.
@@ -249,7 +274,7 @@ private:
     double fadeDuration_ = 0.0;
     bool bound_ = false;
     pool::Vector<Bone> bones_;
-    pool::Vector<pool::Vector<int>> trackBones_;  // per state: bone index of each clip track
+    pool::Vector<pool::Vector<TrackCursor>> tracks_;  // per state: one per clip track
     pool::Vector<BonePose> poseA_, poseB_, snapshot_, lastOutput_;
     bool registered_ = false;
 };

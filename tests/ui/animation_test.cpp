@@ -79,6 +79,128 @@ TEST_F(AnimatorTest, RelativeClipsActOnTheRestPose) {
     EXPECT_EQ(arm->localScale(), Vector3(1));
 }
 
+// A looping absolute clip on "Arm" with uneven keys, a step (two keys at one time) and
+// turns of more than half a circle, so slerps take both the short way round and the blend.
+std::shared_ptr<AnimationClip> Wiggle() {
+    auto c = std::make_shared<AnimationClip>("wiggle", 2.0f, true);
+    const float times[] = {0.0f, 0.1f, 0.45f, 0.45f, 0.5f, 1.2f, 1.21f, 2.0f};
+    for (int i = 0; i < 8; ++i) {
+        const float f = static_cast<float>(i);
+        c->Pos("Arm", times[i], Vector3(f, -f * 0.5f, 1.0f / (f + 1.0f)));
+        c->Euler("Arm", times[i], Vector3(f * 37.0f, 170.0f - f * 61.0f, f * f * 11.0f));
+        c->Scale("Arm", times[i], Vector3(1.0f + f * 0.25f));
+    }
+    return c;
+}
+
+class AnimatorSamplingTest : public AnimatorTest {
+protected:
+    void Start(const std::shared_ptr<AnimationClip>& c) {
+        clip = c;
+        auto ctl = std::make_shared<AnimatorController>("c");
+        ctl->AddState("S", clip);
+        animator->setController(ctl);
+        time = 0.0;
+    }
+    void Advance(double dt) {
+        animator->Step(dt);
+        time += dt;
+    }
+    // The bone holds exactly what sampling the clip's keys afresh gives.
+    void ExpectFreshSample(const std::string& when) const {
+        const rt::BoneTrack& tr = *clip->FindTrack("Arm");
+        const float t = clip->LocalTime(time);
+        EXPECT_EQ(arm->localPosition(), AnimationClip::Sample(tr.position, t)) << when;
+        EXPECT_EQ(arm->localRotation(), glm::normalize(AnimationClip::Sample(tr.rotation, t)))
+            << when;
+        EXPECT_EQ(arm->localScale(), AnimationClip::Sample(tr.scale, t)) << when;
+    }
+    std::shared_ptr<AnimationClip> clip;
+    double time = 0.0;
+};
+
+TEST_F(AnimatorSamplingTest, EveryFrameIsTheClipSampledAfresh) {
+    Start(Wiggle());
+    // Small steps, steps that skip keys, wraps of the loop, and a restart back at 0.
+    const double steps[] = {0.0,   1.0 / 60, 0.02, 0.3,  0.05, 0.001, 0.7, 1.0 / 60,
+                            0.004, 0.9,      2.0,  1.99, 0.01, 3.33,  0.0, 0.45};
+    for (int round = 0; round < 2; ++round) {
+        for (double dt : steps) {
+            Advance(dt);
+            ExpectFreshSample("round " + std::to_string(round) + " at " + std::to_string(time));
+        }
+        animator->Play("S");
+        time = 0.0;
+    }
+}
+
+TEST_F(AnimatorSamplingTest, KeysEditedAfterPlayingStartedAreSampledAsEdited) {
+    using Edit = void (*)(AnimationClip&);
+    const struct {
+        const char* name;
+        Edit edit;
+    } edits[] = {
+        {"rotation changed in place",
+         [](AnimationClip& c) {
+             for (rt::QuatKey& k : c.Track("Arm").rotation)
+                 k.value = Quaternion(k.value.y, k.value.w, -k.value.x, k.value.z);
+         }},
+        {"key added inside the segment in use",
+         [](AnimationClip& c) {
+             c.Euler("Arm", 0.6f, Vector3(90, 0, 0))
+                 .Pos("Arm", 0.6f, Vector3(9))
+                 .Scale("Arm", 0.6f, Vector3(3));
+         }},
+        {"keys dropped from the end",
+         [](AnimationClip& c) {
+             rt::BoneTrack& tr = c.Track("Arm");
+             tr.position.resize(3);
+             tr.rotation.resize(3);
+             tr.scale.resize(3);
+         }},
+        {"key times moved",
+         [](AnimationClip& c) {
+             rt::BoneTrack& tr = c.Track("Arm");
+             for (size_t i = 1; i + 1 < tr.rotation.size(); ++i) {
+                 tr.position[i].time *= 0.5f;
+                 tr.rotation[i].time *= 0.5f;
+                 tr.scale[i].time *= 0.5f;
+             }
+         }},
+    };
+    for (const auto& e : edits) {
+        Start(Wiggle());
+        Advance(0.55);  // inside the segment after the step
+        Advance(1.0 / 60);
+        ExpectFreshSample(std::string(e.name) + ": before");
+        e.edit(*clip);
+        Advance(0.0);
+        ExpectFreshSample(std::string(e.name) + ": same time");
+        Advance(1.0 / 60);
+        ExpectFreshSample(std::string(e.name) + ": next frame");
+    }
+}
+
+TEST_F(AnimatorSamplingTest, HeldPoseIsWrittenBackOverOtherWritesAndOtherwiseLeftAlone) {
+    auto c = std::make_shared<AnimationClip>("held", 1.0f, true);
+    c->Pos("Arm", 0.0f, Vector3(1, 2, 3)).Pos("Arm", 1.0f, Vector3(1, 2, 3));
+    c->Euler("Arm", 0.0f, Vector3(30, 0, 0)).Euler("Arm", 1.0f, Vector3(30, 0, 0));
+    c->Scale("Arm", 0.0f, Vector3(2)).Scale("Arm", 1.0f, Vector3(2));
+    Start(c);
+    Advance(0.25);
+    ExpectFreshSample("held");
+    // Half-way the blend of two equal keys may round differently: step to the same time again.
+    const uint64_t version = arm->placementVersion();
+    Advance(0.0);
+    EXPECT_EQ(arm->placementVersion(), version) << "an unchanged pose re-placed the bone";
+
+    arm->setLocalPosition(Vector3(0));
+    arm->setLocalRotation(Quaternion(0, 1, 0, 0));
+    arm->setLocalScale(Vector3(5));
+    Advance(0.0);
+    ExpectFreshSample("after a script moved the bone");
+}
+
 TEST_F(AnimatorTest, TriggerFiresItsTransitionOnceAndIsConsumed) {
     auto c = std::make_shared<AnimatorController>("c");
     c->AddTrigger("go");
