@@ -184,12 +184,26 @@ int AnimatorController::AddState(const std::string& name, ClipPtr clip, float sp
     return static_cast<int>(states_.size()) - 1;
 }
 
+namespace {
+// A name's first eight bytes mixed with its length: names that differ there differ at once.
+uint64_t NameHead(std::string_view name) {
+    uint64_t head = 0;
+    if (name.size() >= sizeof head)
+        std::memcpy(&head, name.data(), sizeof head);
+    else
+        for (size_t i = 0; i < name.size(); ++i)
+            head |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    return head ^ (uint64_t{name.size()} * 0x9e3779b97f4a7c15ull);
+}
+}  // namespace
+
 int AnimatorController::AddParam(const std::string& name, AnimParamType type, float value) {
     if (int i = FindParam(name); i >= 0) {
         params_[static_cast<size_t>(i)] = AnimParam{name, type, value};
         return i;
     }
     params_.push_back(AnimParam{name, type, value});
+    paramHeads_.push_back(NameHead(name));
     return static_cast<int>(params_.size()) - 1;
 }
 
@@ -213,8 +227,16 @@ int AnimatorController::FindState(std::string_view name) const {
 }
 
 int AnimatorController::FindParam(std::string_view name) const {
-    for (size_t i = 0; i < params_.size(); ++i)
-        if (params_[i].name == name) return static_cast<int>(i);
+    const uint64_t head = NameHead(name);
+    for (size_t i = 0; i < paramHeads_.size(); ++i) {
+        if (paramHeads_[i] != head) continue;
+        // Equal heads and lengths leave only the bytes past the eighth to compare.
+        const std::string& n = params_[i].name;
+        if (n.size() != name.size()) continue;
+        size_t k = 8;
+        while (k < n.size() && n[k] == name[k]) ++k;
+        if (k >= n.size()) return static_cast<int>(i);
+    }
     return -1;
 }
 

@@ -186,6 +186,7 @@ private:
     std::string name_;
     std::vector<AnimState> states_;
     std::vector<AnimParam> params_;
+    std::vector<uint64_t> paramHeads_;  // per parameter: its name's first bytes and length
     std::vector<AnimTransition> transitions_;
     int default_ = 0;
 };

@@ -397,6 +397,22 @@ TEST_F(AnimatorTest, SwappingTheAssetRestartsAndNullLetsOthersDriveTheBones) {
     EXPECT_FLOAT_EQ(ArmX(), 1.0f);
 }
 
+TEST_F(AnimatorTest, ParametersWithLookAlikeNamesStayApart) {
+    // Shared first bytes, equal lengths, prefixes of one another, and the empty name.
+    const char* names[] = {"isJumpLeft", "isJumpLeFt", "isJumpLeftX", "isJump",    "isJum",
+                           "",           "i",          "speedAAA1",   "speedAAA2", "speedAAA"};
+    auto c = std::make_shared<AnimatorController>("c");
+    for (const char* n : names) c->AddFloat(n);
+    c->AddState("Idle", Hold("idle", 0.0f));
+    animator->setController(c);
+    float v = 1.0f;
+    for (const char* n : names) animator->SetFloat(n, v++);
+    v = 1.0f;
+    for (const char* n : names) EXPECT_EQ(animator->GetFloat(n), v++) << '"' << n << '"';
+    EXPECT_EQ(animator->GetFloat("isJumpLefT"), 0.0f);
+    EXPECT_EQ(animator->GetFloat(std::string_view("isJumpLeft", 9)), 0.0f);
+}
+
 TEST_F(AnimatorTest, UnknownNamesAndWrongTypesAreIgnored) {
     animator->SetBool("nothing", true);  // no controller yet
     animator->SetTrigger("nothing");
