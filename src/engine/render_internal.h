@@ -139,6 +139,9 @@ struct FrameList {
     std::vector<DrawItem> opaqueItems, transparentItems;
     std::vector<SortKey> opaqueKeys;
     std::vector<const UiLayer*> sortedUi;
+    // The layers of the world's renderers and particle systems, once a pass has gone over them.
+    uint32_t worldLayers = 0;
+    bool layersKnown = false;
     FrameList();
     void Clear();
 };

@@ -78,9 +78,10 @@ float MaxScale(const glm::mat4& m) {
                                glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
 }
 
-bool InMask(const GameObject& o, uint32_t mask) {
+// The object's layer as a mask bit; none for a layer outside 0..31, which no camera sees.
+uint32_t LayerBit(const GameObject& o) {
     const int l = o.layer();
-    return l >= 0 && l < 32 && ((mask >> l) & 1u) != 0;
+    return l >= 0 && l < 32 ? 1u << l : 0u;
 }
 
 // The renderer draws bones, not its own placement.
@@ -144,16 +145,21 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
     const glm::vec3 viewDir = cam.gameObject().forward();
     const Visibility visibility(look, pass);
     const uint32_t mask = cam.cullingMask;
+    // A camera that sees none of the layers an earlier pass found draws nothing of the world.
+    if (out.layersKnown && (mask & out.worldLayers) == 0) return;
 
     std::vector<DrawItem>& opaque = out.opaqueItems;
     std::vector<DrawItem>& transparent = out.transparentItems;
     opaque.clear();
     transparent.clear();
     uint32_t order = 0;
+    uint32_t layers = 0;
     for (const RenderComponent* rc : world.renderers) {
         ++order;
         const GameObject& obj = rc->gameObject();
-        if (!InMask(obj, mask)) continue;
+        const uint32_t bit = LayerBit(obj);
+        layers |= bit;
+        if ((bit & mask) == 0) continue;
         const Mesh* meshPtr = rc->mesh.get();
         if (meshPtr == nullptr || meshPtr->indices.empty()) continue;
         const Mesh& mesh = *meshPtr;
@@ -330,7 +336,9 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
     const glm::vec3 right(pass.view[0][0], pass.view[1][0], pass.view[2][0]);
     const glm::vec3 up(pass.view[0][1], pass.view[1][1], pass.view[2][1]);
     for (const ParticleSystem* ps : world.particles) {
-        if (ps->particleCount() == 0 || !InMask(ps->gameObject(), mask)) continue;
+        const uint32_t bit = LayerBit(ps->gameObject());
+        layers |= bit;
+        if (ps->particleCount() == 0 || (bit & mask) == 0) continue;
         const bool local = ps->space == ParticleSystem::Space::Local;
         const glm::mat4& m = ps->gameObject().localToWorld();
         const float scale = local ? MaxScale(m) : 1.0f;
@@ -355,6 +363,8 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         }
         dst.resize(static_cast<size_t>(v - dst.data()));
     }
+    out.worldLayers = layers;
+    out.layersKnown = true;
 }
 
 }  // namespace
@@ -400,6 +410,7 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
     look.curvature = ShaderGlobals::GetFloat("_Curvature");
     look.trimming = ShaderGlobals::GetFloat("_Trimming");
 
+    out.layersKnown = false;
     std::vector<Camera*>& cams = out.cameras;
     cams.assign(world.cameras.begin(), world.cameras.end());
     InsertionSort(cams, [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
