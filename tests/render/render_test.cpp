@@ -168,6 +168,44 @@ TEST_F(NullRenderTest, CullingMaskLayersAndDisabledRenderers) {
     EXPECT_EQ(null.stats().culled, 1);
 }
 
+// A later camera draws the layers it sees whatever the cameras before it saw, and nothing of
+// the world when it sees none of the layers in use, frame after frame as the layers change.
+TEST_F(NullRenderTest, EachCameraDrawsItsOwnLayers) {
+    rt::Camera *first = nullptr, *second = nullptr;
+    GameObject* b = nullptr;
+    rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+        first = &AddCamera(s, {0, 2, -4}, 10.0f);
+        second = &AddCamera(s, {0, 2, -4}, 10.0f);
+        second->depth = 1;
+        second->clear = rt::Camera::Clear::Nothing;
+        GameObject& a = s.CreateObject("A");
+        a.setLocalPosition({0, 0, 5});
+        art::BuildLowObstacle(a);
+        b = &s.CreateObject("B");
+        b->setLocalPosition({2, 0, 8});
+        art::BuildHighObstacle(*b);
+        b->setLayer(8);
+    });
+    struct Case {
+        uint32_t firstMask, secondMask;
+        int layerOfB;
+        int items;  // drawn by both cameras
+    };
+    const Case cases[] = {
+        {1u << 0, 1u << 8, 8, 2},  {1u << 0, 1u << 9, 8, 1}, {1u << 0, 1u << 9, 9, 2},
+        {1u << 0, 0u, 9, 1},       {0u, 1u << 9, 9, 1},      {1u << 8, 1u << 0, 8, 2},
+        {1u << 8, 1u << 8, 40, 0}, {~0u, ~0u, 8, 4},
+    };
+    for (const Case& c : cases) {
+        first->cullingMask = c.firstMask;
+        second->cullingMask = c.secondMask;
+        b->setLayer(c.layerOfB);
+        null.Render(s, 540, 960);
+        EXPECT_EQ(null.stats().meshItems, c.items)
+            << c.firstMask << " " << c.secondMask << " " << c.layerOfB;
+    }
+}
+
 // Past the horizon of the bent world, what stays below the line of sight that grazes the road
 // is not drawn; what rises above it is, and a flat world hides nothing.
 TEST_F(NullRenderTest, TheBendHidesLowThingsPastTheHorizon) {
