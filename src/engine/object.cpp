@@ -118,6 +118,7 @@ void GameObject::SetParent(GameObject* newParent) {
 }
 
 void GameObject::MarkPlacementDirty() {
+    ++scene_->placementChanges_;
     worldDirty_ = true;
     rotationDirty_ = true;
     ++placementVersion_;

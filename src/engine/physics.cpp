@@ -547,6 +547,7 @@ void PhysicsWorld::SyncTransforms() {
             NoteMoved(*c);
         }
     }
+    moversInStep_ = scene_.placementChanges();
     for (CharacterBody* b : bodies_)
         if (b->ShapeChanged()) Sync(*b);
     for (size_t i = movers_.size(); i-- > 0;)
@@ -554,11 +555,16 @@ void PhysicsWorld::SyncTransforms() {
 }
 
 void PhysicsWorld::SyncRecent() {
-    for (Collider* c : movers_) {
-        if (c->gameObject().placementVersion() != c->syncedVersion_ || c->shapeDirty_) {
-            Sync(*c);
-            c->lastMovedFrame_ = frame_;
+    // Queries come in runs with nothing placed between them: then every mover still stands
+    // where it was last synced.
+    if (scene_.placementChanges() != moversInStep_) {
+        for (Collider* c : movers_) {
+            if (c->gameObject().placementVersion() != c->syncedVersion_ || c->shapeDirty_) {
+                Sync(*c);
+                c->lastMovedFrame_ = frame_;
+            }
         }
+        moversInStep_ = scene_.placementChanges();
     }
     for (CharacterBody* b : bodies_)
         if (b->ShapeChanged() || b->gameObject().placementVersion() != b->syncedVersion_) Sync(*b);

@@ -221,6 +221,8 @@ private:
     uint64_t frame_ = 0;
     uint64_t nextStamp_ = 1;
     int treeChanges_ = 0;
+    // The scene's placement count when every mover was last in step with its object.
+    uint64_t moversInStep_ = ~uint64_t{0};
 };
 
 }  // namespace rt

@@ -61,6 +61,8 @@ public:
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
     const GameObject::ChildList& roots() const { return roots_; }
+    // Bumped whenever the placement of any of the scene's objects changes.
+    uint64_t placementChanges() const { return placementChanges_; }
 
     // The scene's system of type T, made on first use.
     template <class T>
@@ -100,6 +102,7 @@ private:
     // Something may have become ready to start since the last look (a component was added or
     // enabled, an object activated): until then the start phase has nothing to look at.
     bool startsMayBeDue_ = true;
+    uint64_t placementChanges_ = 0;
     std::vector<GameObject*> toDestroy_;
     std::vector<GameObject*> destroyBatch_, destroyTops_;  // scratch of DestroyPending
     size_t removedComponents_ = 0;
