@@ -46,6 +46,29 @@ TEST_F(PhysicsTest, RaysPassThroughTriggersAndReportTheClosestSolid) {
     EXPECT_FALSE(RayForward(world(), {0, 1, 0}, 5.9f, rt::kAllLayers));
 }
 
+TEST_F(PhysicsTest, RaysBetweenMovesSeeEachMove) {
+    // Queries in a row with and without a move between them: a moved collider, or one under
+    // a moved parent, is where the next query looks for it.
+    rt::GameObject& holder = scene().CreateObject("Holder");
+    rt::GameObject& box = Box("Box", {0, 1, 5.5f}, {2, 2, 1}, layers::kObstacle);
+    box.SetParent(&holder);
+    Frame();
+    for (float z : {8.5f, 3.5f, 12.5f}) {
+        box.setPosition({0, 1, z});
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            rt::RayHit hit;
+            ASSERT_TRUE(RayForward(world(), {0, 1, 0}, 20, rt::kAllLayers, &hit)) << z;
+            EXPECT_NEAR(hit.distance, z - 0.5f, 1e-4f) << z;
+        }
+    }
+    holder.setPosition({0, 0, 2});
+    rt::RayHit hit;
+    ASSERT_TRUE(RayForward(world(), {0, 1, 0}, 20, rt::kAllLayers, &hit));
+    EXPECT_NEAR(hit.distance, 14.0f, 1e-4f);
+    holder.setPosition({5, 0, 2});
+    EXPECT_FALSE(RayForward(world(), {0, 1, 0}, 20, rt::kAllLayers));
+}
+
 // The forward rays start a few thousandths in front of the face they must see.
 struct GapCase {
     float gap;  // origin in front of the face (negative: inside)
