@@ -250,7 +250,7 @@ private:
     struct TrackCursor {
         int bone = -1;
         uint32_t position = 0, rotation = 0, scale = 0;  // key segment used last
-        SlerpArc arc;  // of the rotation segment used last
+        SlerpArc arc;                                    // of the rotation segment used last
     };
     struct Playing {
         int state = -1;  // -1 with a snapshot source
