@@ -512,10 +512,8 @@ TEST_F(GlRenderTest, CarLightsOnMaterialBrightensTheLamps) {
         return sum;
     };
     const int plain = lampBrightness();
-    gl->SaveScreenshot("/tmp/dbg_car_plain.png");
     car->setMaterial(mats.lightsOn);
     const int lit = lampBrightness();
-    gl->SaveScreenshot("/tmp/dbg_car_lit.png");
     EXPECT_GT(lit, plain + 150);
 }
 
@@ -657,7 +655,6 @@ TEST_F(GlRenderTest, SceneChangesKeepDrawing) {
         });
         for (int i = 0; i < 130; ++i) gl->Render(s, 64, 64);
         ASSERT_TRUE(gl->ReadPixels(px, w, h));
-        gl->SaveScreenshot("/tmp/dbg_scene" + std::to_string(round) + ".png");
         const auto c = At(32, 40);
         EXPECT_GT(c.r, 150);
         EXPECT_LT(c.g, 80);
