@@ -123,7 +123,9 @@ float Dither() {
     return (m[q.x + q.y * 4] + 0.5) / 16.0;
 }
 void main() {
+#ifdef NEAR_FADE
     if (uNear.y > 0.0 && (vDist - uNear.x) / (uNear.y - uNear.x) < Dither()) discard;
+#endif
 #ifdef TEXTURED
     vec4 t = texture(uTex, vUV);
     vec3 c = Shoulder(t.rgb * vColor.rgb + vAdd);
@@ -288,9 +290,10 @@ uint8_t ToByte(float v) {
 
 struct GlRenderer::Impl {
     bool es = true;
-    // The main shader in four builds: skinned or not, textured or not (index skinned * 2 +
-    // textured); a build does only its own work per vertex and per pixel.
-    Program mains[4];
+    // The main shader in eight builds: near-fading or not, skinned or not, textured or not
+    // (index near * 4 + skinned * 2 + textured); a build does only its own work per vertex and
+    // per pixel. One that can leave pixels out loses the early depth test on many GPUs.
+    Program mains[8];
     Program quad, ui, sky;
     Program* current = nullptr;  // the one in use
     uint64_t passStamp = 0;      // bumped per pass: a main build gets the pass values once
@@ -323,7 +326,7 @@ struct GlRenderer::Impl {
     std::string Compile(Program& p);
     bool Ready(Program& p);
     void BuildOne();
-    Program* UseMain(const detail::Pass& pass, bool skinned, bool textured);
+    Program* UseMain(const detail::Pass& pass, bool nearFade, bool skinned, bool textured);
     GpuMesh& Upload(const MeshPtr& m);
     GLuint Texture(const Bitmap* img);
     void MakeAtlas();
@@ -357,7 +360,9 @@ GlRenderer::Impl::~Impl() {
     glDeleteVertexArrays(3, vaos);
     GLuint texs[] = {white, atlas};
     glDeleteTextures(2, texs);
-    for (Program* p : {&mains[0], &mains[1], &mains[2], &mains[3], &quad, &ui, &sky})
+    for (Program& p : mains)
+        if (p.id) glDeleteProgram(p.id);
+    for (Program* p : {&quad, &ui, &sky})
         if (p->id) glDeleteProgram(p->id);
 }
 
@@ -419,7 +424,8 @@ bool GlRenderer::Impl::Ready(Program& p) {
 }
 
 void GlRenderer::Impl::BuildOne() {
-    for (Program* p : {&mains[0], &mains[1], &mains[2], &mains[3], &quad, &sky})
+    for (Program* p : {&mains[0], &mains[1], &mains[2], &mains[3], &quad, &sky, &mains[4],
+                       &mains[5], &mains[6], &mains[7]})
         if (p->id == 0 && !p->failed) {
             Ready(*p);
             return;
@@ -475,11 +481,17 @@ std::string GlRenderer::Impl::Init() {
     const std::string renderer = name ? name : "";
     for (const char* cpu : {"llvmpipe", "softpipe", "SwiftShader"})
         if (renderer.find(cpu) != std::string::npos) cpuRaster = true;
-    const char* builds[4] = {"", "#define TEXTURED\n", "#define SKINNED\n",
-                             "#define SKINNED\n#define TEXTURED\n"};
+    const char* builds[8] = {"",
+                             "#define TEXTURED\n",
+                             "#define SKINNED\n",
+                             "#define SKINNED\n#define TEXTURED\n",
+                             "#define NEAR_FADE\n",
+                             "#define NEAR_FADE\n#define TEXTURED\n",
+                             "#define NEAR_FADE\n#define SKINNED\n",
+                             "#define NEAR_FADE\n#define SKINNED\n#define TEXTURED\n"};
     mainVs = std::string(kShoulder) + kMainVS;
     mainFs = std::string(kShoulder) + kMainFS;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         mains[i].vs = mainVs.c_str();
         mains[i].fs = mainFs.c_str();
         mains[i].defines = builds[i];
@@ -661,8 +673,9 @@ void GlRenderer::Impl::SetFog(Program& p, bool fog, bool farFade) {
                 far ? look.farFadeStart : kNever, far ? look.farFadeEnd : 2.0f * kNever);
 }
 
-Program* GlRenderer::Impl::UseMain(const detail::Pass& pass, bool skinned, bool textured) {
-    Program& p = mains[(skinned ? 2 : 0) + (textured ? 1 : 0)];
+Program* GlRenderer::Impl::UseMain(const detail::Pass& pass, bool nearFade, bool skinned,
+                                   bool textured) {
+    Program& p = mains[(nearFade ? 4 : 0) + (skinned ? 2 : 0) + (textured ? 1 : 0)];
     if (!Ready(p)) return nullptr;
     if (p.passStamp != passStamp) {
         const detail::SceneLook& look = list.look;
@@ -685,7 +698,7 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
     const Material& mat = *b.material;
     GpuMesh& g = Upload(*b.handle);
     const GLuint tex = Texture(mat.texture.get());
-    Program* used = UseMain(pass, b.skinned, tex != white);
+    Program* used = UseMain(pass, b.nearFade, b.skinned, tex != white);
     if (used == nullptr) return;
     Program& p = *used;
     glUniform4fv(p.loc("uColor"), 1, &mat.color[0]);

@@ -22,6 +22,9 @@ struct MeshBatch {
     uint32_t firstBone = 0;
     uint32_t boneCount = 0;
     float depth = 0.0f;  // view distance (transparent sorting)
+    // Some of it may be inside the near fade: only then is it drawn by the shader that can
+    // leave pixels out, which costs every pixel it covers.
+    bool nearFade = false;
 };
 
 // One renderer-submesh pair seen by a camera, before sorting and instancing.
@@ -37,6 +40,7 @@ struct DrawItem {
     float depth;
     SubMesh range;  // of the indices: the submesh, or the chunks the camera sees
     bool skinned;   // drawn by its bones
+    bool nearFade;  // may come inside the near fade
 };
 
 // The opaque order of a DrawItem in two words: queue and material, then mesh, submesh and

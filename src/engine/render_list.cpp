@@ -129,6 +129,17 @@ void PushQuad(std::vector<QuadVertex>& out, const glm::vec3& c, const glm::vec3&
     WriteQuad(out.data() + n, c, ax, ay, cell, color);
 }
 
+// Whether some of a box, placed by `model`, is nearer to `eye` than `reach`.
+bool WithinReach(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi,
+                 const glm::vec3& eye, float reach) {
+    const glm::vec3 c = 0.5f * (lo + hi), e = 0.5f * (hi - lo);
+    const glm::vec3 wc = glm::vec3(model * glm::vec4(c, 1.0f));
+    glm::vec3 we(0.0f);
+    for (int j = 0; j < 3; ++j) we += glm::abs(glm::vec3(model[j])) * e[j];
+    const glm::vec3 gap = glm::max(glm::abs(eye - wc) - we, glm::vec3(0.0f));
+    return glm::dot(gap, gap) < reach * reach;
+}
+
 void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList& out) {
     const Camera& cam = *pass.camera;
     const float aspect =
@@ -190,6 +201,10 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         }
         const glm::vec3 wc = glm::vec3(model[3]);
         const float depth = glm::dot(wc - pass.camPos, viewDir);
+        // Bones may carry a skinned mesh outside its bounds.
+        const bool nearFade = look.nearFadeEnd > 0.0f &&
+                              (skinned || WithinReach(model, mesh.boundsMin, mesh.boundsMax,
+                                                      pass.camPos, look.nearFadeEnd));
         const int subs = mesh.submeshCount();
         const bool chunked = !mesh.chunks.empty();
         for (int s = 0; s < subs; ++s) {
@@ -206,7 +221,7 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
                               mesh.id(), m.renderQueue,
                               s,         order,
                               depth,     chunked ? seen : mesh.submesh(s),
-                              skinned};
+                              skinned,   nearFade};
             (m.transparent ? transparent : opaque).push_back(it);
         }
 
@@ -270,6 +285,7 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
             b.range = it.range;
             b.depth = it.depth;
             b.skinned = it.skinned;
+            b.nearFade = it.nearFade;
             b.firstInstance = static_cast<uint32_t>(out.instances.size());
             size_t j = i + 1;
             if (b.skinned) {
@@ -298,6 +314,7 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
                         break;
                     out.instances.push_back(*next.model);
                     b.depth = std::min(b.depth, next.depth);
+                    b.nearFade = b.nearFade || next.nearFade;
                     // Chunk runs seen by different instances: the run that covers both.
                     const uint32_t end = std::max(b.range.firstIndex + b.range.indexCount,
                                                   next.range.firstIndex + next.range.indexCount);

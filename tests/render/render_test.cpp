@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -274,6 +275,75 @@ TEST_F(NullRenderTest, FadedOutThingsAreLeftOut) {
         null.Render(s, 540, 960);
         EXPECT_EQ(null.stats().meshItems, c.drawn ? 1 : 0);
         EXPECT_EQ(null.stats().culled, c.drawn ? 0 : 1);
+    }
+}
+
+// Only what may come inside the near fade is drawn by the shader that can leave pixels out:
+// any part of it within reach, turned and stretched as it stands; a skinned mesh always, as
+// its bones may carry it past its bounds.
+TEST_F(NullRenderTest, NearFadeMarksWhatCanComeNearTheCamera) {
+    struct Case {
+        const char* what;
+        Vector3 at, scale;
+        float yaw;
+        bool nearFade;
+    } cases[] = {
+        {"its end within reach", {0, 0, 6.3f}, {1, 1, 10}, 0.0f, true},
+        {"turned, a corner within reach", {0, 0, 2.9f}, {2, 2, 2}, 45.0f, true},
+        {"square on, just out of reach", {0, 0, 2.9f}, {2, 2, 2}, 0.0f, false},
+        {"below the camera", {0, -1.0f, 1.5f}, {1, 1, 1}, 0.0f, true},
+        {"far ahead", {0, 0, 20}, {1, 1, 1}, 0.0f, false},
+    };
+    for (const bool fadeOn : {true, false}) {
+        rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+            auto& look = s.system<rt::RenderSettings>();
+            look.nearFadeStart = fadeOn ? 0.8f : 0.0f;
+            look.nearFadeEnd = fadeOn ? 1.5f : 0.0f;
+            rt::Camera& cam = AddCamera(s, {0, 0, 0}, 0.0f);
+            cam.nearClip = 0.1f;
+            for (const Case& c : cases) {
+                art::MeshBuilder b(c.what);
+                b.Box(Vector3(0), Vector3(1));
+                GameObject& o = s.CreateObject(c.what);
+                o.setLocalPosition(c.at);
+                o.setLocalScale(c.scale);
+                o.setLocalRotation(glm::angleAxis(glm::radians(c.yaw), Vector3(0, 1, 0)));
+                o.AddComponent<rt::MeshRenderer>(b.Build(), rt::Material::Make("Box"));
+            }
+            // A copy far off that goes in one batch with a near one.
+            art::MeshBuilder b("Pair");
+            b.Box(Vector3(0), Vector3(1));
+            const rt::MeshPtr pair = b.Build();
+            const rt::MaterialPtr mat = rt::Material::Make("Pair");
+            for (const float z : {30.0f, 1.0f}) {
+                GameObject& o = s.CreateObject("Pair");
+                o.setLocalPosition({-0.5f, 0, z});
+                o.AddComponent<rt::MeshRenderer>(pair, mat);
+            }
+            GameObject& chicken = s.CreateObject("Chicken");
+            chicken.setLocalPosition({0, -1, 25});
+            art::BuildChicken(chicken);
+        });
+        runtime->Frame(1.0 / 60, {});
+        rt::detail::FrameList list;
+        rt::detail::BuildFrame(s, 540, 960, {}, list);
+        ASSERT_EQ(list.passes.size(), 1u);
+        auto marked = [&](const std::string& name) -> std::optional<bool> {
+            std::optional<bool> seen;
+            for (const rt::detail::MeshBatch& m : list.passes[0].opaque)
+                if (m.mesh->name == name) seen = seen.value_or(false) || m.nearFade;
+            return seen;
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (fadeOn ? "" : ", no near fade"));
+            ASSERT_TRUE(marked(c.what).has_value()) << "not drawn";
+            EXPECT_EQ(*marked(c.what), fadeOn && c.nearFade);
+        }
+        SCOPED_TRACE(fadeOn ? "fade on" : "fade off");
+        EXPECT_EQ(marked("Pair"), std::optional<bool>(fadeOn));
+        const rt::Mesh& body =
+            *s.Find("Chicken")->GetComponentInChildren<rt::SkinnedMeshRenderer>()->mesh;
+        EXPECT_EQ(marked(body.name), std::optional<bool>(fadeOn));
     }
 }
 
