@@ -2,7 +2,9 @@
 // chefs, cars, the HUD), drawn offscreen at a few sizes. Per size it prints the draw calls and
 // triangles of a frame and the milliseconds a frame takes with its GL work finished, next to a
 // floor frame: the same visible meshes, pre-transformed into one static buffer and drawn in
-// one call, which is about the best this renderer could reach on this GPU.
+// one call, which is about the best this renderer could reach on this GPU. The floor is taken
+// of frames spread over the measured ones: what a frame shows varies by some thousands of
+// triangles, so one frame alone would not stand for them.
 //
 //   bench_render [--frames N] [--warmup N] [--seed N] [--size WxH]... [--breakdown]
 //
@@ -42,7 +44,7 @@ struct Options {
     int frames = 300;
     int warmup = 120;
     uint64_t seed = 0x5eed;
-    bool breakdown = false;  // triangles of the last frame by mesh
+    bool breakdown = false;  // triangles of the last sampled frame by mesh
     std::vector<Size> sizes;
 };
 
@@ -303,6 +305,7 @@ void PrintBreakdown(const rt::detail::FrameList& list) {
     struct Row {
         std::string name;
         int instances = 0, triangles = 0;
+        int nearFade = 0;  // instances in batches drawn by the shader that can leave pixels out
     };
     std::vector<Row> rows;
     for (const auto& pass : list.passes)
@@ -313,11 +316,13 @@ void PrintBreakdown(const rt::detail::FrameList& list) {
                 if (it == rows.end()) it = rows.insert(rows.end(), Row{b.mesh->name});
                 it->instances += static_cast<int>(b.instanceCount);
                 it->triangles += static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
+                if (b.nearFade) it->nearFade += static_cast<int>(b.instanceCount);
             }
     std::sort(rows.begin(), rows.end(),
               [](const Row& a, const Row& b) { return a.triangles > b.triangles; });
     for (const Row& r : rows)
-        std::printf("  %-24s x%-3d %7d triangles\n", r.name.c_str(), r.instances, r.triangles);
+        std::printf("  %-24s x%-3d %7d triangles%s\n", r.name.c_str(), r.instances, r.triangles,
+                    r.nearFade > 0 ? (" (" + std::to_string(r.nearFade) + " near)").c_str() : "");
 }
 
 struct Figures {
@@ -325,11 +330,36 @@ struct Figures {
     double drawCalls = 0, triangles = 0;
     int maxDrawCalls = 0, maxTriangles = 0;
     double uiQuads = 0, particles = 0;
+    double floorMedianMs = 0, floorP99Ms = 0, floorTriangles = 0;
+    std::string floorError;
 };
 
-// Plays the game scene with the bot and draws every frame at w x h.
-Figures PlayAndDraw(rt::GlRenderer& gl, const Options& opt, Size size,
-                    rt::detail::FrameList& last) {
+constexpr int kFloorSamples = 10;
+
+// Times each floor frame in turn, as many draws in all as the game frames measured.
+void TimeFloors(const std::vector<std::unique_ptr<FloorFrame>>& floors, const Options& opt,
+                Figures& f) {
+    if (floors.empty()) return;
+    const int each = std::max(1, (opt.warmup / 4 + opt.frames) / static_cast<int>(floors.size()));
+    const int skip = std::max(1, each / 5);  // the first draws of a buffer warm it up
+    std::vector<double> ms;
+    for (const auto& floor : floors) {
+        for (int i = 0; i < each + skip; ++i) {
+            const auto a = Clock::now();
+            floor->Draw();
+            glFinish();
+            if (i >= skip) ms.push_back(Ms(a, Clock::now()));
+        }
+        f.floorTriangles += floor->triangles();
+    }
+    f.floorTriangles /= static_cast<double>(floors.size());
+    f.floorMedianMs = Quantile(ms, 0.5);
+    f.floorP99Ms = Quantile(ms, 0.99);
+}
+
+// Plays the game scene with the bot and draws every frame at w x h; the floor frames are
+// built from frames spread over the measured ones, while their scene is alive.
+Figures PlayAndDraw(rt::GlRenderer& gl, const Options& opt, Size size) {
     rt::RuntimeOptions ro;
     ro.seed = opt.seed;
     ro.inMemoryStore = true;
@@ -342,12 +372,25 @@ Figures PlayAndDraw(rt::GlRenderer& gl, const Options& opt, Size size,
     ms.reserve(static_cast<size_t>(opt.frames));
     bool measure = false;
     Figures f;
+    const int sampleEvery = std::max(1, opt.frames / kFloorSamples);
+    std::vector<std::unique_ptr<FloorFrame>> floors;
+    rt::detail::FrameList sample;
     runtime.draw = [&](rt::Scene& scene) {
         const auto a = Clock::now();
         gl.Render(scene, size.w, size.h);
         glFinish();
         if (!measure) return;
         ms.push_back(Ms(a, Clock::now()));
+        if (ms.size() % static_cast<size_t>(sampleEvery) == 0 && f.floorError.empty()) {
+            rt::detail::BuildFrame(scene, size.w, size.h, {}, sample);
+            auto floor = std::make_unique<FloorFrame>();
+            if (floor->Build(sample, &f.floorError))
+                floors.push_back(std::move(floor));
+            else
+                floors.clear();
+            if (opt.breakdown && ms.size() == static_cast<size_t>(sampleEvery) * kFloorSamples)
+                PrintBreakdown(sample);
+        }
         const rt::RenderStats& s = gl.stats();
         f.drawCalls += s.drawCalls;
         f.triangles += s.triangles;
@@ -369,11 +412,7 @@ Figures PlayAndDraw(rt::GlRenderer& gl, const Options& opt, Size size,
     f.triangles /= static_cast<double>(ms.size());
     f.uiQuads /= static_cast<double>(ms.size());
     f.particles /= static_cast<double>(ms.size());
-    rt::detail::BuildFrame(runtime.scene(), size.w, size.h, {}, last);
-    // The meshes must outlive the runtime for the floor frame.
-    for (auto& p : last.passes) p.ui.clear();
-    last.overlay.clear();
-    last.uiLayers.clear();
+    TimeFloors(floors, opt, f);
     return f;
 }
 
@@ -413,24 +452,10 @@ int main(int argc, char** argv) {
         "bench_render: Game_Scene with the bot playing; %s; %d frames after %d of warm-up\n",
         gl->contextDescription().c_str(), opt.frames, opt.warmup);
     for (const Size& size : opt.sizes) {
-        rt::detail::FrameList last;
-        const Figures f = PlayAndDraw(*gl, opt, size, last);
-        if (opt.breakdown) PrintBreakdown(last);
-        FloorFrame floor;
-        double floorMedian = 0.0, floorP99 = 0.0;
-        if (floor.Build(last, &err)) {
-            std::vector<double> ms;
-            for (int i = 0; i < opt.warmup / 4 + opt.frames; ++i) {
-                const auto a = Clock::now();
-                floor.Draw();
-                glFinish();
-                if (i >= opt.warmup / 4) ms.push_back(Ms(a, Clock::now()));
-            }
-            floorMedian = Quantile(ms, 0.5);
-            floorP99 = Quantile(ms, 0.99);
-        } else {
-            std::printf("bench_render: no floor frame (%s)\n", err.c_str());
-        }
+        const Figures f = PlayAndDraw(*gl, opt, size);
+        if (!f.floorError.empty())
+            std::printf("bench_render: no floor frame (%s)\n", f.floorError.c_str());
+        const double floorMedian = f.floorMedianMs, floorP99 = f.floorP99Ms;
         std::printf(
             "%dx%d: draw calls %.1f per frame (max %d), triangles %.0f (max %d); frame with GL "
             "finished: median %.2f ms, p99 %.2f ms; of them UI quads %.0f, particles %.0f\n",
@@ -438,9 +463,9 @@ int main(int argc, char** argv) {
             f.p99Ms, f.uiQuads, f.particles);
         const double ratio = floorMedian > 0 ? f.medianMs / floorMedian : 0.0;
         std::printf(
-            "%dx%d floor (same meshes, one buffer, one call): %d triangles, median %.2f ms, "
-            "p99 %.2f ms; game frame / floor %.2f\n",
-            size.w, size.h, floor.triangles(), floorMedian, floorP99, ratio);
+            "%dx%d floor (same meshes, one buffer, one call; %d frames of the run): %.0f "
+            "triangles, median %.2f ms, p99 %.2f ms; game frame / floor %.2f\n",
+            size.w, size.h, kFloorSamples, f.floorTriangles, floorMedian, floorP99, ratio);
         std::printf(
             "BENCH_RENDER size=%dx%d draw_calls=%.1f triangles=%.0f median_ms=%.2f p99_ms=%.2f "
             "floor_median_ms=%.2f floor_ratio=%.2f\n",
