@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/runtime_support.h"
 #include "platform/runtime.h"
 #include "run/PlayerMovement.h"
 #include "track/CoinSpawner.h"
 #include "track/Obs.h"
 #include "track/RoadSpawner.h"
-#include "../support/runtime_support.h"
 
 namespace {
 
@@ -28,7 +28,11 @@ rt::Prefab Template(const std::string& name) {
 
 std::vector<rt::Prefab> Templates(int n) {
     std::vector<rt::Prefab> out;
-    for (int i = 0; i < n; ++i) out.push_back(Template("T" + std::to_string(i)));
+    for (int i = 0; i < n; ++i) {
+        std::string name = std::to_string(i);
+        name.insert(name.begin(), 'T');  // not "T" + ...: GCC 12 warns of a false overlap there
+        out.push_back(Template(name));
+    }
     return out;
 }
 
