@@ -31,6 +31,7 @@ Visibility::Visibility(const SceneLook& look, const Pass& pass)
     // Past the far fade of a camera that clears to the sky a surface is what is behind it; for
     // another camera it is the fog colour, and drawn.
     if (pass.clear == Camera::Clear::Sky && look.farFadeEnd > 0.0f) fadeEnd_ = look.farFadeEnd;
+    nearEnd_ = look.nearFadeEnd;
     k_ = look.curvature * 0.0005f;
     d0_ = look.trimming * 100.0f;
     // The line from the camera that touches the ground taken a little under the road,
@@ -44,7 +45,8 @@ Visibility::Visibility(const SceneLook& look, const Pass& pass)
 }
 
 bool Visibility::Sees(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi,
-                      Surface surface) const {
+                      Surface surface, bool* near) const {
+    if (near) *near = false;
     const bool curved = surface.curved;
     // The box in world space, a hair larger for rounding. Written out term by term in the
     // order the matrix product sums them, so that the numbers are the same.
@@ -73,15 +75,19 @@ bool Visibility::Sees(const glm::mat4& model, const glm::vec3& lo, const glm::ve
     // it: the ground falls away faster than the line.
     if (curved && horizon_ && nearest > tangent_ && top < camPos_.y + slope_ * nearest)
         return false;
-    // All faded out (the fade goes by the distance before the bend).
-    if (surface.fades && fadeEnd_ > 0.0f) {
+    // All faded out (the fade goes by the distance before the bend), or within the near fade.
+    const bool fades = surface.fades && fadeEnd_ > 0.0f, nears = near && nearEnd_ > 0.0f;
+    bool inNear = false;
+    if (fades || nears) {
         auto gap = [](float p, float lo, float hi) {
             const float q = p < lo ? lo : p;  // as glm::clamp
             return p - (hi < q ? hi : q);
         };
         const float gx = gap(camPos_.x, minX, maxX), gy = gap(camPos_.y, minY, maxY),
                     gz = gap(camPos_.z, minZ, maxZ);
-        if (std::sqrt(gx * gx + gy * gy + gz * gz) >= fadeEnd_) return false;
+        const float gap2 = gx * gx + gy * gy + gz * gz;
+        if (fades && std::sqrt(gap2) >= fadeEnd_) return false;
+        inNear = nears && gap2 < nearEnd_ * nearEnd_;
     }
     minY -= drop(ahead + reach);
     maxY = top;
@@ -92,6 +98,7 @@ bool Visibility::Sees(const glm::mat4& model, const glm::vec3& lo, const glm::ve
                         (posZ_[i] * maxZ + negZ_[i] * minZ) + w_[i];
         outside |= d < 0.0f ? -1 : 0;
     }
+    if (near) *near = inNear;
     return outside == 0;
 }
 

@@ -102,9 +102,10 @@ public:
         bool curved = true;  // bent with the world
         bool fades = true;   // dissolves with the far fade
     };
-    // A box of model space placed by `model`.
-    bool Sees(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi,
-              Surface surface) const;
+    // A box of model space placed by `model`. Seen, `*near` (if given) says whether some of
+    // it may be inside the near fade.
+    bool Sees(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi, Surface surface,
+              bool* near = nullptr) const;
     // The run of a mesh's chunks seen (first, last); first > last when none is.
     std::pair<size_t, size_t> SeenChunks(const Mesh& mesh, const glm::mat4& model,
                                          Surface surface) const;
@@ -125,6 +126,7 @@ private:
     bool horizon_ = false;
     float tangent_ = 0.0f, slope_ = 0.0f;
     float fadeEnd_ = 0.0f;  // what fades lies past it, dissolved into what is behind (0: none)
+    float nearEnd_ = 0.0f;  // the near fade thins out what is nearer (0: none)
 };
 
 // Kept from frame to frame: clearing keeps every vector's storage, so a steady frame

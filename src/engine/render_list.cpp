@@ -129,17 +129,6 @@ void PushQuad(std::vector<QuadVertex>& out, const glm::vec3& c, const glm::vec3&
     WriteQuad(out.data() + n, c, ax, ay, cell, color);
 }
 
-// Whether some of a box, placed by `model`, is nearer to `eye` than `reach`.
-bool WithinReach(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi,
-                 const glm::vec3& eye, float reach) {
-    const glm::vec3 c = 0.5f * (lo + hi), e = 0.5f * (hi - lo);
-    const glm::vec3 wc = glm::vec3(model * glm::vec4(c, 1.0f));
-    glm::vec3 we(0.0f);
-    for (int j = 0; j < 3; ++j) we += glm::abs(glm::vec3(model[j])) * e[j];
-    const glm::vec3 gap = glm::max(glm::abs(eye - wc) - we, glm::vec3(0.0f));
-    return glm::dot(gap, gap) < reach * reach;
-}
-
 void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList& out) {
     const Camera& cam = *pass.camera;
     const float aspect =
@@ -178,6 +167,8 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         const auto& materials = rc->materials;
         SubMesh seen{0, static_cast<uint32_t>(mesh.indices.size())};  // of a chunked mesh
         const bool skinned = Skinned(rc) != nullptr;
+        // Bones may carry a skinned mesh outside its bounds: it may always come near.
+        bool nearFade = skinned && look.nearFadeEnd > 0.0f;
         if (!skinned) {
             const Material* first =
                 materials.empty() ? DefaultMaterial().get() : materials[0].get();
@@ -185,7 +176,7 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
             surface.curved = first && first->curved;
             for (const MaterialPtr& m : materials)
                 surface.fades = surface.fades && (!m || m->farFade);
-            bool drawn = visibility.Sees(model, mesh.boundsMin, mesh.boundsMax, surface);
+            bool drawn = visibility.Sees(model, mesh.boundsMin, mesh.boundsMax, surface, &nearFade);
             if (drawn && !mesh.chunks.empty()) {
                 const auto [a, b] = visibility.SeenChunks(mesh, model, surface);
                 drawn = a <= b;
@@ -201,10 +192,6 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         }
         const glm::vec3 wc = glm::vec3(model[3]);
         const float depth = glm::dot(wc - pass.camPos, viewDir);
-        // Bones may carry a skinned mesh outside its bounds.
-        const bool nearFade = look.nearFadeEnd > 0.0f &&
-                              (skinned || WithinReach(model, mesh.boundsMin, mesh.boundsMax,
-                                                      pass.camPos, look.nearFadeEnd));
         const int subs = mesh.submeshCount();
         const bool chunked = !mesh.chunks.empty();
         for (int s = 0; s < subs; ++s) {
