@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/same_bits.h"
 #include "platform/runtime.h"
 
 namespace rt {
@@ -31,7 +32,7 @@ SlerpArc::SlerpArc(const Quaternion& a, const Quaternion& b) : from(a), to(b), f
 }
 
 bool SlerpArc::Joins(const Quaternion& a, const Quaternion& b) const {
-    return std::memcmp(&from, &a, sizeof a) == 0 && std::memcmp(&to, &b, sizeof b) == 0;
+    return SameBits(from, a) && SameBits(to, b);
 }
 
 Quaternion Slerp(const SlerpArc& arc, float t) {
@@ -609,24 +610,23 @@ void Animator::WritePose() {
     }
     // A channel that already holds its value is left alone: the bone and what hangs under it
     // keep their placement instead of working it out again to the same numbers.
-    auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
     for (size_t i = 0; i < bones_.size(); ++i) {
         Bone& b = bones_[i];
         GameObject& o = *b.object;
         const BonePose& p = poseB_[i];
-        if ((b.channels & 1) && !same(o.localPosition(), p.position))
+        if ((b.channels & 1) && !SameBits(o.localPosition(), p.position))
             o.setLocalPosition(p.position);
         if (b.channels & 2) {
             // The bone keeps the rotation normalized: compare with what it made of the last one.
-            if (!b.rotationSent || !same(b.sentRotation, p.rotation) ||
-                !same(b.keptRotation, o.localRotation())) {
+            if (!b.rotationSent || !SameBits(b.sentRotation, p.rotation) ||
+                !SameBits(b.keptRotation, o.localRotation())) {
                 o.setLocalRotation(p.rotation);
                 b.rotationSent = true;
                 b.sentRotation = p.rotation;
                 b.keptRotation = o.localRotation();
             }
         }
-        if ((b.channels & 4) && !same(o.localScale(), p.scale)) o.setLocalScale(p.scale);
+        if ((b.channels & 4) && !SameBits(o.localScale(), p.scale)) o.setLocalScale(p.scale);
     }
     lastOutput_.swap(poseB_);  // poseB_ is sampled afresh before it is read again
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "common/same_bits.h"
+
 namespace rt {
 
 namespace {
@@ -38,20 +40,16 @@ Vector3 ToGlm(const btVector3& v) {
     return Vector3(v.x(), v.y(), v.z());
 }
 
-bool SameBits(const btVector3& a, const btVector3& b) {
+// Only the three lanes Bullet uses count: it does not keep the fourth in step.
+bool SameXyz(const btVector3& a, const btVector3& b) {
     return std::memcmp(&a.x(), &b.x(), 3 * sizeof(btScalar)) == 0;
-}
-
-template <class T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // Bit for bit, so that a sign of zero or a NaN never passes for unchanged.
 bool SameTransform(const btTransform& a, const btTransform& b) {
     const btMatrix3x3 &ma = a.getBasis(), &mb = b.getBasis();
-    return SameBits(a.getOrigin(), b.getOrigin()) && SameBits(ma[0], mb[0]) &&
-           SameBits(ma[1], mb[1]) && SameBits(ma[2], mb[2]);
+    return SameXyz(a.getOrigin(), b.getOrigin()) && SameXyz(ma[0], mb[0]) &&
+           SameXyz(ma[1], mb[1]) && SameXyz(ma[2], mb[2]);
 }
 
 btTransform Translation(const Vector3& p) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/same_bits.h"
 #include "platform/ui.h"
 
 namespace rt {
@@ -189,14 +190,6 @@ void BreakLines(const Font& f, const std::string& text, float maxWidth, std::vec
             para.push_back(cp);
     }
     flush();
-}
-
-// Equal bits give equal quads (a NaN equals itself, -0 differs from 0: a needless redraw).
-// For floats and structs of floats only: no padding.
-template <class T>
-bool SameBits(const T& a, const T& b) {
-    static_assert(sizeof(T) % sizeof(float) == 0);
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // A label's own settings its glyphs are shaped from.
