@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bot/autoplay.h"
-#include "engine/render_internal.h"
+#include "engine/render/internal.h"
 #include "game_scene/MenuManager.h"
 #include "platform/render.h"
 #include "platform/ui.h"

@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "engine/render_internal.h"
+#include "engine/render/internal.h"
 #include "procedural/art.h"
 #include "procedural/art_mesh.h"
 #include "render_test_util.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bot_run.h"
-#include "engine/render_internal.h"
+#include "engine/render/internal.h"
 #include "platform/render.h"
 #include "track/CloudLayer.h"
 

@@ -1,6 +1,6 @@
 // Font files are checked before the rasterizer trusts their offsets: damaged ones are turned
 // down with a reason, and the next file found is used.
-#include "engine/font_check.h"
+#include "engine/ui/font_check.h"
 
 #include <gtest/gtest.h>
 #include <stb/stb_truetype.h>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/ads_internal.h"
+#include "engine/ads/internal.h"
 #include "platform/ui.h"
 
 namespace rt {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "common/event_log.h"
-#include "engine/ads_internal.h"
+#include "engine/ads/internal.h"
 
 namespace rt {
 

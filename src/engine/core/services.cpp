@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/web.h"
+#include "engine/window/web.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "common/files.h"
-#include "engine/render_internal.h"
+#include "engine/render/internal.h"
 #include "platform/ui.h"
 
 namespace rt {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/render_internal.h"
+#include "engine/render/internal.h"
 
 namespace rt::detail {
 

@@ -1,5 +1,5 @@
 // The headless renderer: works out each frame and keeps its counts.
-#include "engine/render_internal.h"
+#include "engine/render/internal.h"
 
 namespace rt {
 

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/web.h"
+#include "engine/window/web.h"
 
 namespace rt {
 namespace {

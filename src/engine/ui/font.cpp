@@ -11,7 +11,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "engine/font_check.h"
+#include "engine/ui/font_check.h"
 #include "platform/assets.h"
 #include "platform/ui.h"
 

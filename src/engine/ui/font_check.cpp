@@ -1,5 +1,5 @@
 // The font's structure, walked the way the rasterizer will walk it, with every read checked.
-#include "engine/font_check.h"
+#include "engine/ui/font_check.h"
 
 #include <algorithm>
 #include <cstdint>

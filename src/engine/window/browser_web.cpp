@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/web.h"
+#include "engine/window/web.h"
 
 namespace {
 
