@@ -1,5 +1,5 @@
-// Every sound of the game is made from oscillators, noise and filters: no sound files. The tools
-// are in sound_synth.h, the cues in sound_cues.cpp and each loop in its own music_*.cpp.
+// Every sound of the game is made from oscillators, noise and filters: no sound files. Where
+// each piece is made: sound_synth.h.
 #include "procedural/sounds.h"
 
 #include <mutex>
