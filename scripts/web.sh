@@ -16,13 +16,25 @@ esac
 
 # glm, nlohmann-json, stb and the fonts come from the project's usual packages.
 extra=(emscripten chromium)
-# Any node of 18 or later with its npm will do (Debian's, or one installed otherwise).
+# Any node of 18 or later with its npm will do: Debian 12's own, or one installed otherwise.
 if ! command -v node > /dev/null || ! command -v npm > /dev/null; then extra+=(nodejs npm); fi
 bash scripts/setup.sh "${extra[@]}"
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+if [ "$node_major" -lt 18 ]; then
+  echo "web: node $(node --version) is too old; install Node.js 18 or later (Debian 12's nodejs)" >&2
+  exit 1
+fi
 bash scripts/web_deps.sh
-# playwright-core drives the system's Chromium and downloads no browser of its own.
-if [ ! -d web/node_modules/playwright-core ]; then
-  (cd web && npm ci --silent --no-audit --no-fund)
+# playwright-core drives the system's Chromium and downloads no browser of its own. Its
+# version is pinned to one that runs on Node.js 18.
+wanted=$(node -p 'require("./web/package.json").devDependencies["playwright-core"]')
+have=$(node -p 'try { require("./web/node_modules/playwright-core/package.json").version }
+                catch { "" }')
+if [ "$have" != "$wanted" ]; then
+  if ! (cd web && npm ci --no-audit --no-fund); then
+    echo "web: npm could not install playwright-core $wanted (is the npm registry reachable?)" >&2
+    exit 1
+  fi
 fi
 
 # Emscripten's optimising link runs its JavaScript tools with Debian's node modules.

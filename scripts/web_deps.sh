@@ -29,9 +29,15 @@ if ! have SDL2 "$SDL_VERSION" || ! have bullet "$BULLET_VERSION"; then
   fi
   apt_src=(apt-get -qq -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/parts"
            -o "Dir::State::Lists=$work/lists" -o APT::Sandbox::User=root)
-  "${apt_src[@]}" update
-  (cd "$work/src" && "${apt_src[@]}" source --download-only \
-    "libsdl2=$SDL_VERSION" "bullet=$BULLET_VERSION")
+  if ! "${apt_src[@]}" update; then
+    echo "web-deps: apt could not read the Debian archive's source index" >&2
+    exit 1
+  fi
+  if ! (cd "$work/src" && "${apt_src[@]}" source --download-only \
+          "libsdl2=$SDL_VERSION" "bullet=$BULLET_VERSION"); then
+    echo "web-deps: apt could not fetch the sources of libsdl2 $SDL_VERSION and bullet $BULLET_VERSION" >&2
+    exit 1
+  fi
 fi
 
 if ! have SDL2 "$SDL_VERSION"; then
@@ -53,7 +59,11 @@ fi
 
 if ! have sqlite "$SQLITE_CARRIER"; then
   echo "web-deps: SQLite from $SQLITE_CARRIER"
-  (cd "$work" && npm pack --silent "$SQLITE_CARRIER" > pack.txt)
+  # npm's own messages go to stderr and stay visible; only the tarball's name is kept.
+  if ! (cd "$work" && npm pack --no-audit --no-fund "$SQLITE_CARRIER" > pack.txt); then
+    echo "web-deps: npm could not fetch $SQLITE_CARRIER (is the npm registry reachable?)" >&2
+    exit 1
+  fi
   tarball="$work/$(tail -n 1 "$work/pack.txt")"
   sum=$(node -e 'const c = require("crypto"), fs = require("fs");
     process.stdout.write(c.createHash("sha512").update(fs.readFileSync(process.argv[1])).digest("base64"))' \

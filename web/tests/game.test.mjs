@@ -204,6 +204,9 @@ describe("addresses", () => {
       const opened = context.waitForEvent("page", { timeout: 15000 });
       await tapControl(page, "Terms");
       const tab = await opened;
+      // A new tab may be reported before its address is set.
+      await tab.waitForURL(/^https:\/\/.+\/terms$/, { waitUntil: "commit", timeout: 10000 })
+        .catch(() => {});
       assert.match(tab.url(), /^https:\/\/.+\/terms$/);
       assert.equal((await state(page)).scene, "Loading_Scene");
     }, "?scene=Loading_Scene");
