@@ -12,6 +12,12 @@
 #include <dlfcn.h>
 #define COOPDASH_GLX_FOR_EPOXY 1
 #endif
+#if defined(__unix__)
+#include <unistd.h>
+
+#include <cstdio>
+#define COOPDASH_HOLD_STDERR 1
+#endif
 
 namespace rt {
 
@@ -68,6 +74,54 @@ void SetContextAttributes(bool es) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+// Keeps what the display libraries write to stderr while SDL looks for a display (Wayland's
+// client library complains when it finds none), so that "no display" stays one line. Passed
+// on when a display is found.
+class StderrHold {
+public:
+    StderrHold() {
+#ifdef COOPDASH_HOLD_STDERR
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = file_ ? dup(STDERR_FILENO) : -1;
+        if (saved_ < 0 || dup2(fileno(file_), STDERR_FILENO) < 0) Close();
+#endif
+    }
+    ~StderrHold() { Release(true); }
+    StderrHold(const StderrHold&) = delete;
+    StderrHold& operator=(const StderrHold&) = delete;
+
+    // Gives stderr back, writing what was held to it when `passOn`.
+    void Release(bool passOn) {
+#ifdef COOPDASH_HOLD_STDERR
+        if (file_ == nullptr) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        if (passOn) {
+            std::rewind(file_);
+            char buf[512];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) std::fwrite(buf, 1, n, stderr);
+        }
+        Close();
+#else
+        (void)passOn;
+#endif
+    }
+
+private:
+#ifdef COOPDASH_HOLD_STDERR
+    void Close() {
+        if (saved_ >= 0) close(saved_);
+        if (file_) std::fclose(file_);
+        saved_ = -1;
+        file_ = nullptr;
+    }
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+#endif
+};
+
 #ifdef COOPDASH_GLX_FOR_EPOXY
 // libepoxy asks at every GL function's first call whether the context is GLX, and while no
 // GLX library is loaded each asking searches the library folders for one (an EGL context,
@@ -87,8 +141,11 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* erro
         if (error) *error = what;
         return nullptr;
     };
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    StderrHold held;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        held.Release(false);
         return fail(std::string("no display: ") + SDL_GetError());
+    }
     // With no X11 or Wayland display SDL falls back to a driver that shows nothing: a window
     // meant to be seen is then no window. Hidden windows, or those drivers asked for by name,
     // are fine.
@@ -96,8 +153,10 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* erro
     if ((driver == "offscreen" || driver == "dummy") && !o.hidden &&
         std::getenv("SDL_VIDEODRIVER") == nullptr) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        held.Release(false);
         return fail("no display: no X11 or Wayland display found");
     }
+    held.Release(true);
     std::unique_ptr<Window> w(new Window());
     ++openWindows_;  // the destructor balances the video subsystem from here on
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
