@@ -3,7 +3,7 @@
 # nothing when they are all present.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git file
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev libsqlite3-dev
   nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
