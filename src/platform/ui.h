@@ -64,12 +64,17 @@ public:
     // Expand: the canvas grows in one direction so the whole reference rectangle always fits
     // (the smaller of the two ratios decides; `matchWidthOrHeight` is then unused).
     bool expand = false;
+    // On a screen wider than tall the reference is turned on its side (1920x1080 for
+    // 1080x1920), so a canvas unit is about as big on a landscape screen as on a portrait one.
+    bool turnReference = false;
     float scaleFactor = 1.0f;         // constant pixel size mode
 
     // Pixels per canvas unit on a screen of this size.
     float ScaleFactor(float screenWidth, float screenHeight) const;
     // The canvas size in canvas units.
     Vector2 Size(float screenWidth, float screenHeight) const;
+    // The reference resolution used on a screen of this size.
+    Vector2 Reference(float screenWidth, float screenHeight) const;
     // Reference-resolution scaling: 2^lerp(log2(w/refW), log2(h/refH), match).
     static float ScaleWithScreen(Vector2 screen, Vector2 reference, float match);
 
@@ -93,8 +98,24 @@ public:
     Vector2 anchoredPosition{0.0f};  // pivot from the anchor point(s)
     Vector2 sizeDelta{100.0f};       // size beyond the anchors' span
 
+    // A placement of its own on screens wider than tall (the fields above on the others).
+    struct Placement {
+        Vector2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f}, anchoredPosition{0.0f},
+            sizeDelta{100.0f};
+    };
+    bool hasLandscape = false;
+    Placement landscape;
+    // Scaled down, children and all, about its pivot until it fits inside its parent's rect
+    // less this margin on every side (negative: no fitting).
+    float fitMargin = -1.0f;
+
     // The rect inside `parent` (same units), before this object's scale.
     Rect Compute(const Rect& parent) const;
+    // The same with the landscape placement when `landscapeScreen` and there is one.
+    Rect Compute(const Rect& parent, bool landscapeScreen) const;
+    Vector2 PivotFor(bool landscapeScreen) const {
+        return landscapeScreen && hasLandscape ? landscape.pivot : pivot;
+    }
     // Fixed size at a point of the parent (0..1 each way), pivot on that point.
     UiRect& Place(Vector2 anchor, Vector2 position, Vector2 size);
     // Fills the parent, inset by the margins.
@@ -402,6 +423,7 @@ private:
     void SortCanvases();
 
     Scene& scene_;
+    bool landscape_ = false;  // the screen laid out for is wider than tall
     std::vector<Canvas*> canvases_;
     std::vector<Canvas*> sorted_;  // the outermost active canvases in draw order
     uint64_t nextOrder_ = 1;
@@ -478,8 +500,13 @@ Place At(Anchor anchor, Vector2 position, Vector2 size);
 // Fills the parent, inset by a margin on every side.
 Place Fill(float margin = 0.0f);
 void Apply(UiRect& rect, const Place& place);
+// Gives the object a placement of its own on landscape screens.
+void Landscape(GameObject& obj, const Place& place);
+// Shrinks the object to fit inside its parent less `margin` (canvas units) when it would not.
+void FitInParent(GameObject& obj, float margin = 0.0f);
 
-// A canvas object on the UI layer, 1080x1920 reference resolution, match 0.5.
+// A canvas object on the UI layer that fits every shape: a 1080x1920 reference, turned on its
+// side on landscape screens, that always fits whole (expand).
 Canvas& MakeCanvas(Scene& scene, const std::string& name, int sortOrder = 0,
                    GameObject* parent = nullptr);
 // An empty UI object placed in its parent.

@@ -133,6 +133,22 @@ void Apply(UiRect& rect, const Place& place) {
         rect.Place(AnchorPoint(place.anchor), place.position, place.size);
 }
 
+void Landscape(GameObject& obj, const Place& place) {
+    UiRect* rect = obj.GetComponent<UiRect>();
+    if (rect == nullptr) rect = &obj.AddComponent<UiRect>();
+    UiRect alt;
+    Apply(alt, place);
+    rect->hasLandscape = true;
+    rect->landscape = {alt.anchorMin, alt.anchorMax, alt.pivot, alt.anchoredPosition,
+                       alt.sizeDelta};
+}
+
+void FitInParent(GameObject& obj, float margin) {
+    UiRect* rect = obj.GetComponent<UiRect>();
+    if (rect == nullptr) rect = &obj.AddComponent<UiRect>();
+    rect->fitMargin = std::max(0.0f, margin);
+}
+
 namespace {
 GameObject& Child(GameObject& parent, const std::string& name, const Place& place) {
     GameObject& o = parent.CreateChild(name);
@@ -159,6 +175,8 @@ Canvas& MakeCanvas(Scene& scene, const std::string& name, int sortOrder, GameObj
     o.setLayer(layers::kUI);
     Canvas& c = o.AddComponent<Canvas>();
     c.sortOrder = sortOrder;
+    c.expand = true;
+    c.turnReference = true;
     return c;
 }
 

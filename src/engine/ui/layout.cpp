@@ -18,12 +18,18 @@ float Canvas::ScaleWithScreen(Vector2 screen, Vector2 reference, float match) {
     return std::exp2(lw + (lh - lw) * match);
 }
 
+Vector2 Canvas::Reference(float w, float h) const {
+    const Vector2 r = referenceResolution;
+    const bool turn = turnReference && w > h && r.x < r.y;
+    return turn ? Vector2(r.y, r.x) : r;
+}
+
 float Canvas::ScaleFactor(float w, float h) const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0.0f ? scaleFactor : 1.0f;
-    if (expand && referenceResolution.x > 0.0f && referenceResolution.y > 0.0f && w > 0.0f &&
-        h > 0.0f)
-        return std::min(w / referenceResolution.x, h / referenceResolution.y);
-    return ScaleWithScreen({w, h}, referenceResolution, matchWidthOrHeight);
+    const Vector2 ref = Reference(w, h);
+    if (expand && ref.x > 0.0f && ref.y > 0.0f && w > 0.0f && h > 0.0f)
+        return std::min(w / ref.x, h / ref.y);
+    return ScaleWithScreen({w, h}, ref, matchWidthOrHeight);
 }
 
 Vector2 Canvas::Size(float w, float h) const {
@@ -57,6 +63,17 @@ Rect UiRect::Compute(const Rect& parent) const {
     const float px = ax0 + (ax1 - ax0) * pivot.x + anchoredPosition.x;
     const float py = ay0 + (ay1 - ay0) * pivot.y + anchoredPosition.y;
     return Rect{px - w * pivot.x, py - h * pivot.y, w, h};
+}
+
+Rect UiRect::Compute(const Rect& parent, bool landscapeScreen) const {
+    if (!landscapeScreen || !hasLandscape) return Compute(parent);
+    UiRect alt;
+    alt.anchorMin = landscape.anchorMin;
+    alt.anchorMax = landscape.anchorMax;
+    alt.pivot = landscape.pivot;
+    alt.anchoredPosition = landscape.anchoredPosition;
+    alt.sizeDelta = landscape.sizeDelta;
+    return alt.Compute(parent);
 }
 
 UiRect& UiRect::Place(Vector2 anchor, Vector2 position, Vector2 size) {
@@ -269,13 +286,21 @@ void UiSystem::Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, cons
     }
     if (!root) {
         Vector2 pivot(0.5f);
+        float fit = 1.0f;
         if (ur && ur->enabled()) {
-            r = ur->Compute(parentRect);
-            pivot = ur->pivot;
+            r = ur->Compute(parentRect, landscape_);
+            pivot = ur->PivotFor(landscape_);
+            if (ur->fitMargin >= 0.0f && r.width > 0.0f && r.height > 0.0f) {
+                const float room = 2.0f * ur->fitMargin;
+                fit = std::clamp(std::min((parentRect.width - room) / r.width,
+                                          (parentRect.height - room) / r.height),
+                                 0.05f, 1.0f);
+            }
         }
         const Vector2 P(r.x + pivot.x * r.width, r.y + pivot.y * r.height);
         const Vector2 L(obj.localPosition());
         Vector2 S(obj.localScale());
+        S *= fit;
         if (drawPass_ && own && own->pressed() && own->interactable() && groupOk)
             S *= own->pressedScale;
         o = o + s * (P + L - S * P);
@@ -320,6 +345,7 @@ void UiSystem::LayOutCanvas(CanvasNodes& cn, Canvas& canvas) {
     const Vector2 screen = screenSize();
     cn.canvas = &canvas;
     cn.nodes.clear();
+    landscape_ = screen.x > screen.y;
     const float f = canvas.ScaleFactor(screen.x, screen.y);
     const Rect full{0.0f, 0.0f, screen.x / f, screen.y / f};
     Walk(cn, canvas.gameObject(), Vector2(0.0f), Vector2(f), full, Tint{}, nullptr, true, true,
