@@ -14,10 +14,13 @@ struct HeightRow {
 TEST(SmartBanner, HeightFollowsTheScreenInDensityPixels) {
     const HeightRow rows[] = {
         {800, 360, 1.0f, 32},       // at most 400 dp high
-        {320, 480, 1.0f, 50},       // at most 720
-        {540, 960, 1.0f, 90},       // taller
-        {1080, 1920, 2.625f, 236},  // 731 dp on a dense phone
-        {720, 1280, 2.0f, 100},     // 640 dp
+        {2532, 1170, 3.0f, 96},     // a phone on its side, 390 dp high
+        {320, 480, 1.0f, 50},       // a small phone
+        {540, 960, 1.0f, 50},       // a phone-shaped window
+        {1080, 1920, 2.625f, 131},  // a dense phone, 411 dp wide
+        {720, 1280, 2.0f, 100},     // 360 dp wide
+        {1080, 2340, 1.0f, 90},     // 1080 dp wide: a tablet's size
+        {1536, 2048, 2.0f, 180},    // a tablet, 768 dp wide
     };
     for (const HeightRow& r : rows) {
         rt::ScreenInfo s;

@@ -151,8 +151,10 @@ std::unique_ptr<RewardedAd> AdService::CreateRewarded(const std::string& unitId)
 
 int AdService::SmartBannerHeight(const ScreenInfo& screen) {
     const float dpi = screen.dpiScale > 0.0f ? screen.dpiScale : 1.0f;
-    const float dp = static_cast<float>(screen.height) / dpi;
-    const float bannerDp = dp <= 400.0f ? 32.0f : dp <= 720.0f ? 50.0f : 90.0f;
+    const float tall = static_cast<float>(screen.height) / dpi;
+    const float narrow = static_cast<float>(std::min(screen.width, screen.height)) / dpi;
+    // A phone on its side keeps most of its short height; a tablet's wider side takes more.
+    const float bannerDp = tall <= 400.0f ? 32.0f : narrow < 600.0f ? 50.0f : 90.0f;
     return static_cast<int>(std::lround(bannerDp * dpi));
 }
 
