@@ -20,8 +20,15 @@ void Loading_Manager::Start() {
 }
 
 void Loading_Manager::DefaultLoad() {
+    waitStarted_ = runtime().time.time();
     StartSequence("ChooseLoading", ChooseLoading());
     CheckNumberLaunch();
+}
+
+void Loading_Manager::Update() {
+    if (waitStarted_ < 0.0 || loading_ || slider == nullptr) return;
+    const double t = std::clamp(runtime().time.time() - waitStarted_, 0.0, 1.0);
+    slider->setValue(static_cast<float>(0.5 * t * (2.0 - t)));  // eases out toward the half
 }
 
 void Loading_Manager::HideConditions() {
@@ -67,9 +74,11 @@ rt::Seq Loading_Manager::LoadMainMenu() {
 rt::Seq Loading_Manager::LoadWithBar(const char* sceneName) {
     auto op = runtime().scenes.LoadSceneAsync(sceneName);
     if (!op) co_return;
-    // Progress runs to 0.9 while building: the bar is full once only the switch remains.
+    loading_ = true;
+    // Progress runs to 0.9 while building: the bar is full once only the switch remains. The
+    // wait before filled its first half.
     while (!op->isDone()) {
-        slider->setValue(std::clamp(op->progress() / 0.9f, 0.0f, 1.0f));
+        slider->setValue(0.5f + 0.5f * std::clamp(op->progress() / 0.9f, 0.0f, 1.0f));
         co_await rt::NextFrame();
     }
 }

@@ -10,6 +10,8 @@ class Slider;
 class Loading_Manager : public rt::Component {
 public:
     void Start() override;
+    // Fills the first half of the bar over the second before the load.
+    void Update() override;
 
     // Starts the choose-loading sequence, then counts the launch (the accept control).
     void DefaultLoad();
@@ -21,6 +23,8 @@ public:
     rt::GameObject* conditionsPanel = nullptr;
 
 private:
+    double waitStarted_ = -1.0;  // game time of the wait before the load; -1: none
+    bool loading_ = false;
     void ShowConditions();
     void CheckNumberLaunch();
     rt::Seq ChooseLoading();

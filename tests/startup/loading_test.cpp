@@ -33,7 +33,6 @@ TEST_F(LoadingTest, LaterLaunchResetsTheAdCounterCountsTheLaunchAndOpensTheMenuA
     store().SetInt("NumberForADS", 5);
     Launch();
     loadingBar = loading.bar;
-    loading.bar->setValue(0.25f);  // the scene's own value stays until the load moves it
     Step();
     const double started = clock();
     EXPECT_EQ(store().GetInt("NumberForADS"), 0);
@@ -41,9 +40,14 @@ TEST_F(LoadingTest, LaterLaunchResetsTheAdCounterCountsTheLaunchAndOpensTheMenuA
     EXPECT_FALSE(Showing("ConditionsPanel"));
     EXPECT_EQ(runtime.time.targetFrameRate(), 300);
 
+    // The bar fills its first half over the wait, so the player sees it move.
+    RunToJustBefore(started + 0.5);
+    const float halfway = bar();
+    EXPECT_GT(halfway, 0.2f);
     RunToJustBefore(started + 1.0);
     EXPECT_EQ(scene().name(), scenes::kLoading);
-    EXPECT_FLOAT_EQ(bar(), 0.25f);
+    EXPECT_GT(bar(), halfway);
+    EXPECT_LE(bar(), 0.5f);
     EXPECT_TRUE(built.size() == 1);
     Step();
     EXPECT_EQ(scene().name(), scenes::kMainMenu);
@@ -169,7 +173,7 @@ TEST_F(SlowLoadTest, TheBarFollowsTheLoadAndNeverPassesOne) {
     Run(1.0);
     gate->AwaitStage(1);
     Step();
-    EXPECT_FLOAT_EQ(bar(), 0.5f);
+    EXPECT_FLOAT_EQ(bar(), 0.75f);  // the load's half fills the bar's second half
     gate->Release(1);
     gate->AwaitStage(2);
     Step();
