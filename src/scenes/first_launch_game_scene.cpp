@@ -65,6 +65,7 @@ rt::ImagePtr MakeSwipeArrow(bool vertical) {
 rt::GameObject& AddHint(rt::GameObject& lesson, const char* name, bool vertical,
                         const char* caption) {
     rt::GameObject& hint = rt::ui::Group(lesson, name, At(Anchor::Center, {0, 240}, {560, 600}));
+    rt::ui::Landscape(hint, At(Anchor::Center, {0, 100}, {560, 600}));
     rt::GameObject& arrow = rt::ui::Group(hint, "Arrow", At(Anchor::Top, {0, 0}, {440, 440}));
     auto& img = arrow.AddComponent<rt::Image>(MakeSwipeArrow(vertical));
     img.raycastTarget = false;

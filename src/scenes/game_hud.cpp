@@ -82,6 +82,7 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
     rt::ui::Panel(pausePanel, "Dim", Fill(), colors::kDim, 0.0f, false);
     auto& card = rt::ui::Panel(pausePanel, "Card", At(Anchor::Center, {0, 0}, {820, 980}),
                                colors::kPanel, 60.0f);
+    rt::ui::FitInParent(card.gameObject(), 24.0f);
     rt::ui::Label(card.gameObject(), "Title", "PAUSED", At(Anchor::Top, {0, -70}, {700, 140}), 110.0f,
                   colors::kYellow);
     rt::ui::TextButton(card.gameObject(), "Resume", "RESUME", At(Anchor::Center, {0, 90}, {560, 160}),
@@ -114,21 +115,36 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
     resultsMusic.playOnAwake = true;
     resultsMusic.output = kGroupGameMusic;
     rt::ui::Panel(lose, "Dim", Fill(), colors::kDim, 0.0f, false);
+    // On a landscape screen the score stands left and the buttons right. The card leaves
+    // room above it for the record badge.
     auto& sheet = rt::ui::Panel(lose, "Card", At(Anchor::Center, {0, 40}, {880, 1280}),
                                 colors::kPanel, 60.0f);
     rt::GameObject& s = sheet.gameObject();
+    rt::ui::Landscape(s, At(Anchor::Center, {0, -30}, {1640, 860}));
+    rt::ui::FitInParent(s, 80.0f);
+    const float left = -400.0f, right = 400.0f;
+    auto both = [](rt::Component& c, const rt::ui::Place& landscape) -> rt::GameObject& {
+        rt::ui::Landscape(c.gameObject(), landscape);
+        return c.gameObject();
+    };
     rt::ui::Label(s, "Title", "RESULTS", At(Anchor::Top, {0, -60}, {760, 130}), 104.0f,
                   colors::kYellow);
-    rt::ui::Label(s, "ScoreCaption", "SCORE", At(Anchor::Top, {0, -220}, {600, 70}), 50.0f,
-                  rt::ui::Hex(0xB8C4FF));
+    both(rt::ui::Label(s, "ScoreCaption", "SCORE", At(Anchor::Top, {0, -220}, {600, 70}), 50.0f,
+                       rt::ui::Hex(0xB8C4FF)),
+         At(Anchor::Top, {left, -210}, {600, 70}));
     m.scoreGameResultText = &rt::ui::Label(s, "ScoreValue", "0", At(Anchor::Top, {0, -320}, {760, 130}),
                                            120.0f);
+    m.scoreGameResultText->shrinkToFit = true;
+    both(*m.scoreGameResultText, At(Anchor::Top, {left, -300}, {700, 130}));
     auto& coinRow = rt::ui::Group(s, "CoinRow", At(Anchor::Top, {0, -500}, {520, 120}));
+    rt::ui::Landscape(coinRow, At(Anchor::Top, {left, -480}, {520, 120}));
     CoinBadge(coinRow, {40, 0}, 96.0f);
     m.coinGameResultText = &rt::ui::Label(coinRow, "CoinValue", "+0", At(Anchor::Right, {-20, 0}, {320, 110}),
                                           96.0f, colors::kYellow, rt::TextAlign::Right);
+    m.coinGameResultText->shrinkToFit = true;
     auto& x2 = rt::ui::Label(s, "X2", "x2!", At(Anchor::Top, {330, -470}, {160, 100}), 80.0f,
                              colors::kGreen);
+    both(x2, At(Anchor::Top, {left + 330, -450}, {160, 100}));
     x2.gameObject().SetActive(false);
     m.x2Text = &x2.gameObject();
     auto& badge = rt::ui::Panel(s, "NewRecord", At(Anchor::Top, {0, 40}, {560, 96}), colors::kRed, 48.0f);
@@ -144,14 +160,17 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
     auto& rewarded = rt::ui::TextButton(s, "Rewarded", "WATCH AD: x2 COINS",
                                         At(Anchor::Center, {0, -120}, {720, 150}), colors::kPurple,
                                         [ads] { ads->ShowRewardedAd(); }, 50.0f);
+    both(rewarded, At(Anchor::Top, {right, -210}, {720, 150}));
     rewarded.setInteractable(false);
     m.RewardedButton = &rewarded;
     m.RewardedText = rewarded.gameObject().GetComponentInChildren<rt::Text>(true);
     rewarded.gameObject().AddComponent<RewardedHint>();
-    rt::ui::TextButton(s, "Restart", "PLAY AGAIN", At(Anchor::Bottom, {0, 250}, {620, 160}),
-                       colors::kGreen, [&m] { m.ReloadLevel(); });
-    rt::ui::TextButton(s, "Menu", "MENU", At(Anchor::Bottom, {0, 70}, {620, 150}), colors::kBlue,
-                       [&m] { m.GoToMM(); });
+    both(rt::ui::TextButton(s, "Restart", "PLAY AGAIN", At(Anchor::Bottom, {0, 250}, {620, 160}),
+                            colors::kGreen, [&m] { m.ReloadLevel(); }),
+         At(Anchor::Top, {right, -400}, {620, 160}));
+    both(rt::ui::TextButton(s, "Menu", "MENU", At(Anchor::Bottom, {0, 70}, {620, 150}),
+                            colors::kBlue, [&m] { m.GoToMM(); }),
+         At(Anchor::Top, {right, -600}, {620, 150}));
     lose.SetActive(false);
     m.LosePanel = &lose;
 }

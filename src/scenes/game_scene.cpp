@@ -11,6 +11,7 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "run/GiantChefFraming.h"
 #include "run/Item_Rockets.h"
 #include "run/PlayerMovement.h"
 #include "run/SwipeManager.h"
@@ -139,12 +140,16 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
 
     // 5: the giant chef, shown every minute.
     auto& giant = player.CreateChild("GiantChef");
-    // Beside the road a little ahead of the chicken, turned toward the camera: the portrait
-    // view shows it from its boots to its face at the right edge, below the banner.
-    giant.setLocalPosition(Vector3(4.3f, 0.0f, 9.5f));
+    // Beside the road a little ahead of the chicken, turned toward the camera; a view too
+    // narrow for it there sees it further ahead, whole.
+    const Vector3 giantHome(4.3f, 0.0f, 9.5f);
+    giant.setLocalPosition(giantHome);
     giant.setLocalRotation(glm::angleAxis(glm::radians(-140.0f), Vector3(0, 1, 0)));
     giant.AddComponent<rt::Animator>().setController(GiantChefController());
     if (opt.visuals) AddGiantChefLook(giant);
+    auto& framing = giant.AddComponent<GiantChefFraming>();
+    framing.camera = &cam;
+    framing.home = giantHome;
     giant.SetActive(false);
 
     // 6: the coin flash.

@@ -30,8 +30,12 @@ IntroSceneRefs BuildIntroScene(rt::Scene& scene, bool visuals) {
         auto& card = rt::ui::Panel(root, "Page" + std::to_string(i + 1),
                                    At(Anchor::Bottom, {0, 260}, {940, 420}), colors::kPanel, 60.0f);
         rt::GameObject& c = card.gameObject();
+        // Left of the chicken on a landscape screen.
+        rt::ui::Landscape(c, At(Anchor::Bottom, {-420, 200}, {940, 420}));
+        rt::ui::FitInParent(c, 24.0f);
         rt::ui::Label(c, "Title", pages[i][0], At(Anchor::Top, {0, -40}, {860, 120}), 92.0f,
-                      colors::kYellow);
+                      colors::kYellow)
+            .shrinkToFit = true;
         rt::Text& line =
             rt::ui::Label(c, "Text", pages[i][1], At(Anchor::Top, {0, -180}, {820, 200}), 56.0f,
                           colors::kWhite, rt::TextAlign::Top, true, false);
@@ -39,8 +43,9 @@ IntroSceneRefs BuildIntroScene(rt::Scene& scene, bool visuals) {
         c.SetActive(i == 0);
         story.pages.push_back(&c);
     }
-    rt::ui::Label(root, "Hint", "TAP TO SKIP", At(Anchor::Bottom, {0, 120}, {600, 70}), 44.0f,
-                  rt::ui::Hex(0xFFFFFF, 0.85f));
+    rt::Text& hint = rt::ui::Label(root, "Hint", "TAP TO SKIP", At(Anchor::Bottom, {0, 120}, {600, 70}),
+                                   44.0f, rt::ui::Hex(0xFFFFFF, 0.85f));
+    rt::ui::Landscape(hint.gameObject(), At(Anchor::Bottom, {-420, 90}, {600, 70}));
 
     // Last on the canvas, so it takes every tap.
     rt::GameObject& skip = rt::ui::Group(root, "Skip", Fill());

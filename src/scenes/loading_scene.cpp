@@ -10,9 +10,11 @@ namespace scenes {
 namespace {
 
 rt::GameObject& AddConsentPanel(rt::GameObject& root, Loading_Manager& m) {
-    Dialog d = AddDialog(root, "ConditionsPanel", {920, 1320});
+    // On a landscape screen the text and the buttons stand side by side.
+    Dialog d = AddDialog(root, "ConditionsPanel", {920, 1340});
     rt::GameObject& panel = d.root;
     rt::GameObject& c = d.card;
+    rt::ui::Landscape(c, At(Anchor::Center, {0, 0}, {1720, 900}));
     rt::ui::Label(c, "Title", "WELCOME!", At(Anchor::Top, {0, -60}, {800, 130}), 100.0f,
                   colors::kYellow);
     rt::Text& body =
@@ -24,17 +26,21 @@ rt::GameObject& AddConsentPanel(rt::GameObject& root, Loading_Manager& m) {
                       rt::TextAlign::Top, false, false);
     body.wrap = true;
     body.lineSpacing = 1.15f;
-    rt::ui::TextButton(
-        c, "Terms", "TERMS OF USE", At(Anchor::Bottom, {0, 420}, {640, 120}), colors::kBlue,
+    rt::ui::Landscape(body.gameObject(), At(Anchor::TopLeft, {70, -210}, {860, 600}));
+    auto& terms = rt::ui::TextButton(
+        c, "Terms", "TERMS OF USE", At(Anchor::Bottom, {0, 430}, {640, 130}), colors::kBlue,
         [&m] { m.Open_TermsAndConditions(); }, 46.0f);
-    rt::ui::TextButton(
-        c, "Privacy", "PRIVACY POLICY", At(Anchor::Bottom, {0, 270}, {640, 120}), colors::kBlue,
+    rt::ui::Landscape(terms.gameObject(), At(Anchor::BottomRight, {-80, 440}, {640, 130}));
+    auto& privacy = rt::ui::TextButton(
+        c, "Privacy", "PRIVACY POLICY", At(Anchor::Bottom, {0, 270}, {640, 130}), colors::kBlue,
         [&m] { m.Open_PrivacyPolicy(); }, 46.0f);
-    rt::ui::TextButton(c, "Accept", "ACCEPT", At(Anchor::Bottom, {0, 60}, {640, 170}),
-                       colors::kGreen, [&m] {
-                           m.HideConditions();
-                           m.DefaultLoad();
-                       });
+    rt::ui::Landscape(privacy.gameObject(), At(Anchor::BottomRight, {-80, 280}, {640, 130}));
+    auto& accept = rt::ui::TextButton(c, "Accept", "ACCEPT", At(Anchor::Bottom, {0, 60}, {640, 170}),
+                                      colors::kGreen, [&m] {
+                                          m.HideConditions();
+                                          m.DefaultLoad();
+                                      });
+    rt::ui::Landscape(accept.gameObject(), At(Anchor::BottomRight, {-80, 70}, {640, 170}));
     panel.SetActive(false);
     return panel;
 }
@@ -45,11 +51,26 @@ LoadingSceneRefs BuildLoadingScene(rt::Scene& scene) {
     LoadingSceneRefs r;
     rt::Canvas& canvas = rt::ui::MakeCanvas(scene, "LoadingCanvas", 0);
     rt::GameObject& root = canvas.gameObject();
+    // A sunny farm: sky, sun, clouds and two rolling hills.
     rt::ui::Panel(root, "Sky", Fill(), rt::ui::Hex(0x59A8F5), 0.0f, false);
-    rt::ui::Panel(root, "Hill", At(Anchor::Bottom, {0, -900}, {2600, 1700}), rt::ui::Hex(0x6CC24A),
-                  850.0f, false);
+    rt::ui::Panel(root, "SkyLow", At(Anchor::Bottom, {0, 0}, {4000, 1300}), rt::ui::Hex(0x8CC8FA),
+                  0.0f, false)
+        .raycastTarget = false;
+    rt::ui::Panel(root, "Sun", At(Anchor::Top, {330, -170}, {260, 260}), rt::ui::Hex(0xFFE45C),
+                  130.0f, false)
+        .AddShadow({0, 0}, 90.0f, rt::ui::Hex(0xFFF3A0, 0.7f), 20.0f);
+    const Vector2 clouds[][2] = {{{-360, -300}, {340, 110}}, {{-60, -470}, {260, 90}},
+                                 {{420, -560}, {380, 120}}};
+    for (const auto& cloud : clouds)
+        rt::ui::Panel(root, "Cloud", At(Anchor::Top, cloud[0], cloud[1]), rt::ui::Hex(0xFFFFFF, 0.9f),
+                      0.5f * cloud[1].y, false);
+    rt::ui::Panel(root, "FarHill", At(Anchor::Bottom, {-700, -1000}, {2600, 1900}),
+                  rt::ui::Hex(0x5DB043), 950.0f, false);
+    rt::ui::Panel(root, "Hill", At(Anchor::Bottom, {300, -900}, {2800, 1700}),
+                  rt::ui::Hex(0x6CC24A), 850.0f, false);
     rt::ui::Label(root, "Title", "COOP DASH", At(Anchor::Center, {0, 420}, {1000, 220}), 170.0f,
-                  colors::kYellow);
+                  colors::kYellow)
+        .shrinkToFit = true;
     rt::ui::Label(root, "Tagline", "Run, chicken, run!", At(Anchor::Center, {0, 270}, {900, 90}),
                   62.0f);
     rt::ui::Label(root, "Loading", "LOADING...", At(Anchor::Bottom, {0, 330}, {700, 80}), 56.0f);

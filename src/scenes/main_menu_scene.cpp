@@ -43,10 +43,13 @@ UpdateCoins_MM& CoinCounter(rt::GameObject& parent, const std::string& labelName
     auto& pill =
         rt::ui::Panel(parent, labelName + "Panel", place, colors::kPanel, 0.5f * place.size.y);
     rt::GameObject& p = pill.gameObject();
-    CoinIcon(p, At(Anchor::Left, {12, 0}, {0.8f * place.size.y, 0.8f * place.size.y}));
-    rt::Text& label =
-        rt::ui::Label(p, labelName, "0", At(Anchor::Right, {-30, 0}, {place.size.x - 130, 90}),
-                      64.0f, colors::kWhite, rt::TextAlign::Right);
+    const float icon = 0.8f * place.size.y;
+    CoinIcon(p, At(Anchor::Left, {12, 0}, {icon, icon}));
+    // The number keeps clear of the icon however long it gets.
+    const float textLeft = 12.0f + icon + 12.0f;
+    rt::Text& label = rt::ui::Label(
+        p, labelName, "0", At(Anchor::Right, {-30, 0}, {place.size.x - textLeft - 30.0f, 90}), 64.0f,
+        colors::kWhite, rt::TextAlign::Right);
     label.shrinkToFit = true;
     auto& coins = label.gameObject().AddComponent<UpdateCoins_MM>();
     coins.numberOfCoinsText = &label;
@@ -114,42 +117,58 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
                   rt::TextAlign::Left);
     m.highScoreText = &rt::ui::Label(best.gameObject(), "HighScore", "000000",
                                      At(Anchor::Bottom, {0, 12}, {360, 86}), 72.0f);
+    m.highScoreText->shrinkToFit = true;
     r.coins = &CoinCounter(belowBanner, "Coins", At(Anchor::TopRight, {-36, -36}, {380, 120}));
     m.numberOfCoinsText = r.coins->numberOfCoinsText;
 
-    rt::ui::Label(belowBanner, "Title", "COOP DASH", At(Anchor::Top, {0, -215}, {1000, 170}),
-                  140.0f, colors::kYellow);
-    rt::ui::Label(belowBanner, "Tagline", "Run, chicken, run!",
-                  At(Anchor::Top, {0, -370}, {900, 70}), 58.0f);
+    // Above the chicken's head, hops included. On a landscape screen the controls stand in a
+    // column left of the chicken, which the camera shows right of the middle.
+    const float column = -420.0f;
+    rt::Text& title = rt::ui::Label(belowBanner, "Title", "COOP DASH",
+                                    At(Anchor::Top, {0, -190}, {1000, 170}), 140.0f,
+                                    colors::kYellow);
+    title.shrinkToFit = true;
+    rt::ui::Landscape(title.gameObject(), At(Anchor::Top, {column, -190}, {1000, 170}));
+    rt::Text& tagline = rt::ui::Label(belowBanner, "Tagline", "Run, chicken, run!",
+                                      At(Anchor::Top, {0, -345}, {900, 70}), 58.0f);
+    rt::ui::Landscape(tagline.gameObject(), At(Anchor::Top, {column, -345}, {900, 70}));
 
     auto& go = rt::ui::TextButton(
         root, "GO", "PLAY", At(Anchor::Bottom, {0, 330}, {680, 210}), colors::kGreen,
         [&m] { m.StartGame(); }, 110.0f);
+    rt::ui::Landscape(go.gameObject(), At(Anchor::Bottom, {column, 330}, {680, 210}));
     m.GO = &go.gameObject();
     const float row = 120.0f, size = 180.0f;
+    auto placeInRow = [&](rt::GameObject& obj, float x, float y, float side) {
+        rt::ui::Landscape(obj, At(Anchor::Bottom, {column + x, y}, {side, side}));
+    };
     m.Store = &RoundIconButton(root, "Store", icons::Shirt(),
                                At(Anchor::Bottom, {-250, row}, {size, size}), colors::kOrange,
                                [&m] { m.OpenOrCloseShop(); })
                    .gameObject();
+    placeInRow(*m.Store, -250, row, size);
     auto& audio =
         RoundIconButton(root, "Audio", icons::SoundOn(), At(Anchor::Bottom, {0, row}, {size, size}),
                         colors::kBlue, [&m] { m.SoundOnOff(); });
+    placeInRow(audio.gameObject(), 0, row, size);
     m.Audio = &audio.gameObject();
     m.button_Sound = rt::FindInTree(audio.gameObject(), "Icon");
     m.imageSoundOn = icons::SoundOn();
     m.imageSoundOff = icons::SoundOff();
     AddChest(root, r, At(Anchor::Bottom, {250, row - 10}, {size + 40, size + 40}));
+    placeInRow(*m.Prize, 250, row - 10, size + 40);
 
     // Erasing the progress is two taps apart: the dialog stands in front of the operation.
     auto& clear =
-        rt::ui::TextButton(root, "ClearAll", "RESET", At(Anchor::BottomLeft, {30, 30}, {170, 70}),
+        rt::ui::TextButton(root, "ClearAll", "RESET", At(Anchor::BottomLeft, {30, 30}, {150, 128}),
                            rt::ui::Hex(0x7A7F99), {}, 32.0f);
     Dialog d = AddDialog(root, "ConfirmClear", {860, 620});
     rt::GameObject& confirm = d.root;
     rt::GameObject& c = d.card;
     clear.AddListener([&confirm] { confirm.SetActive(true); });
     rt::ui::Label(c, "Title", "ERASE PROGRESS?", At(Anchor::Top, {0, -60}, {780, 120}), 84.0f,
-                  colors::kYellow);
+                  colors::kYellow)
+        .shrinkToFit = true;
     rt::Text& why =
         rt::ui::Label(c, "Text", "Your best score, coins and outfits will be gone for good.",
                       At(Anchor::Top, {0, -200}, {740, 180}), 48.0f, colors::kWhite,
@@ -172,9 +191,25 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
     // The card stays clear of the banner.
     rt::GameObject& belowBanner = rt::ui::Group(canvas.gameObject(), "ShopBelowBanner", Fill());
     belowBanner.AddComponent<BannerInset>();
-    Dialog d = AddDialog(belowBanner, "Shop", {1010, 1660}, {0, -20});
+    // Two columns on a portrait screen, five on a landscape one; the card shrinks to fit.
+    const Vector2 cell(400, 290), gap(12, 10);
+    const float header = 260.0f, footer = 180.0f;
+    auto cardSize = [&](int columns) {
+        const int rows = (clothes::kItemCount + columns - 1) / columns;
+        return Vector2(columns * cell.x + (columns - 1) * gap.x + 80.0f,
+                       header + rows * cell.y + (rows - 1) * gap.y + footer);
+    };
+    auto cellAt = [&](int index, int columns) {
+        const Vector2 card = cardSize(columns);
+        const int col = index % columns, rowIndex = index / columns;
+        const float x = (col - 0.5f * (columns - 1)) * (cell.x + gap.x);
+        const float y = 0.5f * card.y - header - 0.5f * cell.y - rowIndex * (cell.y + gap.y);
+        return At(Anchor::Center, {x, y}, cell);
+    };
+    Dialog d = AddDialog(belowBanner, "Shop", cardSize(2));
     rt::GameObject& shop = d.root;
     rt::GameObject& c = d.card;
+    rt::ui::Landscape(c, At(Anchor::Center, {0, 0}, cardSize(5)));
     rt::ui::Label(c, "Title", "WARDROBE", At(Anchor::Top, {0, -30}, {800, 110}), 92.0f,
                   colors::kYellow);
     r.shopCoins = &CoinCounter(c, "ShopCoins", At(Anchor::Top, {0, -150}, {380, 90}));
@@ -183,16 +218,14 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
     purchase.output = kGroupMenuEffects;
     const clothes::Catalog& catalog = clothes::GetCatalog();
     Chicken_Clothes& wardrobe = *r.wardrobe;
-    const Vector2 cell(470, 224);
     for (const clothes::Item& item : catalog.items) {
         const int n = item.number;
         const std::string num = std::to_string(n);
-        const float x = (n - 1) % 2 == 0 ? -242.0f : 242.0f;
-        const float y = 470.0f - 236.0f * float((n - 1) / 2);
-        rt::Image& panel = rt::ui::Panel(c, "Entry" + num, At(Anchor::Center, {x, y}, cell),
+        rt::Image& panel = rt::ui::Panel(c, "Entry" + num, cellAt(n - 1, 2),
                                          rt::ui::Hex(0x232845), 36.0f, false);
         rt::GameObject& e = panel.gameObject();
-        rt::GameObject& pic = rt::ui::Group(e, "Picture", At(Anchor::Left, {10, 0}, {204, 204}));
+        rt::ui::Landscape(e, cellAt(n - 1, 5));
+        rt::GameObject& pic = rt::ui::Group(e, "Picture", At(Anchor::Left, {10, 0}, {170, 170}));
         auto& picture = pic.AddComponent<rt::Image>(
             visuals ? art::ClothesPicture(n) : icons::Shirt(),
             visuals ? colors::kWhite : rt::ui::Hex(0x8088B0));
@@ -201,13 +234,14 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
         std::string title = item.name;
         for (char& ch : title)
             if (ch == '_') ch = ' ';
-        rt::Text& name = rt::ui::Label(e, "Name", title, At(Anchor::TopRight, {-14, -14}, {236, 64}),
-                                       36.0f, colors::kWhite, rt::TextAlign::Center);
+        // Top to bottom on the right: the name, the price, then the button.
+        rt::Text& name = rt::ui::Label(e, "Name", title, At(Anchor::TopRight, {-14, -12}, {200, 56}),
+                                       34.0f, colors::kWhite, rt::TextAlign::Center);
         name.shrinkToFit = true;
+        const rt::ui::Place buttonPlace = At(Anchor::BottomRight, {-14, 14}, {200, 140});
 
-        auto& select = rt::ui::TextButton(e, "Select" + num, "WEAR",
-                                          At(Anchor::BottomRight, {-16, 16}, {236, 100}),
-                                          colors::kGreen, [&wardrobe, n] { wardrobe.Select(n); });
+        auto& select = rt::ui::TextButton(e, "Select" + num, "WEAR", buttonPlace, colors::kGreen,
+                                          [&wardrobe, n] { wardrobe.Select(n); }, 56.0f);
         wardrobe.SelectButton(n) = &select;
         rt::GameObject& worn = rt::ui::Group(e, "Worn", At(Anchor::TopLeft, {4, -4}, {64, 64}));
         auto& star = worn.AddComponent<rt::Image>(icons::Star(), colors::kWhite);
@@ -228,16 +262,15 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
         entry.updateCoinsShop = r.shopCoins;
         entry.buttonSelect = &select.gameObject();
         rt::GameObject& price =
-            rt::ui::Group(e, "Price" + num, At(Anchor::Right, {-16, 10}, {236, 56}));
-        CoinIcon(price, At(Anchor::Left, {14, 0}, {50, 50}));
+            rt::ui::Group(e, "Price" + num, At(Anchor::Right, {-14, 40}, {200, 50}));
+        CoinIcon(price, At(Anchor::Left, {10, 0}, {44, 44}));
         rt::ui::Label(price, "Amount", fmt_label::Plain(item.price),
-                      At(Anchor::Right, {0, 0}, {160, 56}), 44.0f, colors::kYellow,
-                      rt::TextAlign::Left);
+                      At(Anchor::Right, {0, 0}, {140, 50}), 40.0f, colors::kYellow,
+                      rt::TextAlign::Left)
+            .shrinkToFit = true;
         entry.priceText = &price;
-        entry.buttonBuy = &rt::ui::TextButton(e, "Buy" + num, "BUY",
-                                              At(Anchor::BottomRight, {-16, 16}, {236, 90}),
-                                              colors::kOrange,
-                                              [&entry] { entry.BuyingClothesWithCoins(); })
+        entry.buttonBuy = &rt::ui::TextButton(e, "Buy" + num, "BUY", buttonPlace, colors::kOrange,
+                                              [&entry] { entry.BuyingClothesWithCoins(); }, 56.0f)
                                .gameObject();
         r.shopEntries[size_t(n - 1)] = &entry;
     }
@@ -250,7 +283,7 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
 void AddRatePanel(rt::Scene& scene, MainMenuRefs& r) {
     MM_Manager& m = *r.manager;
     rt::Canvas& canvas = rt::ui::MakeCanvas(scene, "RateCanvas", 2);
-    Dialog d = AddDialog(canvas.gameObject(), "RatePanel", {900, 900});
+    Dialog d = AddDialog(canvas.gameObject(), "RatePanel", {900, 760});
     rt::GameObject& panel = d.root;
     rt::GameObject& c = d.card;
     auto& rate = panel.AddComponent<GameRate>();
@@ -263,25 +296,24 @@ void AddRatePanel(rt::Scene& scene, MainMenuRefs& r) {
     for (int i = 0; i < 5; ++i) {
         const std::string name = "Star" + std::to_string(i + 1);
         rt::GameObject& star =
-            rt::ui::Group(c, name, At(Anchor::Center, {-320.0f + 160.0f * i, 40}, {150, 150}));
-        star.AddComponent<rt::Image>(icons::Star(), rt::ui::Hex(0x121733, 0.8f)).preserveAspect =
-            true;
+            rt::ui::Group(c, name, At(Anchor::Center, {-320.0f + 160.0f * i, -20}, {150, 150}));
+        // An unlit star is a light slate shape that reads on the dark card.
+        star.AddComponent<rt::Image>(icons::Star(), rt::ui::Hex(0x6B78B8)).preserveAspect = true;
         rt::GameObject& lit = rt::ui::Group(star, "Lit", Fill(6));
         auto& gold = lit.AddComponent<rt::Image>(icons::Star(), colors::kYellow);
         gold.preserveAspect = true;
         gold.raycastTarget = false;
-        gold.AddShadow(Vector2(0, -6), 0.0f, rt::ui::Hex(0xC07A00));
         lit.SetActive(false);
         auto& b = star.AddComponent<rt::Button>();
         b.AddListener([&rate, i] { rate.RateApplication(i + 1); });
         rate.starButton.push_back(&b);
     }
     auto& accept =
-        rt::ui::TextButton(c, "RateAccept", "RATE", At(Anchor::Bottom, {-190, 70}, {330, 150}),
+        rt::ui::TextButton(c, "RateAccept", "RATE", At(Anchor::Bottom, {-190, 60}, {330, 150}),
                            colors::kGreen, [&rate] { rate.OpenPlayMarket(); });
     accept.setInteractable(false);
     rate.acceptButton = &accept;
-    rt::ui::TextButton(c, "RateClose", "LATER", At(Anchor::Bottom, {190, 70}, {330, 150}),
+    rt::ui::TextButton(c, "RateClose", "LATER", At(Anchor::Bottom, {190, 60}, {330, 150}),
                        colors::kBlue, [&rate] { rate.CloseRatePanel(); });
     panel.SetActive(false);
     m.RatePanel = &panel;

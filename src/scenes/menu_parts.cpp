@@ -139,6 +139,7 @@ Dialog AddDialog(rt::GameObject& parent, const std::string& name, Vector2 cardSi
     const glm::vec4 opaque(glm::vec3(rt::ui::colors::kPanel), 1.0f);
     auto& card = rt::ui::Panel(
         root, "Card", rt::ui::At(rt::ui::Anchor::Center, cardOffset, cardSize), opaque, 60.0f);
+    rt::ui::FitInParent(card.gameObject(), 24.0f);
     return {root, card.gameObject()};
 }
 

@@ -27,7 +27,7 @@ struct BannerCopy {
 };
 constexpr BannerCopy kBannerCopy[] = {
     {"NEW OUTFITS IN THE SHOP", "Dress your chicken: 10 looks to pick from"},
-    {"A FREE CHEST EVERY DAY", "Open it in the menu for 200 coins"},
+    {"A FREE CHEST EVERY 4 HOURS", "Open it in the menu for 200 coins"},
 };
 
 // Tells the overlay that its objects went with their scene.
@@ -88,6 +88,9 @@ GameObject& FullScreenPage(GameObject& root, const char* name, const char* title
     ui::Panel(page, "Backdrop", Fill(), kNight, 0.0f, false);
     Image& card = ui::Panel(page, "Card", At(Anchor::Center, {0, -20}, {900, 1340}), kCream, 60.0f);
     GameObject& c = card.gameObject();
+    // Clear of the close and skip buttons at the top corners on a short screen.
+    ui::Landscape(c, At(Anchor::Center, {0, -60}, {900, 1340}));
+    ui::FitInParent(c, 90.0f);
     Image& tag = ui::Panel(c, "AdTag", At(Anchor::TopLeft, {40, -40}, {110, 64}), colors::kYellow,
                            16.0f, false);
     ui::Label(tag.gameObject(), "Text", "Ad", Fill(), 40.0f, colors::kInk, TextAlign::Center, true,
@@ -168,8 +171,8 @@ void AdOverlay::Build(Runtime& runtime) {
                                          [this] { service_.CloseShown(false); })
                               .gameObject();
 
-    rewarded_ = &FullScreenPage(*root_, "AdRewarded", "FREE CHEST EVERY DAY",
-                                "200 coins wait in the menu", "Come back each day to open it");
+    rewarded_ = &FullScreenPage(*root_, "AdRewarded", "A FREE CHEST EVERY 4 HOURS",
+                                "200 coins wait in the menu", "Come back every 4 hours for more");
     GameObject& card = *rewarded_->child(1);
     DrawChest(card);
     rewardedProgress_ = &ui::ProgressBar(card, "Progress", At(Anchor::Bottom, {0, 130}, {760, 44}),
