@@ -43,8 +43,9 @@ IntroSceneRefs BuildIntroScene(rt::Scene& scene, bool visuals) {
         c.SetActive(i == 0);
         story.pages.push_back(&c);
     }
-    rt::Text& hint = rt::ui::Label(root, "Hint", "TAP TO SKIP", At(Anchor::Bottom, {0, 120}, {600, 70}),
-                                   44.0f, rt::ui::Hex(0xFFFFFF, 0.85f));
+    rt::Text& hint =
+        rt::ui::Label(root, "Hint", "TAP TO SKIP", At(Anchor::Bottom, {0, 120}, {600, 70}), 44.0f,
+                      rt::ui::Hex(0xFFFFFF, 0.85f));
     rt::ui::Landscape(hint.gameObject(), At(Anchor::Bottom, {-420, 90}, {600, 70}));
 
     // Last on the canvas, so it takes every tap.

@@ -35,11 +35,11 @@ rt::GameObject& AddConsentPanel(rt::GameObject& root, Loading_Manager& m) {
         c, "Privacy", "PRIVACY POLICY", At(Anchor::Bottom, {0, 270}, {640, 130}), colors::kBlue,
         [&m] { m.Open_PrivacyPolicy(); }, 46.0f);
     rt::ui::Landscape(privacy.gameObject(), At(Anchor::BottomRight, {-80, 280}, {640, 130}));
-    auto& accept = rt::ui::TextButton(c, "Accept", "ACCEPT", At(Anchor::Bottom, {0, 60}, {640, 170}),
-                                      colors::kGreen, [&m] {
-                                          m.HideConditions();
-                                          m.DefaultLoad();
-                                      });
+    auto& accept = rt::ui::TextButton(
+        c, "Accept", "ACCEPT", At(Anchor::Bottom, {0, 60}, {640, 170}), colors::kGreen, [&m] {
+            m.HideConditions();
+            m.DefaultLoad();
+        });
     rt::ui::Landscape(accept.gameObject(), At(Anchor::BottomRight, {-80, 70}, {640, 170}));
     panel.SetActive(false);
     return panel;
@@ -59,11 +59,11 @@ LoadingSceneRefs BuildLoadingScene(rt::Scene& scene) {
     rt::ui::Panel(root, "Sun", At(Anchor::Top, {330, -170}, {260, 260}), rt::ui::Hex(0xFFE45C),
                   130.0f, false)
         .AddShadow({0, 0}, 90.0f, rt::ui::Hex(0xFFF3A0, 0.7f), 20.0f);
-    const Vector2 clouds[][2] = {{{-360, -300}, {340, 110}}, {{-60, -470}, {260, 90}},
-                                 {{420, -560}, {380, 120}}};
+    const Vector2 clouds[][2] = {
+        {{-360, -300}, {340, 110}}, {{-60, -470}, {260, 90}}, {{420, -560}, {380, 120}}};
     for (const auto& cloud : clouds)
-        rt::ui::Panel(root, "Cloud", At(Anchor::Top, cloud[0], cloud[1]), rt::ui::Hex(0xFFFFFF, 0.9f),
-                      0.5f * cloud[1].y, false);
+        rt::ui::Panel(root, "Cloud", At(Anchor::Top, cloud[0], cloud[1]),
+                      rt::ui::Hex(0xFFFFFF, 0.9f), 0.5f * cloud[1].y, false);
     rt::ui::Panel(root, "FarHill", At(Anchor::Bottom, {-700, -1000}, {2600, 1900}),
                   rt::ui::Hex(0x5DB043), 950.0f, false);
     rt::ui::Panel(root, "Hill", At(Anchor::Bottom, {300, -900}, {2800, 1700}),

@@ -48,8 +48,8 @@ UpdateCoins_MM& CoinCounter(rt::GameObject& parent, const std::string& labelName
     // The number keeps clear of the icon however long it gets.
     const float textLeft = 12.0f + icon + 12.0f;
     rt::Text& label = rt::ui::Label(
-        p, labelName, "0", At(Anchor::Right, {-30, 0}, {place.size.x - textLeft - 30.0f, 90}), 64.0f,
-        colors::kWhite, rt::TextAlign::Right);
+        p, labelName, "0", At(Anchor::Right, {-30, 0}, {place.size.x - textLeft - 30.0f, 90}),
+        64.0f, colors::kWhite, rt::TextAlign::Right);
     label.shrinkToFit = true;
     auto& coins = label.gameObject().AddComponent<UpdateCoins_MM>();
     coins.numberOfCoinsText = &label;
@@ -124,9 +124,9 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
     // Above the chicken's head, hops included. On a landscape screen the controls stand in a
     // column left of the chicken, which the camera shows right of the middle.
     const float column = -420.0f;
-    rt::Text& title = rt::ui::Label(belowBanner, "Title", "COOP DASH",
-                                    At(Anchor::Top, {0, -190}, {1000, 170}), 140.0f,
-                                    colors::kYellow);
+    rt::Text& title =
+        rt::ui::Label(belowBanner, "Title", "COOP DASH", At(Anchor::Top, {0, -190}, {1000, 170}),
+                      140.0f, colors::kYellow);
     title.shrinkToFit = true;
     rt::ui::Landscape(title.gameObject(), At(Anchor::Top, {column, -190}, {1000, 170}));
     rt::Text& tagline = rt::ui::Label(belowBanner, "Tagline", "Run, chicken, run!",
@@ -221,8 +221,8 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
     for (const clothes::Item& item : catalog.items) {
         const int n = item.number;
         const std::string num = std::to_string(n);
-        rt::Image& panel = rt::ui::Panel(c, "Entry" + num, cellAt(n - 1, 2),
-                                         rt::ui::Hex(0x232845), 36.0f, false);
+        rt::Image& panel =
+            rt::ui::Panel(c, "Entry" + num, cellAt(n - 1, 2), rt::ui::Hex(0x232845), 36.0f, false);
         rt::GameObject& e = panel.gameObject();
         rt::ui::Landscape(e, cellAt(n - 1, 5));
         rt::GameObject& pic = rt::ui::Group(e, "Picture", At(Anchor::Left, {10, 0}, {170, 170}));
@@ -235,13 +235,15 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
         for (char& ch : title)
             if (ch == '_') ch = ' ';
         // Top to bottom on the right: the name, the price, then the button.
-        rt::Text& name = rt::ui::Label(e, "Name", title, At(Anchor::TopRight, {-14, -12}, {200, 56}),
-                                       34.0f, colors::kWhite, rt::TextAlign::Center);
+        rt::Text& name =
+            rt::ui::Label(e, "Name", title, At(Anchor::TopRight, {-14, -12}, {200, 56}), 34.0f,
+                          colors::kWhite, rt::TextAlign::Center);
         name.shrinkToFit = true;
         const rt::ui::Place buttonPlace = At(Anchor::BottomRight, {-14, 14}, {200, 140});
 
-        auto& select = rt::ui::TextButton(e, "Select" + num, "WEAR", buttonPlace, colors::kGreen,
-                                          [&wardrobe, n] { wardrobe.Select(n); }, 56.0f);
+        auto& select = rt::ui::TextButton(
+            e, "Select" + num, "WEAR", buttonPlace, colors::kGreen,
+            [&wardrobe, n] { wardrobe.Select(n); }, 56.0f);
         wardrobe.SelectButton(n) = &select;
         rt::GameObject& worn = rt::ui::Group(e, "Worn", At(Anchor::TopLeft, {4, -4}, {64, 64}));
         auto& star = worn.AddComponent<rt::Image>(icons::Star(), colors::kWhite);
@@ -269,8 +271,9 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
                       rt::TextAlign::Left)
             .shrinkToFit = true;
         entry.priceText = &price;
-        entry.buttonBuy = &rt::ui::TextButton(e, "Buy" + num, "BUY", buttonPlace, colors::kOrange,
-                                              [&entry] { entry.BuyingClothesWithCoins(); }, 56.0f)
+        entry.buttonBuy = &rt::ui::TextButton(
+                               e, "Buy" + num, "BUY", buttonPlace, colors::kOrange,
+                               [&entry] { entry.BuyingClothesWithCoins(); }, 56.0f)
                                .gameObject();
         r.shopEntries[size_t(n - 1)] = &entry;
     }
