@@ -1,5 +1,6 @@
 #include "menu/Chest.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/format.h"
@@ -34,12 +35,11 @@ float Chest::LeftSeconds(uint64_t now, uint64_t lastOpen, float msToWait) {
 }
 
 std::string Chest::Countdown(float leftSeconds) {
-    const int64_t h = static_cast<int64_t>(std::trunc(leftSeconds)) / 3600;
-    const float rest = leftSeconds - static_cast<float>(h * 3600);
-    const int64_t m = static_cast<int64_t>(std::trunc(rest)) / 60;
-    const float s = std::fmod(rest, 60.0f);
-    return fmt_label::Plain(h) + "h " + fmt_label::TwoDigits(m) + "m " +
-           fmt_label::TwoDigits(std::lround(s)) + "s";
+    // Whole seconds first, rounded up: "0s" only once the wait is over, never "60s".
+    const float capped = std::min(leftSeconds, 1e12f);
+    const int64_t total = capped > 0.0f ? static_cast<int64_t>(std::ceil(capped)) : 0;
+    return fmt_label::Plain(total / 3600) + "h " + fmt_label::TwoDigits(total / 60 % 60) + "m " +
+           fmt_label::TwoDigits(total % 60) + "s";
 }
 
 std::optional<uint64_t> Chest::ParseTicks(std::string_view text) {

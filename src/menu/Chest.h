@@ -39,7 +39,8 @@ public:
     // Seconds left of the wait at `now`; the tick difference is unsigned, so a clock that
     // reads earlier than the last opening gives a huge elapsed time (ready).
     static float LeftSeconds(uint64_t now, uint64_t lastOpen, float msToWait);
-    // "Hh MMm SSs": hours and minutes truncated, seconds rounded (so "60s" can show).
+    // "Hh MMm SSs" of the time left rounded up to whole seconds: at most a second above it,
+    // "0h 00m 00s" from no time left on (and for a negative or NaN time).
     static std::string Countdown(float leftSeconds);
     // Plain decimal digits that fit 64 bits; anything else is no number.
     static std::optional<uint64_t> ParseTicks(std::string_view text);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "../support/flow_fixture.h"
 #include "platform/ui.h"
@@ -61,15 +63,45 @@ TEST(ChestArithmetic, TheTimeLeftComesFromWholeMillisecondsOfUnsignedTicks) {
     EXPECT_LT(Chest::LeftSeconds(last - kTicksPerSecond, last, 4.0f * 3600 * 1000), -1e9f);
 }
 
-TEST(ChestArithmetic, TheCountdownTruncatesHoursAndMinutesAndRoundsSeconds) {
+TEST(ChestArithmetic, TheCountdownShowsWholeSecondsRoundedUp) {
     struct Case {
         float left;
         const char* shown;
-    } cases[] = {{125.4f, "0h 02m 05s"},  {59.6f, "0h 00m 60s"},   {90000.0f, "25h 00m 00s"},
-                 {0.0f, "0h 00m 00s"},    {0.5f, "0h 00m 01s"},    {0.49f, "0h 00m 00s"},
-                 {3600.0f, "1h 00m 00s"}, {3599.6f, "0h 59m 60s"}, {14400.0f, "4h 00m 00s"},
-                 {7325.0f, "2h 02m 05s"}};
+    } cases[] = {
+        {14400.0f, "4h 00m 00s"},     {14399.999f, "4h 00m 00s"}, {14399.0f, "3h 59m 59s"},
+        {3600.5f, "1h 00m 01s"},      {3599.6f, "1h 00m 00s"},    {3599.0f, "0h 59m 59s"},
+        {60.0f, "0h 01m 00s"},        {59.5f, "0h 01m 00s"},      {59.0f, "0h 00m 59s"},
+        {125.4f, "0h 02m 06s"},       {7325.0f, "2h 02m 05s"},    {90000.0f, "25h 00m 00s"},
+        {1.0f, "0h 00m 01s"},         {0.4f, "0h 00m 01s"},       {0.001f, "0h 00m 01s"},
+        {0.0f, "0h 00m 00s"},         {-0.001f, "0h 00m 00s"},    {-5000.0f, "0h 00m 00s"},
+        {std::nanf(""), "0h 00m 00s"}};
     for (const Case& c : cases) EXPECT_EQ(Chest::Countdown(c.left), c.shown) << c.left;
+}
+
+// Over a four-hour wait, millisecond by millisecond near the ends and the minute and hour
+// boundaries: what shows is never below the time left nor a second or more above it, never
+// reads 60 seconds or minutes, and is zero only once no time is left.
+TEST(ChestArithmetic, TheCountdownFollowsTheTicksOfAFourHourWait) {
+    const uint64_t last = 638'000'000'000'000'000ull;
+    const int64_t waitMs = 4 * 3600 * 1000;
+    std::vector<int64_t> elapsed;
+    for (int64_t ms = 0; ms <= waitMs; ms += 997) elapsed.push_back(ms);
+    for (int64_t edge : {int64_t(0), waitMs - 60'000, waitMs - 3'600'000, waitMs - 1000, waitMs})
+        for (int64_t d = -1500; d <= 1500; ++d)
+            if (edge + d >= 0 && edge + d <= waitMs) elapsed.push_back(edge + d);
+    for (int64_t ms : elapsed) {
+        const float left =
+            Chest::LeftSeconds(last + uint64_t(ms) * kTicksPerMs, last, float(waitMs));
+        const std::string shown = Chest::Countdown(left);
+        long long h = -1, m = -1, s = -1;
+        ASSERT_EQ(std::sscanf(shown.c_str(), "%lldh %lldm %llds", &h, &m, &s), 3) << shown;
+        ASSERT_LT(m, 60) << shown;
+        ASSERT_LT(s, 60) << shown;
+        const int64_t shownMs = ((h * 60 + m) * 60 + s) * 1000;
+        const int64_t leftMs = waitMs - ms;
+        ASSERT_GE(shownMs, leftMs) << ms << " ms in: " << shown;
+        ASSERT_LT(shownMs - leftMs, 1000) << ms << " ms in: " << shown;
+    }
 }
 
 TEST(ChestArithmetic, OnlyPlainDecimalDigitsThatFitAreATickCount) {
@@ -121,6 +153,10 @@ TEST_F(ChestTest, TheWaitCountsDownAndEndsOnlyBelowZero) {
     Step();
     EXPECT_EQ(Timer(), "0h 00m 03s");
     EXPECT_FALSE(chest().sunShine->activeSelf());
+    now = opened + 4999 * kTicksPerMs;  // the last millisecond still counts as a second
+    Step();
+    EXPECT_FALSE(Ready());
+    EXPECT_EQ(Timer(), "0h 00m 01s");
     now = opened + 5000 * kTicksPerMs;  // exactly no time left: still waiting
     Step();
     EXPECT_FALSE(Ready());
