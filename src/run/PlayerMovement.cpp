@@ -22,6 +22,10 @@ constexpr Vector3 kSlideCenter{0.0f, 0.375f, 0.15f};
 constexpr float kSlideHeight = 0.75f;
 constexpr Vector3 kCoinFlashStand{0.0f, 0.6f, 0.4680023f};
 constexpr Vector3 kCoinFlashSlide{0.139f, 0.08f, 0.176f};
+// After a crash the game music sinks this far, evenly in dB, over this long: past the
+// results panel's opening (3 s), so its loop takes over from a bed that is still there.
+constexpr float kCrashMusicFadeSeconds = 3.5f;
+constexpr float kCrashMusicFadeDb = -30.0f;
 
 void Emit(const char* what, const rt::GameObject& o) {
     if (!events::Enabled()) return;
@@ -274,7 +278,6 @@ void PlayerMovement::Lose() {
         loseSound = true;
         Emit("crash", gameObject());
     }
-    if (music) music->Stop();
     menuManager->ShakeCamera();
     globalCanMove = false;
     canMove = false;
@@ -285,7 +288,21 @@ void PlayerMovement::Lose() {
     if (!activeLosePanel) {
         activeLosePanel = true;
         StartSequence("LosePanel", LosePanel());
+        if (music) StartSequence("FadeOutMusic", FadeOutMusic());
     }
+}
+
+rt::Seq PlayerMovement::FadeOutMusic() {
+    const float from = music->volume();
+    for (float t = 0.0f; t < kCrashMusicFadeSeconds; t += runtime().time.deltaTime()) {
+        music->setVolume(
+            from * rt::AudioMixer::DecibelsToGain(kCrashMusicFadeDb * t / kCrashMusicFadeSeconds));
+        co_await rt::NextFrame();
+    }
+    // Stopped once the device, a buffer ahead, has played the glide to zero: no click.
+    music->setVolume(0.0f);
+    co_await rt::WaitSeconds(0.1);
+    music->Stop();
 }
 
 rt::Seq PlayerMovement::LosePanel() {
@@ -408,7 +425,8 @@ rt::Seq PlayerMovement::ActiveBigCook() {
         StartSequence("ActiveBigCook", ActiveBigCook());
         co_return;
     }
-    while (music && music->volume() > 0.5f) {
+    // A crash takes the music over (FadeOutMusic): the chef's dip and rise leave it then.
+    while (music && music->volume() > 0.5f && !isSmash) {
         music->setVolume(music->volume() - 0.01f);
         co_await rt::NextFrame();
     }
@@ -424,7 +442,7 @@ rt::Seq PlayerMovement::ActiveBigCook() {
         StartSequence("ActiveBigCook", ActiveBigCook());
         co_return;
     }
-    while (music && music->volume() < 1.0f) {
+    while (music && music->volume() < 1.0f && !isSmash) {
         music->setVolume(music->volume() + 0.01f);
         co_await rt::NextFrame();
     }

@@ -155,6 +155,8 @@ private:
     rt::Seq RightKick_MoveLeft();
     rt::Seq Hit();
     rt::Seq LosePanel();
+    // Lowers the game music from the crash until past the results panel's opening, then stops it.
+    rt::Seq FadeOutMusic();
     rt::Seq FlyLeft();
     rt::Seq FlyRight();
     rt::Seq FlyTime();

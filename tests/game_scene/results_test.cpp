@@ -1,6 +1,8 @@
 // The results panel after a loss: it opens, counts up to the run's score and coins, and
-// shows the new-record badge only for a beaten record.
+// shows the new-record badge only for a beaten record; sound carries on from the crash to it.
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "common/format.h"
 #include "game_scene/UI_Camera.h"
@@ -80,5 +82,39 @@ INSTANTIATE_TEST_SUITE_P(Panel, ResultsTest,
                          [](const ::testing::TestParamInfo<ResultsRow>& info) {
                              return std::string(info.param.name);
                          });
+
+// From the crash until the results loop has begun there is always something to hear: the
+// game music sinks under the crash and the cry instead of stopping dead.
+TEST_F(GameSceneFixture, TheCrashLeavesNoSilenceBeforeTheResultsLoop) {
+    rt::AudioMixer* mixer = runtime.service<rt::AudioMixer>();
+    ASSERT_NE(mixer, nullptr);
+    constexpr int kPerFrame = rt::AudioMixer::kSampleRate / 60;  // kDt of output
+    constexpr int kWindow = rt::AudioMixer::kSampleRate / 100;   // 10 ms
+    constexpr float kNearSilence = 0.001f;                       // -60 dBFS
+    std::vector<float> out;
+    auto StepAndHear = [&] {
+        Step();
+        const size_t at = out.size();
+        out.resize(at + 2 * kPerFrame);
+        mixer->Render(out.data() + at, kPerFrame);
+    };
+    AddBlock(40.0f);
+    for (int i = 0; i < 1000 && !runner().isSmash; ++i) StepAndHear();
+    ASSERT_TRUE(runner().isSmash);
+    const size_t crash = out.size() / 2;
+    for (int i = 0; i < 1000 && !manager().LosePanel->activeSelf(); ++i) StepAndHear();
+    ASSERT_TRUE(manager().LosePanel->activeSelf());
+    EXPECT_NEAR(double(out.size() / 2 - crash) / rt::AudioMixer::kSampleRate, 3.0, 2 * kDt);
+    for (int i = 0; i < 60; ++i) StepAndHear();  // a second of the results loop
+
+    double longest = 0.0, quiet = 0.0;
+    for (size_t w = crash; w + kWindow <= out.size() / 2; w += kWindow) {
+        float peak = 0.0f;
+        for (size_t i = 2 * w; i < 2 * (w + kWindow); ++i) peak = std::max(peak, std::fabs(out[i]));
+        quiet = peak < kNearSilence ? quiet + 0.01 : 0.0;
+        longest = std::max(longest, quiet);
+    }
+    EXPECT_LT(longest, 0.1) << "seconds of near silence after the crash";
+}
 
 }  // namespace
