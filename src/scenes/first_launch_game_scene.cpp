@@ -64,13 +64,14 @@ rt::ImagePtr MakeSwipeArrow(bool vertical) {
 // takes the pointer, so swipes over it reach the runner.
 rt::GameObject& AddHint(rt::GameObject& lesson, const char* name, bool vertical,
                         const char* caption) {
-    rt::GameObject& hint = rt::ui::Group(lesson, name, At(Anchor::Center, {0, 240}, {560, 600}));
-    rt::ui::Landscape(hint, At(Anchor::Center, {0, 100}, {560, 600}));
+    rt::GameObject& hint = rt::ui::Group(lesson, name, At(Anchor::Center, {0, 240}, {900, 600}));
+    rt::ui::Landscape(hint, At(Anchor::Center, {0, 100}, {900, 600}));
     rt::GameObject& arrow = rt::ui::Group(hint, "Arrow", At(Anchor::Top, {0, 0}, {440, 440}));
     auto& img = arrow.AddComponent<rt::Image>(MakeSwipeArrow(vertical));
     img.raycastTarget = false;
-    auto& text = rt::ui::Label(hint, "Caption", caption, At(Anchor::Bottom, {0, 20}, {560, 110}),
+    auto& text = rt::ui::Label(hint, "Caption", caption, At(Anchor::Bottom, {0, 20}, {900, 110}),
                                72.0f, rt::ui::colors::kWhite);
+    text.shrinkToFit = true;
     text.raycastTarget = false;
     hint.SetActive(false);
     return hint;

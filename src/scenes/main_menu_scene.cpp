@@ -83,8 +83,13 @@ void AddChest(rt::GameObject& root, MainMenuRefs& r, const rt::ui::Place& place)
     rt::GameObject& coins = rt::ui::Group(prize, "PrizeCoins", At(Anchor::Center, {0, 0}, {150, 150}));
     auto& coinsImage = coins.AddComponent<rt::Image>(art::PrizeCoinsSprite());
     coinsImage.raycastTarget = false;
-    rt::ui::Label(coins, "Amount", "+200", At(Anchor::Top, {0, 40}, {220, 70}), 56.0f,
-                  colors::kYellow);
+    // Beside the rising coins, clear of the PLAY button above the chest.
+    rt::Text& amount = rt::ui::Label(coins, "Amount", "+200", At(Anchor::Right, {0, 0}, {160, 70}),
+                                     56.0f, colors::kYellow);
+    amount.shrinkToFit = true;
+    rt::UiRect& amountRect = *amount.gameObject().GetComponent<rt::UiRect>();
+    amountRect.pivot = {0.0f, 0.5f};
+    amountRect.anchoredPosition = {16.0f, 0.0f};
     coins.SetActive(false);
     chest.prizeCoins = &coins;
     chest.chestTimer = &rt::ui::Label(prize, "ChestTimer", "", At(Anchor::Bottom, {0, -52}, {300, 56}),
@@ -192,11 +197,11 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
     rt::GameObject& belowBanner = rt::ui::Group(canvas.gameObject(), "ShopBelowBanner", Fill());
     belowBanner.AddComponent<BannerInset>();
     // Two columns on a portrait screen, five on a landscape one; the card shrinks to fit.
-    const Vector2 cell(400, 290), gap(12, 10);
-    const float header = 260.0f, footer = 180.0f;
+    const Vector2 cell(400, 290), gap(8, 10);
+    const float header = 260.0f, footer = 200.0f;
     auto cardSize = [&](int columns) {
         const int rows = (clothes::kItemCount + columns - 1) / columns;
-        return Vector2(columns * cell.x + (columns - 1) * gap.x + 80.0f,
+        return Vector2(columns * cell.x + (columns - 1) * gap.x + 48.0f,
                        header + rows * cell.y + (rows - 1) * gap.y + footer);
     };
     auto cellAt = [&](int index, int columns) {
@@ -277,7 +282,7 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
                                .gameObject();
         r.shopEntries[size_t(n - 1)] = &entry;
     }
-    rt::ui::TextButton(c, "ShopClose", "BACK", At(Anchor::Bottom, {0, 40}, {520, 130}),
+    rt::ui::TextButton(c, "ShopClose", "BACK", At(Anchor::Bottom, {0, 36}, {520, 150}),
                        colors::kBlue, [&m] { m.OpenOrCloseShop(); });
     shop.SetActive(false);
     m.shop = &shop;

@@ -165,9 +165,9 @@ void AdOverlay::Build(Runtime& runtime) {
                             At(Anchor::Bottom, {0, 90}, {560, 120}), colors::kGreen, 60.0f);
     ui::Label(shop.gameObject(), "Text", "SEE THE SHOP", Fill(), 56.0f);
     interstitialCountdown_ = &ui::Label(*interstitial_, "Countdown", "",
-                                        At(Anchor::TopRight, {-40, -40}, {300, 100}), 50.0f);
+                                        At(Anchor::TopRight, {-40, -40}, {300, 130}), 50.0f);
     interstitialClose_ = &ui::TextButton(*interstitial_, "AdClose", "CLOSE",
-                                         At(Anchor::TopRight, {-40, -40}, {260, 110}), colors::kRed,
+                                         At(Anchor::TopRight, {-40, -40}, {260, 130}), colors::kRed,
                                          [this] { service_.CloseShown(false); })
                               .gameObject();
 
@@ -184,11 +184,11 @@ void AdOverlay::Build(Runtime& runtime) {
         &ui::Label(*rewarded_, "Countdown", "", At(Anchor::TopLeft, {40, -40}, {420, 100}), 50.0f,
                    colors::kWhite, TextAlign::Left);
     rewardedSkip_ =
-        &ui::TextButton(*rewarded_, "AdSkip", "SKIP", At(Anchor::TopRight, {-40, -40}, {220, 100}),
+        &ui::TextButton(*rewarded_, "AdSkip", "SKIP", At(Anchor::TopRight, {-40, -40}, {230, 130}),
                         ui::Hex(0x6A5F80), [this] { service_.CloseShown(true); })
              .gameObject();
     rewardedClose_ = &ui::TextButton(*rewarded_, "AdClose", "CLOSE",
-                                     At(Anchor::TopRight, {-40, -40}, {260, 110}), colors::kRed,
+                                     At(Anchor::TopRight, {-40, -40}, {260, 130}), colors::kRed,
                                      [this] { service_.CloseShown(false); })
                           .gameObject();
 }
