@@ -159,8 +159,8 @@ public:
     bool initialized() const { return initialized_; }
 
     // The smart banner's height in pixels for a screen, in density-independent units: 32 dp
-    // on a screen at most 400 dp high, 50 dp on a phone (shorter side under 600 dp), 90 dp on
-    // a tablet.
+    // on a screen at most 400 dp high, 50 dp on a phone or a small window (shorter side up to
+    // 720 dp), 90 dp on a tablet.
     static int SmartBannerHeight(const ScreenInfo& screen);
 
     // What the service did, for tests and the event log.

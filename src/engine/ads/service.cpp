@@ -154,7 +154,7 @@ int AdService::SmartBannerHeight(const ScreenInfo& screen) {
     const float tall = static_cast<float>(screen.height) / dpi;
     const float narrow = static_cast<float>(std::min(screen.width, screen.height)) / dpi;
     // A phone on its side keeps most of its short height; a tablet's wider side takes more.
-    const float bannerDp = tall <= 400.0f ? 32.0f : narrow < 600.0f ? 50.0f : 90.0f;
+    const float bannerDp = tall <= 400.0f ? 32.0f : narrow <= 720.0f ? 50.0f : 90.0f;
     return static_cast<int>(std::lround(bannerDp * dpi));
 }
 
