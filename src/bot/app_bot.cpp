@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "bot/autoplay.h"
+#include "platform/ads.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "run/PlayerMovement.h"
@@ -51,6 +52,18 @@ bool IsWithin(const rt::GameObject* o, const rt::GameObject& root) {
     return false;
 }
 
+// Pixels a control may stick out of the screen by rounding alone.
+constexpr float kSlack = 0.5f;
+
+bool OnScreen(const rt::Rect& r, Vector2 screen) {
+    return r.x >= -kSlack && r.y >= -kSlack && r.xMax() <= screen.x + kSlack &&
+           r.yMax() <= screen.y + kSlack;
+}
+
+std::string ScreenName(const rt::Runtime& runtime) {
+    return std::to_string(runtime.screen.width) + "x" + std::to_string(runtime.screen.height);
+}
+
 }  // namespace
 
 AppBot::AppBot(uint64_t seed) : rng_(seed ^ 0xa5b0b07ull) {}
@@ -86,6 +99,7 @@ void AppBot::EnterScene(rt::Runtime& runtime) {
     chestTried_ = false;
     shopping_ = Shopping::Not;
     target_.clear();
+    blockedSince_ = -1.0;
     if (FindRunner(scene) != nullptr) {
         inRun_ = true;
         runs_.push_back({scene.name(), 0, 0, 0.0, false});
@@ -134,6 +148,7 @@ bool AppBot::TryTap(rt::Runtime& runtime, const char* name, rt::GameObject* with
     if (target_ != name) {
         target_ = name;
         seen_ = 0.0;
+        blockedSince_ = -1.0;
     }
     if (seen_ < dwell || sinceTap_ < dwell) return true;
     auto* ui = scene.findSystem<rt::UiSystem>();
@@ -141,15 +156,54 @@ bool AppBot::TryTap(rt::Runtime& runtime, const char* name, rt::GameObject* with
     if (ui == nullptr || !ui->ScreenRect(*control, rect)) return true;
     auto* selectable = control->GetComponent<rt::Selectable>();
     if (selectable != nullptr && !selectable->interactable()) return true;
-    // Only a tap that would land on the control: something drawn over it waits.
+    // Only a tap a player could give: the whole control on the screen, and nothing drawn
+    // over its middle.
+    if (!OnScreen(rect, ui->screenSize())) {
+        char where[96];
+        std::snprintf(where, sizeof where, " (its rect %.0f,%.0f %.0fx%.0f)", rect.x, rect.y,
+                      rect.width, rect.height);
+        Blocked(runtime, "is off the " + ScreenName(runtime) + " screen" + where);
+        return true;
+    }
     const Vector2 at = rect.center();
-    if (!IsWithin(ui->HitTest(at), *control)) return true;
+    const rt::GameObject* top = ui->HitTest(at);
+    if (!IsWithin(top, *control)) {
+        Blocked(runtime, (top ? "is covered by \"" + top->name() + "\"" : "takes no tap") +
+                             " on the " + ScreenName(runtime) + " screen");
+        return true;
+    }
+    blockedSince_ = -1.0;
     pending_ = Tap(at);
     Say(std::string("tap ") + name);
     return true;
 }
 
+void AppBot::Blocked(rt::Runtime& runtime, const std::string& why) {
+    const double now = runtime.time.realtime();
+    const uint64_t frame = runtime.time.frameCount();
+    // Only a wait seen frame after frame counts: a control seen blocked once before is new.
+    if (blockedSince_ < 0.0 || frame != blockedFrame_ + 1) blockedSince_ = now;
+    blockedFrame_ = frame;
+    if (now - blockedSince_ + 1e-9 < patience) return;
+    Fail("bot: \"" + target_ + "\" in " + runtime.scene().name() + " " + why);
+}
+
+void AppBot::Fail(const std::string& line) {
+    if (!fault_.empty()) return;
+    fault_ = line;
+    if (onFault) {
+        onFault(line);
+        return;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "coopdash: %s\n", line.c_str());
+    std::fflush(stderr);
+    // At once: the frame is half done, and workers may still be running.
+    std::_Exit(1);
+}
+
 rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
+    if (!fault_.empty()) return {};
     if (runtime.scenesInstalled() != sceneSerial_ || scenes_.empty()) EnterScene(runtime);
     const double dt = runtime.time.unscaledDeltaTime();
     seen_ += dt;
@@ -175,6 +229,9 @@ rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
     if (const auto& load = runtime.scenes.pending(); load && !load->isDone()) return pending_;
     // A full-screen advertisement covers everything: its close control comes first.
     if (TryTap(runtime, "AdClose")) return pending_;
+    // Until its close shows, the advertisement hides everything under it.
+    if (auto* ads = runtime.service<rt::AdService>(); ads && ads->showingFullScreen())
+        return pending_;
     if (rt::GameObject* rate = scene.Find("RatePanel")) {
         TryTap(runtime, "RateClose", rate);
     } else if (rt::GameObject* consent = scene.Find("ConditionsPanel")) {

@@ -3,7 +3,9 @@
 // scene while the run is live the autoplay bot swipes; everywhere else it taps the controls
 // it sees: the consent panel's accept, the intro's skip, the menu's start, a rating panel's
 // and an advertisement's close, and on the results panel play again or menu, chosen at
-// random from its own seed.
+// random from its own seed. It taps only what a player could: a control wholly on the screen
+// that nothing else covers at its middle; one it wants that stays off the screen or covered
+// fails the run.
 //   AppBot bot(seed);
 //   bot.note = [](const std::string& line) { std::puts(line.c_str()); };
 //   rt::RunHeadless(runtime, &bot, options);
@@ -48,6 +50,15 @@ public:
     double resultsDwell = 1.0;
     // One line per scene entered, control tapped and run ended.
     std::function<void(const std::string&)> note;
+    // Real seconds a wanted control may stay off the screen or covered (a panel still
+    // sliding in, a dialog closing) before the run fails.
+    double patience = 3.0;
+    // Told the one line of a failed run; the bot then taps nothing more. Unset: the line
+    // goes to stderr after "coopdash: " and the process ends with status 1.
+    std::function<void(const std::string&)> onFault;
+
+    // Why the run failed ("" while it has not).
+    const std::string& fault() const { return fault_; }
 
     const std::vector<std::string>& scenesPassed() const { return scenes_; }
     // Runs in order; the last may still be running.
@@ -59,6 +70,10 @@ private:
     void WatchRun(rt::Runtime& runtime);
     // True when the control is in view: tapped now, or waited on.
     bool TryTap(rt::Runtime& runtime, const char* name, rt::GameObject* within = nullptr);
+    // Waits on a control that cannot take the tap a player would give it (`why`), and fails
+    // the run once it has waited longer than `patience`.
+    void Blocked(rt::Runtime& runtime, const std::string& why);
+    void Fail(const std::string& line);
     // In the menu: the chest, then the shop (buying what the balance on screen affords).
     bool VisitMenu(rt::Runtime& runtime);
     rt::InputFrame Tap(Vector2 at);
@@ -68,21 +83,24 @@ private:
 
     uint64_t rng_;
     uint64_t sceneSerial_ = 0;
-    double sceneStart_ = 0.0;   // game clock at the scene's first frame
-    double seen_ = 0.0;         // real seconds since the current target came into view
-    double sinceTap_ = 1e9;     // real seconds since the last tap
-    double panelShown_ = -1.0;  // real seconds the results panel has been up (-1: not up)
-    std::string target_;        // the control being waited on
-    std::string choice_;        // on the results panel: "Restart" or "Menu"
-    bool wantsReward_ = false;  // on the results panel: watch the rewarded video first
-    bool chestTried_ = false;   // in the menu: the chest has been tapped this visit
+    double sceneStart_ = 0.0;     // game clock at the scene's first frame
+    double seen_ = 0.0;           // real seconds since the current target came into view
+    double blockedSince_ = -1.0;  // real clock when the target began to be untappable
+    uint64_t blockedFrame_ = 0;   // the frame it was last seen so
+    double sinceTap_ = 1e9;       // real seconds since the last tap
+    double panelShown_ = -1.0;    // real seconds the results panel has been up (-1: not up)
+    std::string target_;          // the control being waited on
+    std::string choice_;          // on the results panel: "Restart" or "Menu"
+    bool wantsReward_ = false;    // on the results panel: watch the rewarded video first
+    bool chestTried_ = false;     // in the menu: the chest has been tapped this visit
     enum class Shopping { Not, Browsing, Leaving, Done };
     Shopping shopping_ = Shopping::Not;  // in the menu: one look into the shop a visit
-    rt::InputFrame pending_;    // this frame's tap, if any
-    bool inRun_ = false;        // this scene holds a run still being played
-    bool pressHeld_ = false;    // the last frame left the pointer down
+    rt::InputFrame pending_;             // this frame's tap, if any
+    bool inRun_ = false;                 // this scene holds a run still being played
+    bool pressHeld_ = false;             // the last frame left the pointer down
     Vector2 pointer_{0.0f};
     std::unique_ptr<AutoplayBot> runner_;
     std::vector<std::string> scenes_;
     std::vector<RunRecord> runs_;
+    std::string fault_;
 };

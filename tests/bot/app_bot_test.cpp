@@ -178,6 +178,101 @@ TEST(AppBot, WaitsOnControlsThatCannotTakeATap) {
     }
 }
 
+// A control a player could not tap is never tapped: one that stays off the screen or under
+// a panel for longer than the bot's patience fails the run in one line; one that comes into
+// view in time is tapped.
+TEST(AppBot, FailsTheRunOnAControlNoPlayerCouldTap) {
+    struct Case {
+        const char* what;
+        Vector2 offset;     // GO moved by this many canvas units from the middle
+        bool curtain;       // a panel drawn over it
+        double blockedFor;  // seconds it stays so (0: for good)
+        const char* fault;  // the line the run fails with ("": it does not)
+    } cases[] = {
+        {"below the screen",
+         {0, -1400},
+         false,
+         0,
+         "bot: \"GO\" in MainMenu_Scene is off the 540x960 screen (its rect 145,-260 250x80)"},
+        {"half off the side",
+         {450, 0},
+         false,
+         0,
+         "bot: \"GO\" in MainMenu_Scene is off the 540x960 screen (its rect 370,440 250x80)"},
+        {"under a panel",
+         {0, 0},
+         true,
+         0,
+         "bot: \"GO\" in MainMenu_Scene is covered by \"Curtain\" on the 540x960 screen"},
+        {"back on the screen in time", {0, -1400}, false, 2.0, ""},
+        {"uncovered in time", {0, 0}, true, 2.0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeApp app;
+        app.menuRatePanel = false;
+        app.runtime.scenes.LoadNow(scenes::kMainMenu);
+        rt::GameObject* go = app.runtime.scene().Find("GO");
+        ASSERT_NE(go, nullptr);
+        rt::UiRect& place = *go->GetComponent<rt::UiRect>();
+        place.anchoredPosition = c.offset;
+        rt::GameObject* curtain = c.curtain ? &rt::ui::Panel(*go->parent(), "Curtain", Fill(),
+                                                             rt::ui::colors::kDim, 0.0f, false)
+                                                   .gameObject()
+                                            : nullptr;
+        AppBot bot;
+        bot.shopAndChest = false;
+        std::vector<std::string> faults;
+        bot.onFault = [&](const std::string& line) { faults.push_back(line); };
+        rt::HeadlessOptions ho;
+        ho.frames = c.blockedFor > 0 ? static_cast<uint64_t>(c.blockedFor * 60) : 600;
+        rt::RunHeadless(app.runtime, &bot, ho);
+        if (c.blockedFor > 0) {
+            place.anchoredPosition = {0, 0};
+            if (curtain) curtain->SetActive(false);
+            ho.frames = 120;
+            rt::RunHeadless(app.runtime, &bot, ho);
+        }
+        if (*c.fault == '\0') {
+            EXPECT_EQ(faults, std::vector<std::string>{});
+            EXPECT_EQ(bot.fault(), "");
+            EXPECT_EQ(app.clicks["GO"], 1);
+            EXPECT_EQ(app.runtime.scene().name(), scenes::kGame);
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_EQ(faults[0], c.fault);
+        EXPECT_EQ(bot.fault(), c.fault);
+        // Once failed it taps nothing, even what comes into view.
+        place.anchoredPosition = {0, 0};
+        if (curtain) curtain->SetActive(false);
+        ho.frames = 120;
+        rt::RunHeadless(app.runtime, &bot, ho);
+        EXPECT_EQ(app.clicks["GO"], 0);
+        EXPECT_EQ(app.runtime.scene().name(), scenes::kMainMenu);
+    }
+}
+
+// With no one told, a failed run says its line on stderr and ends the process.
+TEST(AppBotDeathTest, AFailedRunEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto play = [] {
+        FakeApp app;
+        app.menuRatePanel = false;
+        app.runtime.scenes.LoadNow(scenes::kMainMenu);
+        app.runtime.scene().Find("GO")->GetComponent<rt::UiRect>()->anchoredPosition =
+            Vector2(0, -1400);
+        AppBot bot;
+        bot.shopAndChest = false;
+        rt::HeadlessOptions ho;
+        ho.frames = 600;
+        rt::RunHeadless(app.runtime, &bot, ho);
+    };
+    EXPECT_EXIT(play(), ::testing::ExitedWithCode(1),
+                "^coopdash: bot: \"GO\" in MainMenu_Scene is off the 540x960 screen \\(its "
+                "rect 145,-260 250x80\\)\n$");
+}
+
 // A tap that starts a load is not repeated while the scene is built in the background.
 TEST(AppBot, TapsOnceWhileTheNextSceneLoads) {
     FakeApp app;
