@@ -110,6 +110,17 @@ TEST(AdSettingsText, ParsesGoodEntriesAndRefusesBadOnesWhole) {
         {"latency=2,fault=sometimes", false, 1.0, 1.0, F::None},
         {"colour=red", false, 1.0, 1.0, F::None},
         {"latency", false, 1.0, 1.0, F::None},
+        // Times past an hour would overflow the countdown's cast; switches are 0 or 1; fill
+        // is a plain decimal.
+        {"countdown=3e9", false, 1.0, 1.0, F::None},
+        {"duration=1e308", false, 1.0, 1.0, F::None},
+        {"latency=3600,countdown=0", true, 1.0, 3600.0, F::None},
+        {"auto-close=2", false, 1.0, 1.0, F::None},
+        {"auto-close=1", true, 1.0, 1.0, F::None},
+        {"fill=0x1", false, 1.0, 1.0, F::None},
+        {"fill=1e0", true, 1.0, 1.0, F::None},
+        {"=", false, 1.0, 1.0, F::None},
+        {"=3", false, 1.0, 1.0, F::None},
     };
     for (const ParseRow& r : rows) {
         rt::AdSettings s;

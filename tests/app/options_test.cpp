@@ -44,6 +44,11 @@ TEST(CommandLine, BadValuesAreRefusedWithOneLine) {
         {{"--scene", ""}, "--scene"},
         {{"--store", ""}, "--store"},
         {{"--replay", ""}, "--replay"},
+        {{"--ads", "countdown=3e9"}, "countdown"},
+        {{"--ads", "duration=1e308"}, "duration"},
+        {{"--ads", "auto-close=2"}, "auto-close"},
+        {{"--ads", "fill=0x1"}, "fill"},
+        {{"--ads", "="}, "names no setting"},
         {{"--frames"}, "needs a value"},
         {{"--fly"}, "unknown option"},
     };

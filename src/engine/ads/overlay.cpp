@@ -110,7 +110,9 @@ void SetText(Text& label, const std::string& text) {
 }
 
 std::string Seconds(const char* prefix, double remaining) {
-    const int s = std::max(1, static_cast<int>(std::ceil(remaining - 1e-9)));
+    // Clamped before the cast: a countdown beyond an int's range is never shown.
+    const double r = std::clamp(remaining, 0.0, 1e6);
+    const int s = std::max(1, static_cast<int>(std::ceil(r - 1e-9)));
     return std::string(prefix) + std::to_string(s);
 }
 

@@ -333,14 +333,20 @@ bool AdSettings::Parse(const std::string& text, AdSettings& out, std::string* er
         if (error) *error = "ads: " + why;
         return false;
     };
+    // Times are bounded to an hour so every later sum and cast stays in range.
+    constexpr double kMaxSeconds = 3600.0;
+    auto decimal = [](const std::string& v, double& d) {
+        if (v.empty() || v.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+        char* end = nullptr;
+        d = std::strtod(v.c_str(), &end);
+        return end && *end == '\0' && std::isfinite(d);
+    };
     while (std::getline(in, item, ',')) {
         if (item.empty()) continue;
         const auto eq = item.find('=');
         if (eq == std::string::npos) return fail("\"" + item + "\" is not key=value");
         const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
-        char* end = nullptr;
-        const double d = std::strtod(value.c_str(), &end);
-        const bool number = !value.empty() && end && *end == '\0' && std::isfinite(d) && d >= 0;
+        if (key.empty()) return fail("\"" + item + "\" names no setting");
         if (key == "fault") {
             if (value == "none")
                 s.fault = Fault::None;
@@ -356,23 +362,31 @@ bool AdSettings::Parse(const std::string& text, AdSettings& out, std::string* er
                 return fail("unknown fault \"" + value + "\"");
             continue;
         }
-        if (!number || (key == "fill" && d > 1.0))
-            return fail(key + " wants a number >= 0" + (key == "fill" ? " and <= 1" : "") +
-                        ", not \"" + value + "\"");
-        if (key == "fill")
+        if (key == "auto-close") {
+            if (value != "0" && value != "1")
+                return fail("auto-close wants 0 or 1, not \"" + value + "\"");
+            s.autoClose = value == "1";
+            continue;
+        }
+        double d = 0.0;
+        if (key == "fill") {
+            if (!decimal(value, d) || d < 0.0 || d > 1.0)
+                return fail("fill wants a number from 0 to 1, not \"" + value + "\"");
             s.fillRate = d;
-        else if (key == "latency")
+            continue;
+        }
+        if (key != "latency" && key != "late" && key != "countdown" && key != "duration")
+            return fail("unknown setting \"" + key + "\"");
+        if (!decimal(value, d) || d < 0.0 || d > kMaxSeconds)
+            return fail(key + " wants seconds from 0 to 3600, not \"" + value + "\"");
+        if (key == "latency")
             s.loadLatency = d;
         else if (key == "late")
             s.eventDelay = d;
-        else if (key == "auto-close")
-            s.autoClose = d != 0.0;
         else if (key == "countdown")
             s.interstitialCountdown = d;
-        else if (key == "duration")
-            s.interstitialDuration = s.rewardedDuration = d;
         else
-            return fail("unknown setting \"" + key + "\"");
+            s.interstitialDuration = s.rewardedDuration = d;
     }
     out = s;
     return true;
