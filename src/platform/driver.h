@@ -39,11 +39,13 @@ public:
     // False once the file could not be opened or a write failed.
     bool ok() const { return out_ != nullptr && !failed_; }
     InputFrame Next(Runtime& runtime) override;
-    // Flushes and closes the file; false with the reason when any of it did not reach it.
+    // Flushes and closes the file and puts it in place; false with the reason when any of it
+    // did not reach it (no file is left then).
     bool Finish(std::string* error);
 
 private:
     std::unique_ptr<InputSource> inner_;
+    std::string path_, part_;  // written under `part_` until Finish puts it in place
     std::FILE* out_ = nullptr;
     bool failed_ = false;
     int firstError_ = 0;

@@ -115,4 +115,34 @@ TEST_F(Scratch, OutputOntoAFullDiskIsAFailure) {
     }
 }
 
+// A file size limit stops a write part-way, as a disk that fills during it does: nothing is
+// left under the name asked for, nor a half-written part beside it.
+TEST_F(Scratch, OutputCutShortLeavesNoFileBehind) {
+    const std::string store = dir_ + "/progress.db";
+    struct Case {
+        std::vector<std::string> args;
+        const char* file;
+    };
+    const Case cases[] = {
+        {{"--screenshot", dir_ + "/shot.png", "--frames", "2", "--size", "1080x2340"}, "shot.png"},
+        {{"--headless", "--bot", "--scene", "Game_Scene", "--frames", "3000", "--record",
+          dir_ + "/run.rec"},
+         "run.rec"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"",
+                                          COOPDASH_BINARY};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--store", store, "--seed", "3"});
+        app_test::Outcome o = RunApp(args, {}, 120, "/bin/bash");
+        SCOPED_TRACE(c.file);
+        EXPECT_NE(o.status, 0) << o.err;
+        EXPECT_NE(o.err.find(c.file), std::string::npos) << "the failure is told: " << o.err;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(c.file), std::string::npos) << name << " was left behind";
+        }
+    }
+}
+
 }  // namespace

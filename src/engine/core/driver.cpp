@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/files.h"
 #include "platform/runtime.h"
 
 namespace rt {
@@ -15,12 +16,13 @@ InputFrame ScriptedInput::Next(Runtime& runtime) {
 }
 
 RecordingInput::RecordingInput(std::unique_ptr<InputSource> inner, const std::string& path)
-    : inner_(std::move(inner)), out_(std::fopen(path.c_str(), "we")) {
+    : inner_(std::move(inner)), path_(path), part_(files::PartName(path)) {
+    out_ = std::fopen(part_.c_str(), "we");
     if (!out_) firstError_ = errno;
 }
 
 RecordingInput::~RecordingInput() {
-    if (out_) std::fclose(out_);
+    if (out_) Finish(nullptr);  // a failed recording is removed, a whole one kept
 }
 
 InputFrame RecordingInput::Next(Runtime& runtime) {
@@ -47,6 +49,15 @@ bool RecordingInput::Finish(std::string* error) {
             firstError_ = errno;
         }
         out_ = nullptr;
+        if (failed_) {
+            files::Discard(part_, path_);
+        } else {
+            std::string why;
+            if (!files::Commit(part_, path_, &why)) {
+                if (error) *error = why;
+                return false;
+            }
+        }
     } else {
         failed_ = true;
     }
