@@ -11,14 +11,14 @@
 
 namespace app {
 
-namespace {
-
 // The window's own input, as a source a recording can wrap.
 class DeviceInput : public rt::InputSource {
 public:
     rt::InputFrame frame;
     rt::InputFrame Next(rt::Runtime&) override { return frame; }
 };
+
+namespace {
 
 const char* ModeFlag(Mode mode) {
     return mode == Mode::Headless ? "--headless" : "--screenshot";
@@ -87,7 +87,9 @@ bool Session::Open(std::string* error) {
         bot_ = bot.get();
         input = std::move(bot);
     } else if (mode_ == Mode::Window && !options_.record.empty()) {
-        input = std::make_unique<DeviceInput>();
+        auto own = std::make_unique<DeviceInput>();
+        device_ = own.get();
+        input = std::move(own);
     }
     if (!options_.record.empty()) {
         auto rec = std::make_unique<rt::RecordingInput>(std::move(input), options_.record);
@@ -151,7 +153,8 @@ uint64_t Session::RunToTheEnd() {
 rt::InputFrame Session::Next(const rt::InputFrame& device) {
     ++frames_;
     if (!input_) return device;
-    if (auto* own = dynamic_cast<DeviceInput*>(input_.get())) own->frame = device;
+    // The recorder wraps the device's source: fed here, not found by the outer type.
+    if (device_) device_->frame = device;
     rt::InputFrame f = input_->Next(runtime_);
     if (mode_ == Mode::Window) {
         f.keysDown = device.keysDown;

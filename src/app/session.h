@@ -17,6 +17,8 @@ class Runtime;
 
 namespace app {
 
+class DeviceInput;
+
 enum class Mode { Window, Screenshot, Headless };
 
 struct SessionOptions {
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<rt::InputSource> input_;
     AppBot* bot_ = nullptr;
     rt::RecordingInput* recorder_ = nullptr;
+    DeviceInput* device_ = nullptr;  // the window's pointer and touches, when recorded
     uint64_t frames_ = 0;
 };
 
