@@ -131,7 +131,7 @@ TEST_F(Scratch, OutputCutShortLeavesNoFileBehind) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"",
-                                          COOPDASH_BINARY};
+                                         COOPDASH_BINARY};
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.insert(args.end(), {"--store", store, "--seed", "3"});
         app_test::Outcome o = RunApp(args, {}, 120, "/bin/bash");
