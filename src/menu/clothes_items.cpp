@@ -1,10 +1,10 @@
 #include "menu/clothes_items.h"
 
-#include <cstdio>
-#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "common/text_file.h"
+#include "platform/assets.h"
 #include "platform/render.h"
 #include "platform/store.h"
 
@@ -45,6 +45,10 @@ bool KeyName(const std::string& s) {
     return true;
 }
 
+std::string Quoted(const std::string& s) {
+    return "\"" + text_file::QuoteForMessage(s) + "\"";
+}
+
 // Empty when the line is good (and then `item` holds it).
 std::string ParseLine(const std::string& line, const Catalog& sofar, Item& item) {
     std::istringstream in(line);
@@ -53,11 +57,12 @@ std::string ParseLine(const std::string& line, const Catalog& sofar, Item& item)
     if (in >> extra) return "has more than four fields";
     int32_t n = 0;
     if (!WholeNumber(number, n) || n < 1 || n > kItemCount)
-        return "has item number \"" + number + "\", not 1 to 10";
+        return "has item number " + Quoted(number) + ", not 1 to 10";
     item = sofar.items[size_t(n - 1)];
-    if (name != item.name) return "names item " + number + " \"" + name + "\", not " + item.name;
+    if (name != item.name)
+        return "names item " + number + " " + Quoted(name) + ", not " + item.name;
     if (price == "free") {
-        if (key != "-") return "gives a free item the key \"" + key + "\" instead of -";
+        if (key != "-") return "gives a free item the key " + Quoted(key) + " instead of -";
         item.free = true;
         item.price = 0;
         item.productKey.clear();
@@ -65,12 +70,12 @@ std::string ParseLine(const std::string& line, const Catalog& sofar, Item& item)
     }
     int32_t coins = 0;
     if (!WholeNumber(price, coins))
-        return "has price \"" + price + "\", not a whole number of coins or free";
-    if (!KeyName(key)) return "has key \"" + key + "\", not letters, digits and underscores";
-    if (ReservedKeys().count(key)) return "uses the game's own key \"" + key + "\"";
+        return "has price " + Quoted(price) + ", not a whole number of coins or free";
+    if (!KeyName(key)) return "has key " + Quoted(key) + ", not letters, digits and underscores";
+    if (ReservedKeys().count(key)) return "uses the game's own key " + Quoted(key);
     for (const Item& other : sofar.items)
         if (other.number != n && other.productKey == key)
-            return "reuses the key \"" + key + "\" of " + other.name;
+            return "reuses the key " + Quoted(key) + " of " + other.name;
     item.free = false;
     item.price = coins;
     item.productKey = key;
@@ -94,18 +99,20 @@ Catalog DefaultCatalog() {
 
 Catalog LoadCatalog(const std::string& path) {
     Catalog c = DefaultCatalog();
-    std::ifstream file(path);
-    const std::string shortName = path.substr(path.find_last_of('/') + 1);
+    const std::string shortName = text_file::QuotePath(path.substr(path.find_last_of('/') + 1));
     auto tell = [&](const std::string& sentence) {
         c.problems.push_back(sentence);
-        std::fprintf(stderr, "%s\n", sentence.c_str());
+        text_file::ReportOnce(sentence, path);
     };
-    if (!file) {
-        tell("clothes: cannot read " + path + "; the built-in prices are used");
+    const text_file::FileText file = text_file::ReadTextFile(path);
+    if (!file.ok) {
+        tell("clothes: cannot read " + text_file::QuotePath(path) + " (" + file.problem +
+             "); the built-in prices are used");
         return c;
     }
+    std::istringstream text(file.text);
     std::string line;
-    for (int lineNo = 1; std::getline(file, line); ++lineNo) {
+    for (int lineNo = 1; std::getline(text, line); ++lineNo) {
         const size_t start = line.find_first_not_of(" \t\r");
         if (start == std::string::npos || line[start] == '#') continue;
         Item item;
@@ -120,11 +127,7 @@ Catalog LoadCatalog(const std::string& path) {
 }
 
 std::string DefaultCatalogPath() {
-#ifdef COOPDASH_ASSET_DIR
-    return std::string(COOPDASH_ASSET_DIR) + "/clothes.txt";
-#else
-    return "assets/clothes.txt";
-#endif
+    return rt::AssetDir() + "/clothes.txt";
 }
 
 const Catalog& GetCatalog() {

@@ -35,9 +35,11 @@ struct Catalog {
 
 // The built-in prices and keys (what the shipped file says).
 Catalog DefaultCatalog();
-// The file over the built-in data; a bad line is told in one sentence (also on stderr) and
-// its item keeps the built-in values. A missing file is one problem.
+// The file over the built-in data; a bad line is told in one sentence (also on stderr, once
+// per process) and its item keeps the built-in values. A file that cannot be read (missing, no
+// regular file, over 1 MiB) is one problem.
 Catalog LoadCatalog(const std::string& path);
+// clothes.txt in the game's asset folder (rt::AssetDir).
 std::string DefaultCatalogPath();
 // The shipped file, read once per process.
 const Catalog& GetCatalog();

@@ -1,5 +1,6 @@
 #pragma once
-// Where the game's data files (blocks, fonts) live.
+// Where the game's data files live: every one (blocks, clothes.txt, fonts, settings.json) is
+// found through this one folder.
 //
 //   std::string blocks = rt::AssetDir() + "/blocks";
 #include <string>

@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "common/text_file.h"
 #include "platform/assets.h"
 #include "platform/services.h"
 
@@ -51,9 +50,14 @@ std::string Problem(const Key& key, const nlohmann::json& v) {
     return "";
 }
 
-void Tell(std::vector<std::string>* problems, const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+// Once per process on stderr: a file read again tells nothing new.
+void Tell(std::vector<std::string>* problems, const std::string& line, const std::string& path) {
+    text_file::ReportOnce(line, path);
     if (problems) problems->push_back(line);
+}
+
+std::string Quoted(const std::string& s, size_t max = text_file::kQuoteMax) {
+    return "\"" + text_file::QuoteForMessage(s, max) + "\"";
 }
 
 std::string EnvPath(const char* name) {
@@ -65,20 +69,22 @@ std::string EnvPath(const char* name) {
 
 Settings ReadSettingsFile(const std::string& path, Settings base, bool mustExist,
                           std::vector<std::string>* problems) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (mustExist) Tell(problems, "settings: cannot read " + path + "; defaults used");
+    const std::string shown = text_file::QuotePath(path);
+    const text_file::FileText file = text_file::ReadTextFile(path);
+    if (!file.ok) {
+        if (mustExist || !file.missing)
+            Tell(problems,
+                 "settings: cannot read " + shown + " (" + file.problem + "); defaults used", path);
         return base;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json doc = nlohmann::json::parse(file.text, nullptr, false);
     if (doc.is_discarded()) {
-        Tell(problems, "settings: " + path + " is not valid JSON; its values are ignored");
+        Tell(problems, "settings: " + shown + " is not valid JSON; its values are ignored", path);
         return base;
     }
     if (!doc.is_object()) {
-        Tell(problems, "settings: " + path + " must hold one JSON object; its values are ignored");
+        Tell(problems, "settings: " + shown + " must hold one JSON object; its values are ignored",
+             path);
         return base;
     }
     for (auto it = doc.begin(); it != doc.end(); ++it) {
@@ -86,13 +92,16 @@ Settings ReadSettingsFile(const std::string& path, Settings base, bool mustExist
         for (const Key& k : kKeys)
             if (it.key() == k.name) key = &k;
         if (key == nullptr) {
-            Tell(problems, "settings: " + path + ": unknown key \"" + it.key() + "\"; ignored");
+            Tell(problems, "settings: " + shown + ": unknown key " + Quoted(it.key()) + "; ignored",
+                 path);
             continue;
         }
         const std::string why = Problem(*key, it.value());
         if (!why.empty()) {
-            Tell(problems, "settings: " + path + ": \"" + it.key() + "\" " + why + "; kept \"" +
-                               base.*(key->field) + "\"");
+            Tell(problems,
+                 "settings: " + shown + ": \"" + it.key() + "\" " + why + "; kept " +
+                     Quoted(base.*(key->field), text_file::kPathMax),
+                 path);
             continue;
         }
         base.*(key->field) = it.value().get<std::string>();

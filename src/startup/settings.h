@@ -18,14 +18,15 @@ namespace startup {
 struct Settings {
     std::string termsUrl = "https://coopdash.example/terms";
     std::string privacyUrl = "https://coopdash.example/privacy";
-    std::string storePageUrl = "https://coopdash.example/store";
+    std::string storePageUrl;  // none unless a settings file gives one
     std::string bannerAdId = "coopdash-banner-sample";
     std::string interstitialAdId = "coopdash-interstitial";
     std::string rewardedAdId = "coopdash-rewarded";
 };
 
-// Reads one file over `base`. `mustExist` false: a missing file is no problem. Every
-// problem is printed to stderr and, when `problems` is given, appended to it.
+// Reads one file over `base` (a regular file of at most 1 MiB, a UTF-8 byte-order mark
+// allowed). `mustExist` false: a missing file is no problem. Every problem is appended to
+// `problems` when given, and printed to stderr once per process.
 Settings ReadSettingsFile(const std::string& path, Settings base, bool mustExist,
                           std::vector<std::string>* problems = nullptr);
 // The shipped file, then the user file over it ("" for either: skipped).

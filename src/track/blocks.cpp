@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
+#include "common/text_file.h"
 #include "platform/animation.h"
 #include "platform/assets.h"
 #include "platform/scene.h"
@@ -144,12 +143,8 @@ std::vector<std::string_view> Tokens(std::string_view line) {
     return out;
 }
 
-// For messages: the text with anything unprintable shown as '?'.
 std::string Printable(std::string_view s) {
-    std::string out(s.substr(0, 40));
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
-    return out;
+    return text_file::QuoteForMessage(s);
 }
 
 struct Row {
@@ -459,23 +454,12 @@ bool ParseBlock(std::string_view text, std::string_view name, BlockData& out, st
 }
 
 bool LoadBlockFile(const std::string& path, BlockData& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open the file";
+    const text_file::FileText file = text_file::ReadTextFile(path);
+    if (!file.ok) {
+        error = "cannot be read (" + file.problem + ")";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read the file";
-        return false;
-    }
-    const std::string s = text.str();
-    if (s.size() > (1u << 20)) {
-        error = "the file is over 1 MB; not a block";
-        return false;
-    }
-    return ParseBlock(s, std::filesystem::path(path).stem().string(), out, error);
+    return ParseBlock(file.text, std::filesystem::path(path).stem().string(), out, error);
 }
 
 std::vector<std::shared_ptr<const BlockData>> BlockLibrary::OfKind(BlockKind kind) const {
@@ -498,9 +482,11 @@ BlockLibrary LoadBlockLibrary(const std::string& dir) {
     std::vector<fs::path> files;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().extension() == ".txt") files.push_back(it->path());
+    // Every scene load reads the folder again: each problem is printed once per process.
     if (ec) {
-        lib.errors.push_back("blocks: cannot read the folder " + dir + " (" + ec.message() + ")");
-        std::fprintf(stderr, "%s\n", lib.errors.back().c_str());
+        lib.errors.push_back("blocks: cannot read the folder " + text_file::QuotePath(dir) + " (" +
+                             ec.message() + ")");
+        text_file::ReportOnce(lib.errors.back());
         return lib;
     }
     std::sort(files.begin(), files.end());
@@ -510,8 +496,9 @@ BlockLibrary LoadBlockLibrary(const std::string& dir) {
         if (LoadBlockFile(f.string(), *data, error)) {
             lib.blocks.push_back(std::move(data));
         } else {
-            lib.errors.push_back("blocks: " + f.filename().string() + " " + error + "; left out");
-            std::fprintf(stderr, "%s\n", lib.errors.back().c_str());
+            lib.errors.push_back("blocks: " + text_file::QuotePath(f.filename().string()) + " " +
+                                 error + "; left out");
+            text_file::ReportOnce(lib.errors.back(), f.string());
         }
     }
     return lib;
@@ -585,7 +572,8 @@ namespace {
 rt::Prefab FirstOfKind(const BlockLibrary& library, BlockKind kind, const BlockHooks& hooks) {
     auto blocks = library.OfKind(kind);
     if (blocks.empty()) {
-        std::fprintf(stderr, "blocks: no %s block; using an empty one\n", BlockKindName(kind));
+        text_file::ReportOnce(std::string("blocks: no ") + BlockKindName(kind) +
+                              " block; using an empty one");
         return rt::Prefab{std::string(BlockKindName(kind)), {}};
     }
     return MakePrefab(blocks.front(), hooks);

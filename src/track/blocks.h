@@ -105,7 +105,8 @@ struct BlockData {
 
 // Parses one block's text. On failure returns false and sets `error` to "line N: why".
 bool ParseBlock(std::string_view text, std::string_view name, BlockData& out, std::string& error);
-// Reads and parses a file; the block is named after the file's stem.
+// Reads and parses a file (a regular file of at most 1 MiB, a UTF-8 byte-order mark allowed);
+// the block is named after the file's stem.
 bool LoadBlockFile(const std::string& path, BlockData& out, std::string& error);
 
 struct BlockLibrary {
@@ -116,7 +117,8 @@ struct BlockLibrary {
     std::shared_ptr<const BlockData> Find(std::string_view name) const;
 };
 
-// Every *.txt in the folder; a file that fails is reported on stderr and left out.
+// Every *.txt in the folder; a file that fails is left out, in `errors` at every load and on
+// stderr once per process.
 BlockLibrary LoadBlockLibrary(const std::string& dir);
 // The blocks folder of the game's assets.
 std::string DefaultBlockDir();

@@ -71,6 +71,7 @@ TEST_F(RatingTest, EitherAnswerCountsTenLaunchesRestoresTheControlsAndRemovesThe
     } cases[] = {
         {"accept", "RateAccept", "https://x.test/store", {"https://x.test/store"}},
         {"accept with no store page", "RateAccept", "", {}},
+        {"accept with the built-in store page", "RateAccept", startup::Settings{}.storePageUrl, {}},
         {"close", "RateClose", "https://x.test/store", {}},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,13 @@
 // The wardrobe, the shop entries and the items' rigging to the chicken's skeleton.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <string>
 
+#include "../support/data_files.h"
 #include "../support/flow_fixture.h"
 #include "game_scene/Game_Chicken_Clothes.h"
 #include "menu/Buy_ProductsForCoins.h"
@@ -336,6 +340,114 @@ TEST(ClothesCatalogTest, ABadLineIsToldInOneSentenceAndItsItemKeepsTheBuiltInDat
     }
     std::remove(path.c_str());
     EXPECT_EQ(clothes::LoadCatalog(path).problems.size(), 1u);  // a missing file
+}
+
+class ClothesFileTest : public ::testing::Test {
+protected:
+    ClothesFileTest() {
+        dir_ = ::testing::TempDir() + "coopdash-clothes-XXXXXX";
+        if (mkdtemp(dir_.data()) == nullptr) ADD_FAILURE() << "no scratch folder";
+    }
+    ~ClothesFileTest() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    // The catalog of `path` and what its load printed.
+    clothes::Catalog Load(const std::string& path, std::string* err) {
+        testing::internal::CaptureStderr();
+        clothes::Catalog c = clothes::LoadCatalog(path);
+        *err = testing::internal::GetCapturedStderr();
+        return c;
+    }
+    static void ExpectBuiltIn(const clothes::Catalog& c) {
+        const clothes::Catalog builtIn = clothes::DefaultCatalog();
+        for (size_t i = 0; i < builtIn.items.size(); ++i) {
+            EXPECT_EQ(c.items[i].price, builtIn.items[i].price) << i + 1;
+            EXPECT_EQ(c.items[i].productKey, builtIn.items[i].productKey) << i + 1;
+        }
+    }
+    std::string dir_;
+};
+
+// A clothes.txt that is no regular file, or too large, gives the built-in data and one line;
+// nothing waits on a pipe or reads an endless device.
+TEST_F(ClothesFileTest, AFileThatIsNoRegularFileOrOverTheCapGivesTheBuiltInData) {
+    for (testsupport::NotAFile k : testsupport::kNotFiles) {
+        SCOPED_TRACE(testsupport::NotAFileName(k));
+        const std::string path = dir_ + "/odd" + std::to_string(static_cast<int>(k)) + ".txt";
+        testsupport::MakeNotAFile(k, path);
+        ASSERT_FALSE(HasFatalFailure());
+        testsupport::FifoNet net(path);
+        std::string err;
+        const clothes::Catalog c = Load(path, &err);
+        ASSERT_EQ(c.problems.size(), 1u);
+        EXPECT_NE(c.problems[0].find("not a regular file"), std::string::npos) << c.problems[0];
+        EXPECT_EQ(err, c.problems[0] + "\n");
+        ExpectBuiltIn(c);
+    }
+    const std::string huge = dir_ + "/huge.txt";
+    testsupport::MakeSparseFile(huge, 64 << 20);
+    std::string err;
+    const clothes::Catalog c = Load(huge, &err);
+    ASSERT_EQ(c.problems.size(), 1u);
+    EXPECT_NE(c.problems[0].find("over 1 MiB"), std::string::npos) << c.problems[0];
+    ExpectBuiltIn(c);
+}
+
+TEST_F(ClothesFileTest, AByteOrderMarkIsNoPartOfTheFirstLine) {
+    std::string err;
+    const clothes::Catalog c = Load(Write("clothes.txt",
+                                          "\xEF\xBB\xBF"
+                                          "2 Glasses 120 Specs\n"),
+                                    &err);
+    EXPECT_TRUE(c.problems.empty()) << c.problems.front();
+    EXPECT_EQ(c.items[1].price, 120);
+    EXPECT_EQ(c.items[1].productKey, "Specs");
+}
+
+TEST_F(ClothesFileTest, ABadLineIsPrintedOnceHoweverOftenTheFileIsRead) {
+    const std::string path = Write("clothes.txt", "2 Glasses lots Glasses_Bought\n");
+    std::string first, second;
+    const clothes::Catalog a = Load(path, &first);
+    const clothes::Catalog b = Load(path, &second);
+    ASSERT_EQ(a.problems.size(), 1u);
+    EXPECT_EQ(b.problems, a.problems);
+    EXPECT_EQ(first, a.problems[0] + "\n");
+    EXPECT_EQ(second, "");
+}
+
+// What a line holds, or the file's name, is quoted with its control bytes shown and cut short.
+TEST_F(ClothesFileTest, AMessageQuotingTheFileIsOneBoundedLine) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string shows;
+    } cases[] = {
+        {"price.txt", "2 Glasses \x1b[2J K", "price \"\\x1b[2J\""},
+        {"number.txt", "\x1b]0;title\a Glasses 1 K", "number \"\\x1b]0;title\\x07\""},
+        {"name.txt",
+         "2 Gl\x7f"
+         "asses 1 K",
+         "\"Gl\\x7fasses\""},
+        {"long.txt", "2 Glasses 1 " + std::string(10000, 'k') + "-", "kkk...\""},
+        {"new\nline.txt", "2 Glasses lots K", "new\\nline.txt line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        std::string err;
+        const clothes::Catalog cat = Load(Write(c.name, c.line + "\n"), &err);
+        EXPECT_EQ(testsupport::NotOneBoundedLine(err, 300), "");
+        ASSERT_EQ(cat.problems.size(), 1u);
+        EXPECT_NE(cat.problems[0].find(c.shows), std::string::npos) << cat.problems[0];
+    }
+    std::string err;
+    Load(dir_ + "/no\x1bsuch\nfile.txt", &err);  // a missing file names its path
+    EXPECT_EQ(testsupport::NotOneBoundedLine(err, 300), "");
 }
 
 }  // namespace

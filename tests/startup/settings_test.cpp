@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/data_files.h"
 #include "platform/services.h"
 
 namespace {
@@ -36,8 +37,9 @@ TEST(SettingsTest, TheShippedFileIsCompleteAndClean) {
     std::vector<std::string> problems;
     startup::Settings s = startup::LoadSettings(startup::ShippedSettingsPath(), "", &problems);
     EXPECT_TRUE(problems.empty()) << problems.front();
-    for (const std::string* url : {&s.termsUrl, &s.privacyUrl, &s.storePageUrl})
+    for (const std::string* url : {&s.termsUrl, &s.privacyUrl})
         EXPECT_TRUE(rt::Services::IsWebAddress(*url)) << *url;
+    EXPECT_EQ(s.storePageUrl, "") << "no store listing yet: RATE opens nothing";
     EXPECT_FALSE(s.bannerAdId.empty());
     EXPECT_FALSE(s.interstitialAdId.empty());
     EXPECT_FALSE(s.rewardedAdId.empty());
@@ -128,6 +130,105 @@ TEST(SettingsTest, TheUserFileGoesOverTheShippedOneAndMayBeMissing) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("cannot read"), std::string::npos);
     EXPECT_EQ(s.termsUrl, startup::Settings{}.termsUrl);
+}
+
+// A settings file that is no regular file, or too large, is told in one line and its values
+// are the ones before it; nothing waits on a pipe ($COOPDASH_SETTINGS a FIFO) or reads an
+// endless device.
+TEST(SettingsFileTest, AFileThatIsNoRegularFileOrOverTheCapKeepsTheValuesBefore) {
+    startup::Settings before;
+    before.termsUrl = "https://before.test/t";
+    for (bool mustExist : {true, false}) {
+        SCOPED_TRACE(mustExist ? "the shipped file" : "the user file");
+        for (testsupport::NotAFile k : testsupport::kNotFiles) {
+            SCOPED_TRACE(testsupport::NotAFileName(k));
+            ScratchFile f("");
+            testsupport::MakeNotAFile(k, f.path());
+            ASSERT_FALSE(HasFatalFailure());
+            testsupport::FifoNet net(f.path());
+            std::vector<std::string> problems;
+            testing::internal::CaptureStderr();
+            const startup::Settings s =
+                startup::ReadSettingsFile(f.path(), before, mustExist, &problems);
+            const std::string err = testing::internal::GetCapturedStderr();
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_NE(problems[0].find("not a regular file"), std::string::npos) << problems[0];
+            EXPECT_NE(problems[0].find(f.path()), std::string::npos) << problems[0];
+            EXPECT_EQ(err, problems[0] + "\n");
+            EXPECT_EQ(s.termsUrl, before.termsUrl);
+        }
+        ScratchFile f("");
+        testsupport::MakeSparseFile(f.path(), 64 << 20);
+        std::vector<std::string> problems;
+        testing::internal::CaptureStderr();
+        const startup::Settings s =
+            startup::ReadSettingsFile(f.path(), before, mustExist, &problems);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find("over 1 MiB"), std::string::npos) << problems[0];
+        EXPECT_EQ(s.termsUrl, before.termsUrl);
+    }
+}
+
+TEST(SettingsFileTest, AByteOrderMarkIsAllowed) {
+    ScratchFile f("\xEF\xBB\xBF{\"terms_url\": \"https://x.test/t\"}");
+    std::vector<std::string> problems;
+    const startup::Settings s =
+        startup::ReadSettingsFile(f.path(), startup::Settings{}, true, &problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(s.termsUrl, "https://x.test/t");
+}
+
+TEST(SettingsFileTest, ABadKeyIsPrintedOnceHoweverOftenTheFileIsRead) {
+    ScratchFile f(R"({"colour": "red"})");
+    std::vector<std::string> problems;
+    testing::internal::CaptureStderr();
+    startup::ReadSettingsFile(f.path(), startup::Settings{}, true, &problems);
+    startup::ReadSettingsFile(f.path(), startup::Settings{}, true, &problems);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(problems.size(), 2u);  // each read still says what it found
+    EXPECT_EQ(problems[1], problems[0]);
+    EXPECT_EQ(err, problems[0] + "\n");
+}
+
+// A key, a value or the file's name is quoted with its control bytes shown and cut short.
+TEST(SettingsFileTest, AMessageQuotingTheFileIsOneBoundedLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shows;
+    } cases[] = {
+        {"a newline in a key", R"({"terms\nurl": "x"})", "\"terms\\nurl\""},
+        {"an escape sequence in a key", R"({"\u001b[2J\u001b]0;title\u0007": 1})",
+         "\"\\x1b[2J\\x1b]0;title\\x07\""},
+        {"a 10 KB key", "{\"" + std::string(10000, 'k') + "\": 1}", "kkk...\""},
+        {"the 8-bit escape in a key", R"({"\u009b31m": 1})", "\"\\xc2\\x9b31m\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFile f(c.text);
+        std::vector<std::string> problems;
+        testing::internal::CaptureStderr();
+        startup::ReadSettingsFile(f.path(), startup::Settings{}, true, &problems);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testsupport::NotOneBoundedLine(err, 300), "");
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find(c.shows), std::string::npos) << problems[0];
+    }
+    // $COOPDASH_SETTINGS is anything the environment says.
+    ScratchFile f("");
+    const std::filesystem::path odd = std::filesystem::path(f.path()).parent_path() /
+                                      "line\n\x1b[2J" / std::string(200, 'p') /
+                                      std::string(200, 'p') / "settings.json";
+    std::filesystem::create_directories(odd.parent_path());
+    std::ofstream(odd) << "[]";
+    std::vector<std::string> problems;
+    testing::internal::CaptureStderr();
+    startup::LoadSettings("", odd.string(), &problems);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testsupport::NotOneBoundedLine(err, 400), "");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("line\\n\\x1b[2J/ppp"), std::string::npos) << problems[0];
 }
 
 TEST(SettingsTest, TheUserFileIsFoundThroughTheEnvironment) {

@@ -6,16 +6,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
+#include "../support/data_files.h"
+#include "../support/runtime_support.h"
 #include "platform/physics.h"
 #include "platform/runtime.h"
 #include "run/PlayerMovement.h"
 #include "track/CoinSpawner.h"
 #include "track/Obs.h"
 #include "track/RoadSpawner.h"
-#include "../support/runtime_support.h"
 
 namespace {
 
@@ -303,6 +305,99 @@ TEST(BlockLibrary, AMissingFolderGivesAnEmptyLibraryAndOneMessage) {
     EXPECT_TRUE(lib.blocks.empty());
     ASSERT_EQ(lib.errors.size(), 1u);
     EXPECT_NE(lib.errors[0].find("no/such/folder/anywhere"), std::string::npos);
+}
+
+// A block that is no regular file, or too large to be one, is left out in one line; the rest
+// of the folder loads, and nothing waits on a pipe or reads an endless device.
+TEST(BlockLibrary, AFileThatIsNoRegularFileOrOverTheCapIsLeftOutInOneLine) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* says;
+    } cases[] = {
+        {"b_pipe.txt",
+         [](const std::string& p) { testsupport::MakeNotAFile(testsupport::NotAFile::Fifo, p); },
+         "not a regular file"},
+        {"b_folder.txt",
+         [](const std::string& p) { testsupport::MakeNotAFile(testsupport::NotAFile::Folder, p); },
+         "not a regular file"},
+        {"b_zero.txt",
+         [](const std::string& p) {
+             testsupport::MakeNotAFile(testsupport::NotAFile::EndlessDevice, p);
+         },
+         "not a regular file"},
+        {"b_huge.txt", [](const std::string& p) { testsupport::MakeSparseFile(p, 64 << 20); },
+         "over 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.Write("a_good.txt", "kind road\n");
+        const std::string path = dir.str() + "/" + c.name;
+        c.make(path);
+        ASSERT_FALSE(HasFatalFailure());
+        testsupport::FifoNet net(path);
+        testing::internal::CaptureStderr();
+        const track::BlockLibrary lib = track::LoadBlockLibrary(dir.str());
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(lib.blocks.size(), 1u);
+        ASSERT_EQ(lib.errors.size(), 1u);
+        EXPECT_NE(lib.errors[0].find(c.name), std::string::npos) << lib.errors[0];
+        EXPECT_NE(lib.errors[0].find(c.says), std::string::npos) << lib.errors[0];
+        EXPECT_EQ(err, lib.errors[0] + "\n");
+    }
+}
+
+TEST(BlockLibrary, AByteOrderMarkIsNoPartOfTheFirstLine) {
+    TempDir dir;
+    dir.Write("road.txt", "\xEF\xBB\xBFkind road\nvariant 2\n");
+    dir.Write("lane.txt",
+              "\xEF\xBB\xBF"
+              "0 . L .\nkind obstacle\n");
+    const track::BlockLibrary lib = track::LoadBlockLibrary(dir.str());
+    EXPECT_TRUE(lib.errors.empty()) << lib.errors.front();
+    ASSERT_EQ(lib.blocks.size(), 2u);
+    EXPECT_EQ(lib.Find("road")->variant, 2);
+    EXPECT_EQ(lib.Find("lane")->pieces.size(), 1u);
+}
+
+// Every game scene reads the folder again: the bad file is in each library, on stderr once.
+TEST(BlockLibrary, ABadFileIsPrintedOnceHoweverOftenTheFolderIsRead) {
+    TempDir dir;
+    dir.Write("a_good.txt", "kind road\n");
+    dir.Write("c_bad.txt", "kind obstacle\n0 . Q .\n");
+    testing::internal::CaptureStderr();
+    const track::BlockLibrary first = track::LoadBlockLibrary(dir.str());
+    const track::BlockLibrary second = track::LoadBlockLibrary(dir.str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(first.errors.size(), 1u);
+    EXPECT_EQ(second.errors, first.errors);
+    EXPECT_EQ(err, first.errors[0] + "\n");
+}
+
+// What a file holds, or its name, is quoted with its control bytes shown and cut short.
+TEST(BlockLibrary, AMessageQuotingTheFileIsOneBoundedLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shows;
+    } cases[] = {
+        {"cell.txt", "kind obstacle\n0 . \x1b[2J .\n", "'\\x1b[2J'"},
+        {"key.txt", "\x1b]0;title\a 1 2\n", "'\\x1b]0;title\\x07' takes one value"},
+        {"long.txt", "kind obstacle\n0 . Q" + std::string(10000, 'q') + " .\n", "qqq...'"},
+        {"new\nline.txt", "kind nonsense\n", "new\\nline.txt line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        TempDir dir;
+        dir.Write(c.name, c.text);
+        testing::internal::CaptureStderr();
+        const track::BlockLibrary lib = track::LoadBlockLibrary(dir.str());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testsupport::NotOneBoundedLine(err, 200), "");
+        ASSERT_EQ(lib.errors.size(), 1u);
+        EXPECT_NE(lib.errors[0].find(c.shows), std::string::npos) << lib.errors[0];
+    }
 }
 
 // ---- built objects ----

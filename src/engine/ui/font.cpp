@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 
+#include "common/text_file.h"
 #include "engine/ui/font_check.h"
 #include "platform/assets.h"
 #include "platform/ui.h"
@@ -366,22 +366,16 @@ struct FontLibrary {
     }
 
     // Fonts larger than this are no font the game ships or looks for.
-    static constexpr uintmax_t kMaxFontBytes = 64u << 20;
+    static constexpr size_t kMaxFontBytes = size_t{64} << 20;
 
     static std::unique_ptr<Font> Load(const std::string& path, std::string* problem) {
-        std::error_code ec;
-        const uintmax_t size = std::filesystem::file_size(path, ec);
-        if (ec || size > kMaxFontBytes) {
-            *problem = ec ? ec.message() : "too large";
+        text_file::FileText file = text_file::ReadRegularFile(path, kMaxFontBytes);
+        if (!file.ok) {
+            *problem = file.problem;
             return nullptr;
         }
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            *problem = "unreadable";
-            return nullptr;
-        }
-        std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
+        std::vector<unsigned char> data(file.text.begin(), file.text.end());
+        file.text = std::string();
         // The rasterizer trusts every offset in the file: check them all first.
         if (!detail::CheckFont(data, problem)) return nullptr;
         *problem = "not a font the rasterizer reads";
@@ -433,7 +427,7 @@ struct FontLibrary {
                     if (faces[bold]) break;
                     // One line for each bad file; the next one found is tried.
                     std::fprintf(stderr, "ui: font file %s is damaged (%s); skipped\n",
-                                 path.c_str(), why.c_str());
+                                 text_file::QuotePath(path).c_str(), why.c_str());
                     problem[bold] = "no usable " + std::string(file) + " in the font folders";
                 }
                 if (faces[bold]) break;
