@@ -12,7 +12,9 @@ class Buy_ProductsForCoins : public rt::Component {
 public:
     // Shows the buy control and price, or the select control once the item is owned.
     void OnActivate() override;
-    // Takes the price from the balance when it is enough; otherwise does nothing.
+    // Takes the price from the balance and saves the item as bought, in one transaction, when
+    // the balance pays and the item is not owned yet. An item another game bought meanwhile
+    // shows as owned; otherwise a refusal does nothing.
     void BuyingClothesWithCoins();
 
     std::string keyProduct;  // saved as 1 once bought

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
+#include "common/event_log.h"
 #include "common/format.h"
 #include "menu/MM_Manager.h"
 #include "platform/runtime.h"
@@ -13,6 +16,7 @@
 namespace {
 constexpr float kRaysDegreesPerSecond = 70.0f;
 constexpr float kPrizeRise = 130.0f;
+constexpr int32_t kPrize = 200;
 
 // Squashes the object to `squash` and back, each way in 0.15 s.
 void Squash(rt::GameObject& obj, Vector3 squash) {
@@ -119,10 +123,49 @@ void Chest::SunShine() {
 }
 
 void Chest::ChestClick() {
-    lastChestOpen = runtime().services.LocalTicks();
-    runtime().store().SetString("LastChestOpen", std::to_string(lastChestOpen));
+    struct Seen {
+        std::optional<uint64_t> now;   // the tap's moment, read once the store is held
+        std::optional<uint64_t> last;  // the saved moment, when it is a number
+        int32_t coins = 0;             // the balance with the prize
+    };
+    auto seen = std::make_shared<Seen>();
+    const rt::Services* services = &runtime().services;
+    const float wait = msToWait;
+    // Checked again at the tap, with the prize and the moment saved together: another game
+    // on the same store may have opened the chest since this menu read the moment. The clock
+    // is read once the store is held: read before, an opening by another game while this one
+    // waited would look saved in the future, which counts as no wait. A write-back keeps the
+    // tap's moment.
+    const bool paid = runtime().store().Transact([seen, services, wait](rt::Store::Tx& tx) {
+        if (!seen->now) seen->now = services->LocalTicks();
+        const uint64_t now = *seen->now;
+        seen->last.reset();
+        if (tx.HasKey("LastChestOpen")) seen->last = ParseTicks(tx.GetString("LastChestOpen"));
+        if (seen->last && LeftSeconds(now, *seen->last, wait) >= 0.0f) return false;
+        // A missing balance counts as 0; a full one stays at the largest int.
+        const int64_t coins = int64_t{tx.GetInt("numberOfCoins")} + kPrize;
+        seen->coins = static_cast<int32_t>(std::min<int64_t>(coins, INT32_MAX));
+        tx.SetInt("numberOfCoins", seen->coins);
+        tx.SetString("LastChestOpen", std::to_string(now));
+        return true;
+    });
+    const uint64_t now = seen->now ? *seen->now : runtime().services.LocalTicks();
     chestButton->setInteractable(false);
-    mm_manager->PlayersPrize();
+    if (!paid) {
+        // Opened elsewhere first: its wait shows instead.
+        lastChestOpen = seen->last.value_or(now);
+        events::Emitf("chest not paid: opened at %llu",
+                      static_cast<unsigned long long>(lastChestOpen));
+        return;
+    }
+    lastChestOpen = now;
+    if (seen->last) {
+        events::Emitf("chest prize %d, last opened at %llu", kPrize,
+                      static_cast<unsigned long long>(*seen->last));
+    } else {
+        events::Emitf("chest prize %d, never opened before", kPrize);
+    }
+    mm_manager->ShowCoins(seen->coins);
     StartSequence("OpenChest", OpenChest());
 }
 

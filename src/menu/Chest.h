@@ -23,7 +23,9 @@ public:
     void OnActivate() override;
     void Update() override;
 
-    // The tap: saves the moment, pays the prize and plays the opening.
+    // The tap: reads the saved moment again and, with the wait over, pays the prize and saves
+    // the moment in one transaction and plays the opening. Opened by another game first, it
+    // shows that opening's wait.
     void ChestClick();
 
     rt::Button* chestButton = nullptr;  // on the own object; its image is child "ChestImage"

@@ -72,7 +72,11 @@ void MM_Manager::StartGame() {
 void MM_Manager::PlayersPrize() {
     // A missing balance counts as 0: the prize alone is stored. One transaction, so a game
     // saving its coins at the same moment loses none.
-    numberOfCoinsText->setText(fmt_label::Plain(runtime().store().AddInt("numberOfCoins", 200)));
+    ShowCoins(runtime().store().AddInt("numberOfCoins", 200));
+}
+
+void MM_Manager::ShowCoins(int32_t balance) {
+    numberOfCoinsText->setText(fmt_label::Plain(balance));
 }
 
 void MM_Manager::ClearAllKeys() {

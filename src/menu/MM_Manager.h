@@ -20,6 +20,8 @@ public:
     void OpenOrCloseShop();
     // Adds the chest's 200 coins to the balance and shows it.
     void PlayersPrize();
+    // Shows a balance on the coin counter.
+    void ShowCoins(int32_t balance);
     // Shows or hides the four main controls (each call flips them).
     void Turn_ON_or_OFF_Buttons();
     // Deletes every saved key; asks nothing (the scene puts a confirmation in front of it).

@@ -10,6 +10,8 @@ namespace rt {
 
 class Store {
 public:
+    struct Impl;
+
     // Opens (or creates) the store at `path`; an empty path gives an in-memory store.
     // Only a file SQLite finds corrupt is moved aside (a fresh store takes its place). A path
     // that is not a regular file, or another program's database, is left alone and the
@@ -48,6 +50,31 @@ public:
     // at the int range instead of wrapping; returns the new value.
     int32_t AddInt(const std::string& key, int32_t delta);
 
+    // The reads and writes of one Transact, typed as the store's own; reads see its writes.
+    class Tx {
+    public:
+        bool HasKey(const std::string& key);
+        int32_t GetInt(const std::string& key) { return GetInt(key, 0); }
+        int32_t GetInt(const std::string& key, int32_t defaultValue);
+        std::string GetString(const std::string& key);
+        void SetInt(const std::string& key, int32_t value);
+        void SetString(const std::string& key, const std::string& value);
+
+    private:
+        friend struct Impl;
+        explicit Tx(Impl& impl) : impl_(impl) {}
+        Impl& impl_;
+        int error_ = 0;  // the database's first failure: what follows is skipped
+    };
+    // Runs `fn` in one transaction no other process can come between; `fn` touches the store
+    // through `tx` only. Its writes are kept, all together, only when it returns true: false,
+    // an exception (passed on) or a kill keep none. True when they were kept. As with Update,
+    // a session in memory runs `fn` again on the file's values when it writes back, and drops
+    // what it wrote if `fn` says no there: `fn` captures values, not references (results go
+    // out through a captured shared_ptr).
+    using TxFn = std::function<bool(Tx& tx)>;
+    bool Transact(const TxFn& fn);
+
     // While the session plays in memory because its file failed: tries to apply what it wrote
     // since to the file, and goes back to the file when that works. True when nothing is left
     // to write back. Every write and the close try it too.
@@ -56,8 +83,6 @@ public:
     // Where the data lives ("" when in memory, also while a write-back is pending).
     const std::string& path() const;
     bool inMemory() const;
-
-    struct Impl;
 
 private:
     explicit Store(std::unique_ptr<Impl> impl);

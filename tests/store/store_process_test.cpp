@@ -89,6 +89,31 @@ int Game() {
     return store->inMemory() ? 7 : 0;
 }
 
+constexpr int32_t kPurse = 1'000'000;
+constexpr int32_t kPrice = 50;
+
+// Buys one item after another, each the price off the balance and the item counted in one
+// transaction, acknowledging each returned purchase on stdout, until killed.
+int Buyer() {
+    auto store = Store::Open(Arg("COOPDASH_STORE_TEST_PATH"));
+    if (store->inMemory()) return 3;
+    for (;;) {
+        const bool bought = store->Transact([](Store::Tx& tx) {
+            if (!tx.HasKey("numberOfCoins")) tx.SetInt("numberOfCoins", kPurse);
+            const int32_t coins = tx.GetInt("numberOfCoins");
+            const int32_t items = tx.GetInt("items");
+            if (coins < kPrice) return false;
+            tx.SetInt("numberOfCoins", coins - kPrice);
+            tx.SetInt("items", items + 1);
+            tx.SetString("last", std::to_string(items + 1));
+            return true;
+        });
+        if (!bought) return 5;
+        const int32_t items = store->GetInt("items");
+        if (write(STDOUT_FILENO, &items, sizeof items) != sizeof items) return 0;
+    }
+}
+
 // Opens the store (as an unprivileged user when started as root) and reports what it found.
 int Opener() {
     const std::string path = Arg("COOPDASH_STORE_TEST_PATH");
@@ -110,6 +135,7 @@ int Opener() {
 [[maybe_unused]] const bool kChildRan = [] {
     const std::string role = Arg("COOPDASH_STORE_TEST_ROLE");
     if (role == "writer") _exit(Writer());
+    if (role == "buyer") _exit(Buyer());
     if (role == "game") _exit(Game());
     if (role == "opener") _exit(Opener());
     return false;
@@ -251,6 +277,53 @@ TEST(StoreProcesses, AKilledWriterLosesNoWriteThatReturned) {
         EXPECT_EQ(entry.path().string().find(".corrupt-"), std::string::npos)
             << "nothing was ever found damaged: " << entry.path();
     }
+}
+
+// Killed at random moments of buying: every item in the store was paid for, and every
+// purchase that returned is there.
+TEST(StoreProcesses, AKilledBuyerPaysForEveryItemItHasAndNoMore) {
+    ScratchDir dir;
+    const std::string path = dir / "progress.db";
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    int32_t acked = 0;
+    int buying = 0;
+    const int rounds = EnvCount("COOPDASH_STORE_KILLS", 200) / 2;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Child child = Spawn({{"ROLE", "buyer"}, {"PATH", path}});
+        ASSERT_GT(child.pid, 0);
+        // Wait for a first purchase, then kill a random moment later (mid-purchase).
+        char bytes[4096];
+        std::string got;
+        pollfd p{child.out, POLLIN, 0};
+        if (poll(&p, 1, 2000) > 0) {
+            ssize_t n = read(child.out, bytes, sizeof bytes);
+            if (n > 0) got.append(bytes, n);
+        }
+        usleep(rng() % 3000);
+        kill(child.pid, SIGKILL);
+        EXPECT_EQ(Wait(child.pid), 128 + SIGKILL) << "the buyer ran until killed";
+        got += ReadAll(child.out);
+        for (size_t i = 0; i + sizeof(int32_t) <= got.size(); i += sizeof(int32_t)) {
+            int32_t v;
+            std::memcpy(&v, got.data() + i, sizeof v);
+            acked = std::max(acked, v);
+        }
+        buying += !got.empty();
+
+        const int32_t coins =
+            std::stoi(QueryText(path, "SELECT value FROM kv WHERE key = 'numberOfCoins'"));
+        const int32_t items =
+            std::stoi(QueryText(path, "SELECT value FROM kv WHERE key = 'items'"));
+        EXPECT_EQ(coins + kPrice * items, kPurse) << "every item paid for, once";
+        EXPECT_GE(items, acked) << "no purchase that returned is lost";
+        EXPECT_EQ(QueryText(path, "SELECT value FROM kv WHERE key = 'last'"),
+                  std::to_string(items));
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GE(buying, rounds / 2) << "most buyers were killed while buying";
 }
 
 TEST(StoreProcesses, FourGamesAtOnceLoseNoCoin) {

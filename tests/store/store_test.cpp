@@ -13,9 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -608,6 +610,174 @@ TEST_F(StoreFile, AddIntSaturatesAndUpdateSeesMissingKeys) {
     EXPECT_EQ(update("absent", [](auto) { return std::nullopt; }),
               Change(std::nullopt, std::nullopt));
     EXPECT_FALSE(store->HasKey("absent"));
+}
+
+// A purchase as the shop makes it: the price off the balance and the item saved, or neither.
+Store::TxFn Buy(const std::string& item, int32_t price) {
+    return [item, price](Store::Tx& tx) {
+        const int32_t coins = tx.GetInt("numberOfCoins");
+        if (tx.GetInt(item) == 1 || coins < price) return false;
+        tx.SetInt("numberOfCoins", coins - price);
+        tx.SetInt(item, 1);
+        return true;
+    };
+}
+
+TEST_P(StoreKinds, ATransactionKeepsAllItsWritesOrNone) {
+    enum Verdict { kKeep, kSayNo, kThrow };
+    struct Case {
+        const char* name;
+        Verdict verdict;
+    } cases[] = {{"kept", kKeep}, {"said no", kSayNo}, {"threw", kThrow}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = Make();
+        store->DeleteAll();
+        store->SetInt("numberOfCoins", 500);
+        store->SetString("LastChestOpen", "7");
+        bool sawOwnWrites = false;
+        auto run = [&] {
+            return store->Transact([&](Store::Tx& tx) {
+                tx.SetInt("numberOfCoins", tx.GetInt("numberOfCoins") - 120);
+                tx.SetString("LastChestOpen", "8");
+                tx.SetInt("Glasses_Bought", 1);
+                sawOwnWrites = tx.GetInt("numberOfCoins") == 380 &&
+                               tx.GetString("LastChestOpen") == "8" && tx.HasKey("Glasses_Bought");
+                if (c.verdict == kThrow) throw std::runtime_error("gone");
+                return c.verdict == kKeep;
+            });
+        };
+        if (c.verdict == kThrow) {
+            EXPECT_THROW(run(), std::runtime_error) << "the exception is passed on";
+        } else {
+            EXPECT_EQ(run(), c.verdict == kKeep);
+        }
+        EXPECT_TRUE(sawOwnWrites);
+        const bool kept = c.verdict == kKeep;
+        EXPECT_EQ(store->GetInt("numberOfCoins"), kept ? 380 : 500);
+        EXPECT_EQ(store->GetString("LastChestOpen"), kept ? "8" : "7");
+        EXPECT_EQ(store->HasKey("Glasses_Bought"), kept);
+        // Nothing is left open: the next write commits at once.
+        EXPECT_EQ(store->AddInt("numberOfCoins", 1), kept ? 381 : 501);
+        if (!GetParam()) {
+            EXPECT_EQ(QueryText(path_, "SELECT value FROM kv WHERE key = 'numberOfCoins'"),
+                      kept ? "381" : "501");
+        }
+    }
+}
+
+TEST_P(StoreKinds, ATransactionReadsEachTypeAsTheStoreDoes) {
+    auto store = Make();
+    store->SetString("text", "12");
+    store->SetInt("int", 12);
+    store->Transact([](Store::Tx& tx) {
+        EXPECT_TRUE(tx.HasKey("text"));
+        EXPECT_EQ(tx.GetInt("text", -1), -1) << "a text is no int";
+        EXPECT_EQ(tx.GetString("int"), "") << "an int is no text";
+        EXPECT_EQ(tx.GetInt("int"), 12);
+        EXPECT_FALSE(tx.HasKey("absent"));
+        EXPECT_EQ(tx.GetInt("absent"), 0);
+        return false;
+    });
+}
+
+// Two games on one file: what one saves while the other's transaction runs lands after it,
+// whichever of the two waits.
+TEST_F(StoreFile, AnotherGamesWriteWaitsForATransaction) {
+    auto store = OpenQuietly();
+    auto other = OpenQuietly();
+    store->SetInt("numberOfCoins", 500);
+    std::future<int32_t> saved;
+    EXPECT_TRUE(store->Transact([&](Store::Tx& tx) {
+        const int32_t coins = tx.GetInt("numberOfCoins");
+        saved = std::async(std::launch::async, [&] { return other->AddInt("numberOfCoins", 30); });
+        EXPECT_EQ(saved.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+            << "the other game's save did not come between";
+        tx.SetInt("numberOfCoins", coins - 100);
+        tx.SetInt("Glasses_Bought", 1);
+        return true;
+    }));
+    EXPECT_EQ(saved.get(), 430);
+    EXPECT_FALSE(other->inMemory());
+
+    // Now another writer holds the file as the transaction begins: the transaction waits and
+    // reads what that writer committed.
+    std::promise<void> locked;
+    std::thread writer([&] {
+        other->Transact([&](Store::Tx& tx) {
+            tx.SetInt("numberOfCoins", tx.GetInt("numberOfCoins") + 70);
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return true;
+        });
+    });
+    locked.get_future().wait();
+    EXPECT_TRUE(store->Transact(Buy("Headphones_Bought", 250)));
+    writer.join();
+    EXPECT_FALSE(store->inMemory());
+    EXPECT_EQ(QueryText(path_, "SELECT value FROM kv WHERE key = 'numberOfCoins'"), "250");
+    EXPECT_EQ(QueryText(path_, "SELECT value FROM kv WHERE key = 'Headphones_Bought'"), "1");
+}
+
+// A purchase made in memory while the file was out of reach is made again on the file's
+// values when the session writes back: another game may have spent the coins meanwhile.
+TEST_F(StoreFile, APurchaseInMemoryIsMadeAgainOnTheFilesValuesWhenWrittenBack) {
+    struct Case {
+        const char* name;
+        int32_t otherSpends;  // what another game takes from the balance meanwhile
+        bool kept;
+        int32_t coins;
+    } cases[] = {{"still paid for", 300, true, 100}, {"no longer paid for", 450, false, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto before = OpenQuietly();
+            before->DeleteAll();
+            before->SetInt("numberOfCoins", 500);
+        }
+        const std::string bytes = ReadBytes(path_);
+        std::unique_ptr<Store> store;
+        std::string said;
+        WithFullDisk(static_cast<off_t>(bytes.size()), [&] { store = OpenNoting(path_, &said); });
+        ASSERT_TRUE(store->inMemory()) << said;
+        OpenQuietly()->AddInt("numberOfCoins", -c.otherSpends);
+        // Space is back: the write-back comes with the purchase, which is what it did there.
+        EXPECT_EQ(store->Transact(Buy("Glasses_Bought", 100)), c.kept);
+        EXPECT_FALSE(store->inMemory());
+        EXPECT_EQ(store->GetInt("numberOfCoins"), c.coins);
+        EXPECT_EQ(store->HasKey("Glasses_Bought"), c.kept);
+    }
+}
+
+// A file another writer keeps locked beyond the wait: the purchase is made in memory, the
+// session says so once, and the purchase goes to the file when it is free.
+TEST_F(StoreFile, AFileLockedBeyondTheWaitKeepsThePurchaseInMemoryUntilItIsFree) {
+    auto store = OpenQuietly();
+    store->SetInt("numberOfCoins", 500);
+    auto other = OpenQuietly();
+    std::promise<void> locked, release;
+    std::thread writer([&] {
+        other->Transact([&](Store::Tx& tx) {
+            tx.SetInt("numberOfCoins", tx.GetInt("numberOfCoins") + 30);
+            locked.set_value();
+            release.get_future().wait();
+            return true;
+        });
+    });
+    locked.get_future().wait();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(store->Transact(Buy("Glasses_Bought", 100)));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    release.set_value();
+    writer.join();
+    EXPECT_TRUE(OneLine(said)) << said;
+    EXPECT_NE(said.find("written back"), std::string::npos) << said;
+    EXPECT_TRUE(store->inMemory());
+    EXPECT_EQ(store->GetInt("numberOfCoins"), 400) << "what could be read, and the purchase";
+    EXPECT_TRUE(store->WriteBack());
+    EXPECT_FALSE(store->inMemory());
+    EXPECT_EQ(store->GetInt("numberOfCoins"), 430) << "the other writer's coins too";
+    EXPECT_EQ(store->GetInt("Glasses_Bought"), 1);
 }
 
 }  // namespace

@@ -151,11 +151,18 @@ std::optional<int32_t> AsCurrentInt(const Value& v) {
 
 // One write, kept while the session plays in memory, to be applied to the file later.
 struct Op {
-    enum Kind { kSetInt, kSetText, kUpdate, kClear } kind;
+    enum Kind { kSetInt, kSetText, kUpdate, kClear, kTransact } kind;
     std::string key;
     int32_t number = 0;
     std::string text;
     Store::IntUpdate fn;
+    Store::TxFn tx;
+};
+
+// What a write did: an update's change, and whether a transaction's writes were kept.
+struct Done {
+    Store::IntChange change;
+    bool kept = false;
 };
 
 }  // namespace
@@ -289,8 +296,9 @@ struct Store::Impl {
         return rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
 
-    // Applies one write inside whatever transaction is open; `change` gets an update's.
-    int ApplyInside(const Op& op, Store::IntChange* change) {
+    // Applies one write inside whatever transaction is open; `done` gets what it did. A
+    // transaction runs under a savepoint, so that saying no undoes only its own writes.
+    int ApplyInside(const Op& op, Done* done) {
         switch (op.kind) {
             case Op::kSetInt:
                 return Write(op.key, op.number);
@@ -303,20 +311,50 @@ struct Store::Impl {
                 if (int rc = Lookup(op.key, &v); rc != SQLITE_OK) return rc;
                 std::optional<int32_t> current = AsCurrentInt(v);
                 std::optional<int32_t> next = op.fn(current);
-                if (change) *change = {current, next ? next : current};
+                if (done) done->change = {current, next ? next : current};
                 return next ? Write(op.key, *next) : SQLITE_OK;
+            }
+            case Op::kTransact: {
+                if (int rc = Exec("SAVEPOINT tx"); rc != SQLITE_OK) return rc;
+                Store::Tx tx(*this);
+                bool keep = false;
+                try {
+                    keep = op.tx(tx);
+                } catch (...) {
+                    Undo();
+                    throw;
+                }
+                if (tx.error_ != SQLITE_OK) {
+                    Undo();
+                    return tx.error_;
+                }
+                if (!keep) return Undo();
+                if (done) done->kept = true;
+                return Exec("RELEASE tx");
             }
         }
         return SQLITE_MISUSE;
     }
 
+    // Drops what the transaction of the savepoint wrote.
+    int Undo() {
+        int rc = Exec("ROLLBACK TO tx");
+        int released = Exec("RELEASE tx");
+        return rc != SQLITE_OK ? rc : released;
+    }
+
     // One write as one committed transaction; a read-modify-write holds the write lock
     // from its read on (IMMEDIATE), so no other process writes in between.
-    int Apply(const Op& op, Store::IntChange* change) {
-        if (op.kind != Op::kUpdate) return ApplyInside(op, change);
+    int Apply(const Op& op, Done* done) {
+        if (op.kind != Op::kUpdate && op.kind != Op::kTransact) return ApplyInside(op, done);
         if (!db) return SQLITE_MISUSE;
         int rc = Exec("BEGIN IMMEDIATE");
-        if (rc == SQLITE_OK) rc = ApplyInside(op, change);
+        try {
+            if (rc == SQLITE_OK) rc = ApplyInside(op, done);
+        } catch (...) {
+            if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
+            throw;
+        }
         if (rc == SQLITE_OK) rc = Exec("COMMIT");
         if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) Exec("ROLLBACK");
         return rc;
@@ -386,8 +424,8 @@ struct Store::Impl {
     }
 
     // Runs a write; in memory it is kept for the write-back, which it then tries.
-    Store::IntChange Perform(Op op) {
-        Store::IntChange now;
+    Done Perform(Op op) {
+        Done now;
         int rc = Apply(op, &now);
         const bool onFile = !path.empty();
         if (rc != SQLITE_OK && onFile) {
@@ -397,16 +435,21 @@ struct Store::Impl {
         }
         if (rc != SQLITE_OK) {
             MemoryFailed(rc);
+            now.kept = false;
             return now;
         }
-        if (path.empty() && !home.empty()) {
+        if (path.empty() && !home.empty() && (op.kind != Op::kTransact || now.kept)) {
             pending.push_back(std::move(op));
-            if (!onFile) WriteBack();  // the file that failed just now is tried at the next write
+            // The file that failed just now is tried at the next write. Back on the file, a
+            // transaction is what it did there.
+            if (!onFile) WriteBack(&now.kept);
         }
         return now;
     }
 
-    bool WriteBack();
+    // `lastKept`, when the write-back is done, gets whether the last transaction replayed
+    // kept its writes.
+    bool WriteBack(bool* lastKept = nullptr);
 };
 
 namespace {
@@ -611,7 +654,7 @@ std::unique_ptr<Store::Impl> MemoryImpl() {
 }
 
 }  // namespace
-bool Store::Impl::WriteBack() {
+bool Store::Impl::WriteBack(bool* lastKept) {
     if (!path.empty() || home.empty()) return true;
     if (pending.empty()) return true;
     if (MakeDirs(ParentDir(home)) != 0) return false;
@@ -626,11 +669,17 @@ bool Store::Impl::WriteBack() {
         }
         return false;
     }
-    // Everything in one transaction: updates apply to the file's values of now, so what
-    // another game saved meanwhile is added to, not overwritten.
+    // Everything in one transaction: updates and transactions apply to the file's values of
+    // now, so what another game saved meanwhile is added to, not overwritten.
     int rc = file.Exec("BEGIN IMMEDIATE");
-    for (size_t i = 0; rc == SQLITE_OK && i < pending.size(); ++i)
-        rc = file.ApplyInside(pending[i], nullptr);
+    Done last;
+    for (size_t i = 0; rc == SQLITE_OK && i < pending.size(); ++i) {
+        last = {};
+        try {
+            rc = file.ApplyInside(pending[i], &last);
+        } catch (...) {  // undone by its savepoint: as if it had said no
+        }
+    }
     if (rc == SQLITE_OK) rc = file.Exec("COMMIT");
     if (rc != SQLITE_OK) {
         if (!sqlite3_get_autocommit(file.db)) file.Exec("ROLLBACK");
@@ -639,6 +688,7 @@ bool Store::Impl::WriteBack() {
     Adopt(file);
     home.clear();
     pending.clear();
+    if (lastKept) *lastKept = last.kept;
     return true;
 }
 
@@ -748,19 +798,19 @@ std::string Store::GetString(const std::string& key) const {
 }
 
 void Store::SetInt(const std::string& key, int32_t value) {
-    impl_->Perform(Op{Op::kSetInt, key, value, {}, {}});
+    impl_->Perform(Op{Op::kSetInt, key, value, {}, {}, {}});
 }
 
 void Store::SetString(const std::string& key, const std::string& value) {
-    impl_->Perform(Op{Op::kSetText, key, 0, value, {}});
+    impl_->Perform(Op{Op::kSetText, key, 0, value, {}, {}});
 }
 
 void Store::DeleteAll() {
-    impl_->Perform(Op{Op::kClear, {}, 0, {}, {}});
+    impl_->Perform(Op{Op::kClear, {}, 0, {}, {}, {}});
 }
 
 Store::IntChange Store::Update(const std::string& key, const IntUpdate& fn) {
-    return impl_->Perform(Op{Op::kUpdate, key, 0, {}, fn});
+    return impl_->Perform(Op{Op::kUpdate, key, 0, {}, fn, {}}).change;
 }
 
 int32_t Store::AddInt(const std::string& key, int32_t delta) {
@@ -770,6 +820,38 @@ int32_t Store::AddInt(const std::string& key, int32_t delta) {
             static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
     });
     return now.after.value_or(0);
+}
+
+bool Store::Transact(const TxFn& fn) {
+    return impl_->Perform(Op{Op::kTransact, {}, 0, {}, {}, fn}).kept;
+}
+
+bool Store::Tx::HasKey(const std::string& key) {
+    Value v;
+    if (error_ == SQLITE_OK) error_ = impl_.Lookup(key, &v);
+    return !std::holds_alternative<std::monostate>(v);
+}
+
+int32_t Store::Tx::GetInt(const std::string& key, int32_t defaultValue) {
+    Value v;
+    if (error_ == SQLITE_OK) error_ = impl_.Lookup(key, &v);
+    auto* i = std::get_if<int32_t>(&v);
+    return i ? *i : defaultValue;
+}
+
+std::string Store::Tx::GetString(const std::string& key) {
+    Value v;
+    if (error_ == SQLITE_OK) error_ = impl_.Lookup(key, &v);
+    auto* s = std::get_if<std::string>(&v);
+    return s ? *s : std::string();
+}
+
+void Store::Tx::SetInt(const std::string& key, int32_t value) {
+    if (error_ == SQLITE_OK) error_ = impl_.Write(key, value);
+}
+
+void Store::Tx::SetString(const std::string& key, const std::string& value) {
+    if (error_ == SQLITE_OK) error_ = impl_.Write(key, value);
 }
 
 bool Store::WriteBack() {
