@@ -1,5 +1,6 @@
 #include "ads/AdMobScript_GameScene.h"
 
+#include "common/event_log.h"
 #include "game_scene/MenuManager.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -62,16 +63,27 @@ void AdMobScript_GameScene::HandleOnAdClosed() {
 }
 
 void AdMobScript_GameScene::ShowRewardedAd() {
-    if (!IsRewardedLoaded()) return;
+    // A leave waiting on the interstitial would cut the video short.
+    if (!IsRewardedLoaded() || menuManager->LeavePending()) return;
     runtime().store().SetInt("NumberForADS", 0);
     rewardedAd->Show();
+    rewardShown = rewardShown || !rewardedAd->IsLoaded();
+}
+
+bool AdMobScript_GameScene::RewardPending() const {
+    if (!rewardShown || rewardEarned) return false;
+    return !rewardClosed || runtime().time.realtime() - rewardClosedAt + 1e-9 < kEarnedGrace;
 }
 
 void AdMobScript_GameScene::HandleUserEarnedReward(const rt::Reward& reward) {
     (void)reward;  // every reward doubles the run's coins
+    if (events::Enabled()) events::Emit("ad reward earned");
+    rewardEarned = true;
     menuManager->RewardedX2Coins();
 }
 
 void AdMobScript_GameScene::HandleRewardedAdClosed() {
+    rewardClosed = true;
+    rewardClosedAt = runtime().time.realtime();
     menuManager->RewardedButton->setInteractable(false);
 }

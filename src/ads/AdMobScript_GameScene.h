@@ -19,6 +19,12 @@ public:
     void ShowRewardedAd();
     // Whether this run's rewarded advertisement is ready to show.
     bool IsRewardedLoaded() const { return rewardedAd && rewardedAd->IsLoaded(); }
+    // The rewarded ad was shown and its reward may still come: neither earned, nor closed
+    // longer than kEarnedGrace ago.
+    bool RewardPending() const;
+
+    // Real seconds after the closed event that a reward may still follow it.
+    static constexpr double kEarnedGrace = 1.0;
 
     std::unique_ptr<rt::InterstitialAd> interstitial;
     std::unique_ptr<rt::RewardedAd> rewardedAd;
@@ -41,4 +47,9 @@ private:
     void HandleOnAdClosed();
     void HandleUserEarnedReward(const rt::Reward& reward);
     void HandleRewardedAdClosed();
+
+    bool rewardShown = false;
+    bool rewardEarned = false;
+    bool rewardClosed = false;
+    double rewardClosedAt = 0.0;  // real clock
 };

@@ -72,7 +72,7 @@ rt::Seq MenuManager::PauseOff(float v_start, float v_end, float duration) {
 }
 
 void MenuManager::Leave(const char* sceneName, bool* flag) {
-    // Once the next scene is loading, further presses would save the run again.
+    // Once the run is saved, further presses would save it again.
     if (leaving) return;
     rt::Store& store = runtime().store();
     if (store.GetInt("NumberForADS") < adMobScript_GameScene->whenShowInterstitialAD) {
@@ -82,13 +82,39 @@ void MenuManager::Leave(const char* sceneName, bool* flag) {
         // The run is saved: the runner stands still while the next scene loads, so that it
         // collects nothing and cannot crash.
         player->setEnabled(false);
-        runtime().scenes.LoadSceneAsync(sceneName);
-        if (events::Enabled()) events::Emit(std::string("load ") + sceneName);
+        // The scene holds the rewarded ad: its reward still on the way would be lost with it.
+        if (adMobScript_GameScene->RewardPending()) {
+            LockPanels();
+            StartSequence("LoadOnceRewardSettles", LoadOnceRewardSettles(sceneName));
+        } else {
+            LoadNext(sceneName);
+        }
     } else {
+        // The leave completes when the interstitial closes; until then the panels take no input.
+        LockPanels();
         *flag = true;
         runtime().time.setTimeScale(0.0f);
         player->setEnabled(false);
         adMobScript_GameScene->ShowInterstitialAd();
+    }
+}
+
+rt::Seq MenuManager::LoadOnceRewardSettles(const char* sceneName) {
+    while (adMobScript_GameScene->RewardPending()) co_await rt::NextFrame();
+    LoadNext(sceneName);
+}
+
+void MenuManager::LoadNext(const char* sceneName) {
+    runtime().scenes.LoadSceneAsync(sceneName);
+    if (events::Enabled()) events::Emit(std::string("load ") + sceneName);
+}
+
+void MenuManager::LockPanels() {
+    for (rt::GameObject* panel : {LosePanel, PausePanel}) {
+        if (panel == nullptr) continue;
+        rt::UiGroup* group = panel->GetComponent<rt::UiGroup>();
+        if (group == nullptr) group = &panel->AddComponent<rt::UiGroup>();
+        group->interactable = false;
     }
 }
 
@@ -155,15 +181,22 @@ rt::Seq MenuManager::CountCoins() {
 }
 
 void MenuManager::RewardedX2Coins() {
+    if (doubled) return;
+    doubled = true;
+    const int32_t single = player->numberOfCoins;
+    // Doubling wraps like the 32-bit integer it is, without undefined behaviour.
+    player->numberOfCoins = static_cast<int32_t>(static_cast<uint32_t>(single) * 2u);
+    if (saved) {
+        // The leave saved the run before the reward came: the store takes the other half.
+        runtime().store().AddInt("numberOfCoins", single);
+        if (events::Enabled()) events::Emitf("reward paid %d", single);
+    }
     StopSequence(countCoinsHandle);
     StartSequence("FirstStageRewardPlayer", FirstStageRewardPlayer());
 }
 
 rt::Seq MenuManager::FirstStageRewardPlayer() {
-    co_await rt::WaitSeconds(0.02);
-    // Doubling wraps like the 32-bit integer it is, without undefined behaviour.
-    player->numberOfCoins = static_cast<int32_t>(static_cast<uint32_t>(player->numberOfCoins) * 2u);
-    co_await rt::WaitSeconds(0.02);
+    co_await rt::WaitSeconds(0.04);
     x2Text->SetActive(true);
     co_await rt::WaitSeconds(0.02);
     RewardedText->setColor(glm::vec4(1.0f, 1.0f, 0.0f, 1.0f));
@@ -197,5 +230,6 @@ void MenuManager::SaveScoreAndCoins() {
     });
     // A balance that would pass the largest 32-bit value stays at it.
     store.AddInt("numberOfCoins", player->numberOfCoins);
+    saved = true;
     if (events::Enabled()) events::Emit("saved");
 }

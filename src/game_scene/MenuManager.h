@@ -32,7 +32,12 @@ public:
     void PlayUIon();
     void SaveScoreAndCoins();
     void LosePanelOn();
+    // The run's rewarded ad was earned: its coins double once, in the store too when the run
+    // is already saved.
     void RewardedX2Coins();
+    // A leave is under way: waiting on the interstitial, or the run saved and the next scene
+    // on its way.
+    bool LeavePending() const { return leaving || canReload || canGoToMM; }
 
 private:
     rt::Animator* anim = nullptr;
@@ -81,7 +86,12 @@ private:
     rt::Seq SecondStageRewardPlayer();
 
     void Leave(const char* sceneName, bool* flag);
-    bool leaving = false;  // a leave is loading the next scene
+    rt::Seq LoadOnceRewardSettles(const char* sceneName);
+    void LoadNext(const char* sceneName);
+    void LockPanels();
+    bool leaving = false;  // the run is saved and the next scene is on its way
+    bool saved = false;    // the run's coins are in the store
+    bool doubled = false;  // the reward has doubled the run's coins
     rt::SeqHandle countCoinsHandle;
 
     friend struct MenuManagerProbe;  // tests read the manager's private state

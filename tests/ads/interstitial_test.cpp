@@ -1,5 +1,6 @@
 // The interstitial: requested at the start of the run at whose end it falls due, shown at
-// that run's leave if it has loaded, and the leave completed only once it closes.
+// that run's leave if it has loaded, and the leave completed only once it closes; the panel
+// it was left from takes no input meanwhile.
 #include "ads_fixture.h"
 
 namespace {
@@ -174,6 +175,75 @@ INSTANTIATE_TEST_SUITE_P(Interstitial, DueLeaveTest,
                          ::testing::Values(DueLeaveRow{"Restart", "Restart", scenes::kGame, true},
                                            DueLeaveRow{"Menu", "Menu", scenes::kMainMenu, false}),
                          [](const ::testing::TestParamInfo<DueLeaveRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The closed event is two seconds late: between the close and the leave the panel shows again
+// but answers nothing, so no video starts and the run neither resumes nor leaves twice.
+struct PendingLeaveRow {
+    const char* name;
+    bool paused;  // left from the pause panel, else from the results panel
+    const char* tapped;
+};
+
+void PrintTo(const PendingLeaveRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class PendingLeaveTest : public AdsFixture,
+                         public ::testing::WithParamInterface<PendingLeaveRow> {};
+
+TEST_P(PendingLeaveTest, ThePanelIsLockedUntilTheCloseComes) {
+    const PendingLeaveRow r = GetParam();
+    ads().settings().eventDelay = 2.0;
+    Launch(3, 2);
+    store().SetInt("numberOfCoins", 40);
+    rt::GameObject* panel = manager().LosePanel;
+    if (r.paused) {
+        Step();
+        Run(2.0);
+        runner().numberOfCoins = 25;
+        ASSERT_TRUE(Tap(PauseButton()));
+        Steps(5);
+        panel = manager().PausePanel;
+    } else {
+        PlayToResults(25);
+        ASSERT_TRUE(manager().RewardedButton->interactable());
+        ASSERT_TRUE(adScript().IsRewardedLoaded());
+    }
+    ASSERT_TRUE(adScript().interstitial->IsLoaded());
+    ASSERT_TRUE(Tap(PanelButton(panel, "Restart")));
+    ASSERT_NE(Shown("AdInterstitial"), nullptr);
+    ASSERT_TRUE(StepUntil([this] { return Shown("AdClose") != nullptr; }));
+    ASSERT_TRUE(TapShown("AdClose"));
+    ASSERT_TRUE(StepUntil([this] { return Shown("AdInterstitial") == nullptr; }));
+
+    // The panel is on screen again while the close is on its way (the game clock stands still).
+    Steps(30);
+    ASSERT_TRUE(panel->activeInHierarchy());
+    ASSERT_TRUE(Tap(PanelButton(panel, r.tapped)));
+    Steps(30);
+    ASSERT_TRUE(builds.empty()) << "left before the close came";
+    EXPECT_EQ(Count("saved"), 0);
+    EXPECT_EQ(ads().counters().shows, 1) << "a video started behind the pending leave";
+    EXPECT_EQ(Shown("AdRewarded"), nullptr);
+    EXPECT_FALSE(runner().enabled());
+    EXPECT_EQ(scale(), 0.0f);
+
+    ASSERT_TRUE(StepUntil([this] { return !builds.empty(); }, 180));
+    ASSERT_EQ(builds.size(), 1u);
+    EXPECT_EQ(builds[0].scene, scenes::kGame);
+    EXPECT_EQ(builds[0].coins, 65);
+    EXPECT_EQ(Count("saved"), 1);
+    EXPECT_EQ(ads().counters().shows, 1);
+    EXPECT_EQ(Shown("AdRewarded"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interstitial, PendingLeaveTest,
+                         ::testing::Values(PendingLeaveRow{"ResultsWatchVideo", false, "Rewarded"},
+                                           PendingLeaveRow{"ResultsMenu", false, "Menu"},
+                                           PendingLeaveRow{"PausedResume", true, "Resume"}),
+                         [](const ::testing::TestParamInfo<PendingLeaveRow>& info) {
                              return std::string(info.param.name);
                          });
 
