@@ -277,15 +277,19 @@ void AdService::DispatchEvents() {
                 case AdSettings::Fault::ClosedBeforeEarned:
                     CloseShown(true);
                     break;
-                case AdSettings::Fault::EarnedAfterClosed:
+                case AdSettings::Fault::EarnedAfterClosed: {
+                    const uint64_t id = shown->state_->id;
                     impl_->earned = true;
                     CloseShown(false);
-                    queue(shown->state_->id, EventKind::Earned);
+                    queue(id, EventKind::Earned);
+                    if (events::Enabled()) events::Emit("ad reward granted");
                     break;
+                }
                 default:
                     impl_->earned = true;
                     impl_->earnedAt = now;
                     queue(shown->state_->id, EventKind::Earned);
+                    if (events::Enabled()) events::Emit("ad reward granted");
                     break;
             }
         } else if (impl_->earned && settings_.autoClose &&
