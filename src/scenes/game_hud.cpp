@@ -37,15 +37,10 @@ rt::Canvas& GameCanvas(rt::Scene& scene, const char* name, int sortOrder) {
     return canvas;
 }
 
-void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options) {
-    (void)options;
-    MenuManager& m = *r.manager;
-    PlayerMovement& runner = *r.runner;
+namespace {
 
-    // ---- in-run HUD and pause ----
-    rt::Canvas& hud = GameCanvas(scene, "HUD", 0);
-    rt::GameObject& hudRoot = hud.gameObject();
-
+// The score panel, the coin pill and the pause button along the top.
+void AddTopRow(rt::GameObject& hudRoot, MenuManager& m, PlayerMovement& runner) {
     // The top row stays clear of the banner. Score panel at the top left, the coin pill
     // beside it, the pause button at the top right: side by side within the design's 1080
     // units, none covering another.
@@ -77,7 +72,10 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
                                      At(Anchor::TopRight, {-36, -36}, {150, 150}), colors::kOrange,
                                      [&m] { m.PauseOn(); });
     m.pauseButton = &pause.gameObject();
+}
 
+// The pause panel over the run: resume, restart and back to the menu.
+void AddPausePanel(rt::GameObject& hudRoot, MenuManager& m) {
     rt::GameObject& pausePanel = rt::ui::Group(hudRoot, "PausePanel", Fill());
     rt::ui::Panel(pausePanel, "Dim", Fill(), colors::kDim, 0.0f, false);
     auto& card = rt::ui::Panel(pausePanel, "Card", At(Anchor::Center, {0, 0}, {820, 980}),
@@ -93,8 +91,11 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
                        colors::kBlue, [&m] { m.GoToMM(); });
     pausePanel.SetActive(false);
     m.PausePanel = &pausePanel;
+}
 
-    // ---- results panel, on a canvas a record run hands to its own camera ----
+// The results panel, on a canvas a record run hands to its own camera.
+void AddResultsPanel(rt::Scene& scene, GameSceneRefs& r) {
+    MenuManager& m = *r.manager;
     rt::Canvas& results = GameCanvas(scene, "ResultsCanvas", 1);
     rt::GameObject& resRoot = results.gameObject();
     auto& uiCamObj = scene.CreateObject("UICamera");
@@ -173,6 +174,16 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
          At(Anchor::Top, {right, -600}, {620, 150}));
     lose.SetActive(false);
     m.LosePanel = &lose;
+}
+
+}  // namespace
+
+void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options) {
+    (void)options;
+    rt::GameObject& hudRoot = GameCanvas(scene, "HUD", 0).gameObject();
+    AddTopRow(hudRoot, *r.manager, *r.runner);
+    AddPausePanel(hudRoot, *r.manager);
+    AddResultsPanel(scene, r);
 }
 
 }  // namespace scenes
