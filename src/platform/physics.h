@@ -10,7 +10,6 @@
 #include "platform/scene.h"
 
 class btCollisionObject;
-class btCollisionWorld;
 class btConvexShape;
 class btConvexHullShape;
 
@@ -150,6 +149,14 @@ private:
     void Depenetrate(Vector3& c, float minWalkY, bool& pushedUp);
     void CollectSweptTriggers();
     void Bump(const Hit& hit, const Vector3& dir, float travelled);
+    // Moves the capsule centre `c` by `displacement`, sliding along what it meets.
+    void Slide(Vector3& c, const Vector3& displacement, float minWalkY, bool wasGrounded);
+    // Moves `c` along `dir` to a skin short of the surface hit; returns how far it went.
+    float StopShort(Vector3& c, const Vector3& dir, float len, const Hit& hit, bool walkable);
+    // Grounds the body on walkable ground just below `c` and settles `c` onto it.
+    void SettleOnGround(Vector3& c, float minWalkY, bool pushedUp);
+    // Puts the object and the collision object where the capsule centre `c` ended.
+    void PlaceAt(const Vector3& c);
 
     bool grounded_ = false;
     uint8_t flags_ = kNone;
@@ -181,7 +188,6 @@ public:
     void DispatchEvents() override;
 
     Scene& scene() const { return scene_; }
-    btCollisionWorld& collisionWorld();
     // Colliders in the world now (bodies included).
     size_t colliderCount() const { return inWorld_.size(); }
     // The collider named by a reference, or null once it has left the world.

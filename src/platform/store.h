@@ -9,9 +9,9 @@
 namespace rt {
 
 class Store {
-public:
     struct Impl;
 
+public:
     // Opens (or creates) the store at `path`; an empty path gives an in-memory store.
     // Only a file SQLite finds corrupt is moved aside (a fresh store takes its place). A path
     // that is not a regular file, or another program's database, is left alone and the

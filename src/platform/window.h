@@ -49,7 +49,6 @@ public:
     // Writes the drawable size into the runtime's screen description.
     void FillScreenInfo(ScreenInfo& screen) const;
     bool glES() const { return es_; }
-    SDL_Window* sdl() const { return window_; }
 
     // Event translation, exposed for tests: window points to pixels, bottom-left origin.
     Vector2 PointToPixels(float x, float y) const;
@@ -59,6 +58,22 @@ private:
     void RefreshSize();
     bool NextEvent(SDL_Event& e);
     bool EndsPressOfThisFrame(const SDL_Event& e, const InputFrame& f) const;
+    // Drops the touches that ended last frame; the others stand still until an event moves them.
+    void AgeTouches();
+    // Takes one event into the frame's input and what the window holds, by its kind.
+    void TakeEvent(const SDL_Event& e, InputFrame& f);
+    void OnWindowEvent(const SDL_Event& e, InputFrame& f);
+    void OnMouseButton(const SDL_Event& e, InputFrame& f);
+    void OnFingerDown(const SDL_Event& e);
+    void OnFingerMotion(const SDL_Event& e);
+    void OnFingerUp(const SDL_Event& e);
+    void OnKey(const SDL_Event& e, InputFrame& f);
+    // Touches and keys held when the player turns away will never see their release.
+    void GoneAway(InputFrame& f);
+    // Writes what is held now into the frame: the mouse, the keys, the touches by finger.
+    void WriteHeld(InputFrame& f) const;
+    // A touch's place, from SDL's 0..1 of the window to pixels, bottom-left origin.
+    Vector2 FingerPos(float x, float y) const;
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;

@@ -1,5 +1,6 @@
 // The banner strip and the service's own rules: its size on several screens, a load that
 // keeps failing, and the settings text.
+#include "../support/runtime_support.h"
 #include "ads/AdMobScript.h"
 #include "ads_fixture.h"
 
@@ -132,6 +133,23 @@ TEST(AdSettingsText, ParsesGoodEntriesAndRefusesBadOnesWhole) {
         EXPECT_EQ(s.loadLatency, r.latency) << r.text;
         EXPECT_EQ(s.fault, r.fault) << r.text;
     }
+}
+
+// A deadline met exactly counts as met, though the real clock, a sum of frame lengths, may
+// come out a rounding error short of it: thirty frames of 1/60 s add up to just under 0.5 s.
+TEST(AdClock, ALoadEndsInTheFrameItsLatencyIsMet) {
+    rt::Runtime runtime(testsupport::RunOptions());
+    runtime.SetService(std::make_unique<rt::AdService>(runtime, TestAdSettings()));
+    std::unique_ptr<rt::InterstitialAd> ad =
+        runtime.service<rt::AdService>()->CreateInterstitial("test-interstitial");
+    ASSERT_EQ(runtime.time.realtime(), 0.0);
+    ad->LoadAd(rt::AdRequest{});
+    const int framesToLoad = 30;  // TestAdSettings' half a second
+    for (int frame = 1; frame <= framesToLoad; ++frame) {
+        runtime.Frame(1.0 / 60, rt::InputFrame{});
+        EXPECT_EQ(ad->IsLoaded(), frame == framesToLoad) << "after frame " << frame;
+    }
+    EXPECT_LT(runtime.time.realtime(), TestAdSettings().loadLatency) << "the clock is short";
 }
 
 TEST_F(BannerTest, InitialisationCompletesInALaterFrame) {

@@ -277,4 +277,15 @@ TEST_F(PhysicsTest, CollidersOutliveTheirScene) {
     EXPECT_TRUE(RayForward(world(), {0, 1, 0}, 10, rt::kAllLayers));
 }
 
+// A reference the world never made names nothing: the empty one, one whose stamp is no stay
+// of the collider in its slot, and one past the world's slots, which stops a debug build.
+TEST_F(PhysicsTest, AReferenceTheWorldNeverMadeNamesNothing) {
+    Box("Wall", {0, 1, 5.5f}, {2, 2, 1});
+    Frame();
+    EXPECT_EQ(world().Resolve(rt::ColliderRef{}), nullptr);
+    EXPECT_EQ(world().Resolve(rt::ColliderRef{0, 0}), nullptr);
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(world().Resolve(rt::ColliderRef{1000, 1}), nullptr),
+                       "names no slot of this world");
+}
+
 }  // namespace

@@ -1,5 +1,3 @@
-#include "platform/ads.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 
 #include "common/event_log.h"
 #include "engine/ads/internal.h"
+#include "platform/ads.h"
 
 namespace rt {
 
@@ -25,11 +24,14 @@ struct PendingEvent {
 };
 
 constexpr double kAutoCloseAfterReward = 0.5;
+// The real clock is a sum of frame lengths: a deadline met exactly may come out a rounding
+// error short of it, and still counts as met.
+constexpr double kTimeSlack = 1e-9;
 
 }  // namespace
 
 struct AdService::Impl {
-    explicit Impl(AdService& s, uint64_t seed) : overlay(s), random(seed) {}
+    explicit Impl(AdService& s, uint64_t seed) : overlay(s), random(seed), service(s) {}
     std::unordered_map<uint64_t, Ad*> live;
     std::vector<PendingEvent> events;
     uint64_t nextId = 1;
@@ -46,6 +48,23 @@ struct AdService::Impl {
         auto it = live.find(id);
         return it == live.end() ? nullptr : it->second;
     }
+
+private:
+    friend class AdService;
+    // Raises `kind` for the ad `id` (0: the initialisation) in a later frame, once the
+    // settings' delay has passed.
+    PendingEvent& Queue(uint64_t id, EventKind kind, uint64_t frame, double now);
+
+    // The phases of the event phase, in the order the event log relies on.
+    void RaiseDueEvents(double now, uint64_t frame);
+    void EndLoads(double now, uint64_t frame);
+    void AdvanceShown(double now, uint64_t frame);
+    void ShowPicture(double now);
+
+    void Raise(const PendingEvent& e);
+    void EndRewardedPlay(const Ad& shown, double now, uint64_t frame);
+
+    AdService& service;
 };
 
 // ---- the advertisements ----
@@ -113,12 +132,8 @@ AdService::~AdService() = default;
 
 void AdService::Initialize(std::function<void()> onComplete) {
     initialized_ = true;
-    PendingEvent e;
-    e.kind = EventKind::Initialized;
-    e.queuedFrame = runtime_.time.frameCount();
-    e.due = runtime_.time.realtime() + settings_.eventDelay;
-    e.callback = std::move(onComplete);
-    impl_->events.push_back(std::move(e));
+    impl_->Queue(0, EventKind::Initialized, runtime_.time.frameCount(), runtime_.time.realtime())
+        .callback = std::move(onComplete);
 }
 
 namespace {
@@ -189,15 +204,8 @@ void AdService::CloseShown(bool early) {
     Ad* ad = impl_->Find(impl_->shownId);
     if (ad == nullptr) return;
     if (ad->state_->kind == AdKind::Rewarded && !impl_->earned && !early) return;
-    auto queue = [&](EventKind k) {
-        PendingEvent e;
-        e.adId = ad->state_->id;
-        e.kind = k;
-        e.queuedFrame = runtime_.time.frameCount();
-        e.due = runtime_.time.realtime() + settings_.eventDelay;
-        impl_->events.push_back(std::move(e));
-    };
-    queue(EventKind::Closed);
+    impl_->Queue(ad->state_->id, EventKind::Closed, runtime_.time.frameCount(),
+                 runtime_.time.realtime());
     ad->state_->status = AdStatus::Shown;
     impl_->shownId = 0;
 }
@@ -205,122 +213,143 @@ void AdService::CloseShown(bool early) {
 void AdService::DispatchEvents() {
     const double now = runtime_.time.realtime();
     const uint64_t frame = runtime_.time.frameCount();
-    auto queue = [&](uint64_t id, EventKind k) {
-        PendingEvent e;
-        e.adId = id;
-        e.kind = k;
-        e.queuedFrame = frame;
-        e.due = now + settings_.eventDelay;
-        impl_->events.push_back(std::move(e));
-    };
+    impl_->RaiseDueEvents(now, frame);
+    impl_->EndLoads(now, frame);
+    impl_->AdvanceShown(now, frame);
+    impl_->ShowPicture(now);
+}
 
-    // 1. Events queued in earlier frames whose time has come, in the order they were raised.
+PendingEvent& AdService::Impl::Queue(uint64_t id, EventKind kind, uint64_t frame, double now) {
+    PendingEvent& e = events.emplace_back();
+    e.adId = id;
+    e.kind = kind;
+    e.queuedFrame = frame;
+    e.due = now + service.settings_.eventDelay;
+    return e;
+}
+
+// Events queued in earlier frames whose time has come, in the order they were raised.
+void AdService::Impl::RaiseDueEvents(double now, uint64_t frame) {
     std::vector<PendingEvent> due;
-    auto& pending = impl_->events;
-    for (size_t i = 0; i < pending.size();) {
-        if (pending[i].queuedFrame < frame && pending[i].due <= now + 1e-9) {
-            due.push_back(std::move(pending[i]));
-            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = 0; i < events.size();) {
+        if (events[i].queuedFrame < frame && events[i].due <= now + kTimeSlack) {
+            due.push_back(std::move(events[i]));
+            events.erase(events.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
         }
     }
-    for (PendingEvent& e : due) {
-        if (e.kind == EventKind::Initialized) {
-            ++counters_.eventsRaised;
-            if (e.callback) e.callback();
-            continue;
-        }
-        Ad* ad = impl_->Find(e.adId);  // a handler may have destroyed it meanwhile
-        if (ad == nullptr || ad->state_->status == AdStatus::Destroyed) continue;
-        ++counters_.eventsRaised;
-        switch (e.kind) {
-            case EventKind::FailedToLoad:
-                static_cast<BannerView*>(ad)->OnAdFailedToLoad.Raise(AdError{"no fill"});
-                break;
-            case EventKind::Closed:
-                if (ad->state_->kind == AdKind::Interstitial)
-                    static_cast<InterstitialAd*>(ad)->OnAdClosed.Raise();
-                else
-                    static_cast<RewardedAd*>(ad)->OnAdClosed.Raise();
-                break;
-            case EventKind::Earned:
-                static_cast<RewardedAd*>(ad)->OnUserEarnedReward.Raise(Reward{"coins", 2.0});
-                break;
-            case EventKind::Initialized:
-                break;
-        }
-    }
+    for (const PendingEvent& e : due) Raise(e);
+}
 
-    // 2. Loads that have ended.
-    for (auto& [id, ad] : impl_->live) {
+void AdService::Impl::Raise(const PendingEvent& e) {
+    Counters& counters = service.counters_;
+    if (e.kind == EventKind::Initialized) {
+        ++counters.eventsRaised;
+        if (e.callback) e.callback();
+        return;
+    }
+    Ad* ad = Find(e.adId);  // a handler may have destroyed it meanwhile
+    if (ad == nullptr || ad->state_->status == AdStatus::Destroyed) return;
+    ++counters.eventsRaised;
+    switch (e.kind) {
+        case EventKind::FailedToLoad:
+            static_cast<BannerView*>(ad)->OnAdFailedToLoad.Raise(AdError{"no fill"});
+            break;
+        case EventKind::Closed:
+            if (ad->state_->kind == AdKind::Interstitial)
+                static_cast<InterstitialAd*>(ad)->OnAdClosed.Raise();
+            else
+                static_cast<RewardedAd*>(ad)->OnAdClosed.Raise();
+            break;
+        case EventKind::Earned:
+            static_cast<RewardedAd*>(ad)->OnUserEarnedReward.Raise(Reward{"coins", 2.0});
+            break;
+        case EventKind::Initialized:
+            break;
+    }
+}
+
+// Loads that have ended fill or fail; a banner's failure is raised in a later frame.
+void AdService::Impl::EndLoads(double now, uint64_t frame) {
+    Counters& counters = service.counters_;
+    for (auto& [id, ad] : live) {
         AdState& st = *ad->state_;
-        if (st.status != AdStatus::Loading || now + 1e-9 < st.loadEndsAt) continue;
+        if (st.status != AdStatus::Loading || now + kTimeSlack < st.loadEndsAt) continue;
         if (st.willFill) {
             st.status = AdStatus::Loaded;
-            ++counters_.fills;
+            ++counters.fills;
         } else {
             st.status = AdStatus::Failed;
-            ++counters_.failures;
-            if (st.kind == AdKind::Banner) queue(id, EventKind::FailedToLoad);
+            ++counters.failures;
+            if (st.kind == AdKind::Banner) Queue(id, EventKind::FailedToLoad, frame, now);
         }
     }
+}
 
-    // 3. The full-screen advertisement on screen.
-    if (Ad* shown = impl_->Find(impl_->shownId)) {
-        const double elapsed = now - impl_->shownAt;
-        if (shown->state_->kind == AdKind::Interstitial) {
-            if (settings_.autoClose && elapsed + 1e-9 >= settings_.interstitialDuration)
-                CloseShown(false);
-        } else if (!impl_->earned && elapsed + 1e-9 >= settings_.rewardedDuration) {
-            switch (settings_.fault) {
-                case AdSettings::Fault::ClosedBeforeEarned:
-                    CloseShown(true);
-                    break;
-                case AdSettings::Fault::EarnedAfterClosed: {
-                    const uint64_t id = shown->state_->id;
-                    impl_->earned = true;
-                    CloseShown(false);
-                    queue(id, EventKind::Earned);
-                    if (events::Enabled()) events::Emit("ad reward granted");
-                    break;
-                }
-                default:
-                    impl_->earned = true;
-                    impl_->earnedAt = now;
-                    queue(shown->state_->id, EventKind::Earned);
-                    if (events::Enabled()) events::Emit("ad reward granted");
-                    break;
-            }
-        } else if (impl_->earned && settings_.autoClose &&
-                   now - impl_->earnedAt + 1e-9 >= kAutoCloseAfterReward) {
-            CloseShown(false);
-        }
+// The full-screen advertisement on screen closes, or earns its reward, when its time is up.
+void AdService::Impl::AdvanceShown(double now, uint64_t frame) {
+    Ad* shown = Find(shownId);
+    if (shown == nullptr) return;
+    const AdSettings& settings = service.settings_;
+    const double elapsed = now - shownAt;
+    if (shown->state_->kind == AdKind::Interstitial) {
+        if (settings.autoClose && elapsed + kTimeSlack >= settings.interstitialDuration)
+            service.CloseShown(false);
+    } else if (!earned && elapsed + kTimeSlack >= settings.rewardedDuration) {
+        EndRewardedPlay(*shown, now, frame);
+    } else if (earned && settings.autoClose &&
+               now - earnedAt + kTimeSlack >= kAutoCloseAfterReward) {
+        service.CloseShown(false);
     }
+}
 
-    // 4. The picture.
-    if (settings_.visible) {
-        AdView v;
-        if (const BannerView* b = visibleBanner()) {
-            v.banner = true;
-            v.bannerHeight = SmartBannerHeight(runtime_.screen);
-            v.bannerCreative = b->state_->creative;
-        }
-        if (Ad* shown = impl_->Find(impl_->shownId)) {
-            v.fullScreen = shown->state_->kind;
-            v.creative = shown->state_->creative;
-            v.elapsed = now - impl_->shownAt;
-            v.earned = impl_->earned;
-            if (v.fullScreen == AdKind::Interstitial) {
-                v.duration = settings_.interstitialCountdown;
-                v.closable = v.elapsed + 1e-9 >= v.duration;
-            } else {
-                v.duration = settings_.rewardedDuration;
-                v.closable = impl_->earned;
-            }
-        }
-        impl_->overlay.Sync(runtime_, v);
+// The rewarded advertisement has played through: the reward, unless a fault says otherwise.
+void AdService::Impl::EndRewardedPlay(const Ad& shown, double now, uint64_t frame) {
+    const uint64_t id = shown.state_->id;
+    switch (service.settings_.fault) {
+        case AdSettings::Fault::ClosedBeforeEarned:
+            service.CloseShown(true);
+            break;
+        case AdSettings::Fault::EarnedAfterClosed:
+            earned = true;
+            service.CloseShown(false);
+            Queue(id, EventKind::Earned, frame, now);
+            if (events::Enabled()) events::Emit("ad reward granted");
+            break;
+        default:
+            earned = true;
+            earnedAt = now;
+            Queue(id, EventKind::Earned, frame, now);
+            if (events::Enabled()) events::Emit("ad reward granted");
+            break;
     }
+}
+
+// The banner and the full-screen advertisement as the overlay draws them.
+void AdService::Impl::ShowPicture(double now) {
+    const AdSettings& settings = service.settings_;
+    if (!settings.visible) return;
+    AdView v;
+    if (const BannerView* b = service.visibleBanner()) {
+        v.banner = true;
+        v.bannerHeight = SmartBannerHeight(service.runtime_.screen);
+        v.bannerCreative = b->state_->creative;
+    }
+    if (Ad* shown = Find(shownId)) {
+        v.fullScreen = shown->state_->kind;
+        v.creative = shown->state_->creative;
+        v.elapsed = now - shownAt;
+        v.earned = earned;
+        if (v.fullScreen == AdKind::Interstitial) {
+            v.duration = settings.interstitialCountdown;
+            v.closable = v.elapsed + kTimeSlack >= v.duration;
+        } else {
+            v.duration = settings.rewardedDuration;
+            v.closable = earned;
+        }
+    }
+    overlay.Sync(service.runtime_, v);
 }
 
 void AdService::EndFrame() {

@@ -1,6 +1,4 @@
 // Colliders, ray casts, trigger events and the character body on Bullet's collision module.
-#include "platform/physics.h"
-
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletCollisionCommon.h>
@@ -10,7 +8,9 @@
 #include <cstring>
 #include <limits>
 
+#include "common/check.h"
 #include "common/same_bits.h"
+#include "platform/physics.h"
 
 namespace rt {
 
@@ -384,13 +384,9 @@ PhysicsWorld::~PhysicsWorld() {
     }
 }
 
-btCollisionWorld& PhysicsWorld::collisionWorld() {
-    // The caller may change the tree behind our back.
-    impl_->TreeChanged(nullptr);
-    return impl_->world;
-}
-
 Collider* PhysicsWorld::Resolve(const ColliderRef& ref) const {
+    COOPDASH_CHECK(ref.slot >= -1 && ref.slot < static_cast<int32_t>(slots_.size()),
+                   "the collider reference names no slot of this world");
     if (ref.slot < 0 || ref.slot >= static_cast<int32_t>(slots_.size())) return nullptr;
     Collider* c = slots_[static_cast<size_t>(ref.slot)];
     return c != nullptr && c->inWorld_ && c->stamp_ == ref.stamp ? c : nullptr;
@@ -411,6 +407,8 @@ void PhysicsWorld::Attach(Collider& c) {
 void PhysicsWorld::Detach(Collider& c) {
     Leave(c);
     if (c.slot_ < 0) return;
+    COOPDASH_CHECK(slots_[static_cast<size_t>(c.slot_)] == &c,
+                   "the collider's slot holds another collider");
     slots_[static_cast<size_t>(c.slot_)] = nullptr;
     freeSlots_.push_back(c.slot_);
     c.slot_ = -1;
@@ -438,6 +436,8 @@ void PhysicsWorld::Leave(Collider& c) {
     ++treeChanges_;
     c.inWorld_ = false;
     const auto i = static_cast<size_t>(c.listIndex_);
+    COOPDASH_CHECK(i < inWorld_.size() && inWorld_[i] == &c,
+                   "the collider is not where its index in the world's list says");
     inWorld_[i] = inWorld_.back();
     inWorld_[i]->listIndex_ = c.listIndex_;
     inWorld_.pop_back();
@@ -461,6 +461,8 @@ void PhysicsWorld::NoteMoved(Collider& c) {
 void PhysicsWorld::DropMover(Collider& c) {
     if (c.moverIndex_ < 0) return;
     const auto i = static_cast<size_t>(c.moverIndex_);
+    COOPDASH_CHECK(i < movers_.size() && movers_[i] == &c,
+                   "the collider is not where its index in the movers' list says");
     movers_[i] = movers_.back();
     movers_[i]->moverIndex_ = c.moverIndex_;
     movers_.pop_back();
@@ -941,6 +943,34 @@ void CharacterBody::CollectSweptTriggers() {
     }
 }
 
+namespace {
+
+// The plane a move slides along on a wall: sliding down it is fine; climbing it is not.
+Vector3 WallPlane(const Vector3& normal, const Vector3& rest) {
+    const Vector3 along = rest - normal * glm::dot(rest, normal);
+    const Vector3 flat(normal.x, 0.0f, normal.z);
+    if (along.y > 0.0f && glm::length(flat) > 1e-4f) return glm::normalize(flat);
+    return normal;
+}
+
+// What is left of a move after sliding along `n`, pressed against the earlier planes: into a
+// crease of two surfaces it slides along the crease; into a corner of three it stops.
+Vector3 AlongCreases(Vector3 rest, const Vector3& n, const Vector3* planes, int planeCount) {
+    for (int p = 0; p < planeCount; ++p) {
+        if (glm::dot(rest, planes[p]) >= -1e-6f) continue;
+        const Vector3 crease = glm::cross(planes[p], n);
+        const float cl = glm::length(crease);
+        if (cl < 1e-4f) return Vector3(0.0f);
+        rest = crease / cl * glm::dot(rest, crease / cl);
+        for (int q = 0; q < planeCount; ++q)
+            if (q != p && glm::dot(rest, planes[q]) < -1e-6f) rest = Vector3(0.0f);
+        return rest;
+    }
+    return rest;
+}
+
+}  // namespace
+
 void CharacterBody::Move(const Vector3& displacement) {
     if (!inWorld_ || world_ == nullptr) return;
     world_->SyncRecent();
@@ -951,7 +981,21 @@ void CharacterBody::Move(const Vector3& displacement) {
     Vector3 c = CapsuleCenter();
     path_.clear();
     path_.push_back(c);
+    Slide(c, displacement, minWalkY, wasGrounded);
+    if (!inWorld_) {
+        gameObject().setPosition(c - center);
+        return;
+    }
+    bool pushedUp = false;
+    Depenetrate(c, minWalkY, pushedUp);
+    if (!grounded_ && displacement.y <= 0.0f) SettleOnGround(c, minWalkY, pushedUp);
+    if (path_.back() != c) path_.push_back(c);
+    PlaceAt(c);
+    CollectSweptTriggers();
+}
 
+void CharacterBody::Slide(Vector3& c, const Vector3& displacement, float minWalkY,
+                          bool wasGrounded) {
     Vector3 remaining = displacement;
     Vector3 planes[kMoveIterations];
     int planeCount = 0;
@@ -967,16 +1011,8 @@ void CharacterBody::Move(const Vector3& displacement) {
             path_.push_back(c);
             break;
         }
-        // Stop short of the surface so that the skin is left between them. Walls and ceilings
-        // get the full skin (a glancing approach is topped up along the normal); ground that
-        // is closer already is left so, or the body would bob on it.
         const bool walkable = hit.normal.y >= minWalkY;
-        const float cosHit = -glm::dot(dir, hit.normal);
-        const float hitDist = hit.fraction * len;
-        const float advance = std::max(hitDist - skinWidth / std::max(cosHit, 0.1f), 0.0f);
-        c += dir * advance;
-        const float gap = (hitDist - advance) * cosHit;
-        if (!walkable && gap < skinWidth) c += hit.normal * (skinWidth - gap);
+        const float advance = StopShort(c, dir, len, hit, walkable);
         travelled += advance;
         path_.push_back(c);
         Vector3 rest = dir * (len - advance);
@@ -990,68 +1026,58 @@ void CharacterBody::Move(const Vector3& displacement) {
         Bump(hit, dir, travelled);
         if (!inWorld_) break;  // a bump handler took the body out of the world
 
-        Vector3 n = hit.normal;
-        if (!walkable && n.y > -0.01f) {
-            // Too steep to walk: a wall, unless it is a ledge low enough to step onto.
-            if (stepOffset > 0.0f && (wasGrounded || grounded_) &&
-                TryStep(c, Vector3(rest.x, 0.0f, rest.z), minWalkY)) {
-                grounded_ = true;
-                flags_ |= kBelow;
-                break;
-            }
-            // Sliding down it is fine; climbing it is not.
-            const Vector3 along = rest - n * glm::dot(rest, n);
-            const Vector3 flat(n.x, 0.0f, n.z);
-            if (along.y > 0.0f && glm::length(flat) > 1e-4f) n = glm::normalize(flat);
-        }
-        rest -= n * glm::dot(rest, n);
-        // Pressed into a crease of two surfaces: slide along it; into a corner of three: stop.
-        for (int p = 0; p < planeCount; ++p) {
-            if (glm::dot(rest, planes[p]) >= -1e-6f) continue;
-            const Vector3 crease = glm::cross(planes[p], n);
-            const float cl = glm::length(crease);
-            if (cl < 1e-4f) {
-                rest = Vector3(0.0f);
-                break;
-            }
-            rest = crease / cl * glm::dot(rest, crease / cl);
-            for (int q = 0; q < planeCount; ++q)
-                if (q != p && glm::dot(rest, planes[q]) < -1e-6f) rest = Vector3(0.0f);
+        // Too steep to walk: a wall, unless it is a ledge low enough to step onto.
+        const bool wall = !walkable && hit.normal.y > -0.01f;
+        if (wall && stepOffset > 0.0f && (wasGrounded || grounded_) &&
+            TryStep(c, Vector3(rest.x, 0.0f, rest.z), minWalkY)) {
+            grounded_ = true;
+            flags_ |= kBelow;
             break;
         }
+        const Vector3 n = wall ? WallPlane(hit.normal, rest) : hit.normal;
+        rest -= n * glm::dot(rest, n);
+        rest = AlongCreases(rest, n, planes, planeCount);
         planes[planeCount++] = n;
         remaining = rest;
     }
-    if (!inWorld_) {
-        gameObject().setPosition(c - center);
-        return;
-    }
+}
 
-    bool pushedUp = false;
-    Depenetrate(c, minWalkY, pushedUp);
-    if (!grounded_ && displacement.y <= 0.0f) {
-        // Ground just below counts, and the body settles onto it.
-        const float reach = 2.0f * skinWidth + kGroundProbe;
-        Hit h;
-        if (pushedUp) {
-            grounded_ = true;
-            flags_ |= kBelow;
-        } else if (Sweep(c, Vector3(0, -reach, 0), h) && h.normal.y >= minWalkY) {
-            grounded_ = true;
-            flags_ |= kBelow;
-            const float drop = h.fraction * reach - skinWidth;
-            if (drop > 0.0f) c.y -= drop;
-        }
-    }
-    if (path_.back() != c) path_.push_back(c);
+// Stop short of the surface so that the skin is left between them. Walls and ceilings get the
+// full skin (a glancing approach is topped up along the normal); ground that is closer already
+// is left so, or the body would bob on it.
+float CharacterBody::StopShort(Vector3& c, const Vector3& dir, float len, const Hit& hit,
+                               bool walkable) {
+    const float cosHit = -glm::dot(dir, hit.normal);
+    const float hitDist = hit.fraction * len;
+    const float advance = std::max(hitDist - skinWidth / std::max(cosHit, 0.1f), 0.0f);
+    c += dir * advance;
+    const float gap = (hitDist - advance) * cosHit;
+    if (!walkable && gap < skinWidth) c += hit.normal * (skinWidth - gap);
+    return advance;
+}
 
+// Ground just below counts, and the body settles onto it.
+void CharacterBody::SettleOnGround(Vector3& c, float minWalkY, bool pushedUp) {
+    const float reach = 2.0f * skinWidth + kGroundProbe;
+    Hit h;
+    if (pushedUp) {
+        grounded_ = true;
+        flags_ |= kBelow;
+    } else if (Sweep(c, Vector3(0, -reach, 0), h) && h.normal.y >= minWalkY) {
+        grounded_ = true;
+        flags_ |= kBelow;
+        const float drop = h.fraction * reach - skinWidth;
+        if (drop > 0.0f) c.y -= drop;
+    }
+}
+
+void CharacterBody::PlaceAt(const Vector3& c) {
     gameObject().setPosition(c - center);
     btObject_->setWorldTransform(Translation(c));
     world_->impl_->world.updateSingleAabb(btObject_.get());
     world_->impl_->TreeChanged(btObject_.get());
     syncedVersion_ = gameObject().placementVersion();
     syncedCenter_ = center;
-    CollectSweptTriggers();
 }
 
 }  // namespace rt

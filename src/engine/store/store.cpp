@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/check.h"
 #include "engine/window/web.h"
 
 namespace rt {
@@ -43,6 +44,9 @@ std::string Flat(std::string text) {
 void Say(const std::string& line) {
     std::fprintf(stderr, "store: %s\n", Flat(line).c_str());
 }
+
+// An update's or a transaction's `fn` reaches the store only through its arguments.
+constexpr const char* kCameBack = "an update's or transaction's fn called the store itself";
 
 constexpr const char* kMemoryNote = "; progress is kept in memory for this session";
 constexpr const char* kWriteBackNote =
@@ -165,6 +169,80 @@ struct Done {
     bool kept = false;
 };
 
+enum class Outcome {
+    kOk,
+    kCorrupt,      // SQLite finds the file damaged: it is moved aside
+    kForeign,      // a sound database of another program: left alone
+    kNotRegular,   // a directory, link, device...: left alone
+    kUnavailable,  // I/O, permission, space or lock trouble: left alone, read what can be read
+};
+
+// Reads an open file's first bytes: nullopt for SQLite's header or an empty file, else the
+// outcome that keeps SQLite away from it.
+std::optional<Outcome> CheckHeader(int fd, std::string* problem) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        *problem = "not a regular file";
+        return Outcome::kNotRegular;
+    }
+    char header[100];
+    const ssize_t n = read(fd, header, sizeof header);
+    if (n < 0) {
+        *problem = std::strerror(errno);
+        return Outcome::kUnavailable;
+    }
+    if (n != 0 && (n != static_cast<ssize_t>(sizeof header) ||
+                   std::memcmp(header, "SQLite format 3", 16) != 0)) {  // with its NUL
+        *problem = "not a database file";
+        return Outcome::kCorrupt;
+    }
+    return std::nullopt;
+}
+
+// Looks at a store file before SQLite may: nullopt when SQLite can open it (SQLite's header,
+// an empty file or none yet), else the outcome.
+std::optional<Outcome> CheckBeforeOpening(const std::string& path, std::string* problem) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *problem = "not a regular file";
+        return Outcome::kNotRegular;
+    }
+    // A file without a database header is not opened at all: SQLite would take a stray log
+    // beside it for its own and rebuild that log's index. No link is followed and nothing
+    // but a regular file is read.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno != ENOENT) {
+        *problem = errno == ELOOP ? "not a regular file" : std::strerror(errno);
+        return errno == ELOOP ? Outcome::kNotRegular : Outcome::kUnavailable;
+    }
+    if (fd < 0) return std::nullopt;
+    std::optional<Outcome> refused = CheckHeader(fd, problem);
+    close(fd);
+    return refused;
+}
+
+// Prepares `sql`, steps it once and finalizes it; `readRow` sees the row when there is one.
+// SQLITE_OK after a row, else the code of the step that failed or gave none.
+template <class ReadRow>
+int QueryRow(sqlite3* db, const char* sql, ReadRow&& readRow) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        readRow(st);
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
+// QueryRow for a one-text answer ("" for NULL).
+int QueryText(sqlite3* db, const char* sql, std::string* out) {
+    return QueryRow(db, sql, [out](sqlite3_stmt* st) {
+        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        *out = text ? text : "";
+    });
+}
+
 }  // namespace
 
 struct Store::Impl {
@@ -177,6 +255,7 @@ struct Store::Impl {
     bool told = false;        // the session's one line about the store has been said
     std::string home;         // the file a write-back goes to ("" when none is due)
     std::vector<Op> pending;  // writes made in memory since the file failed, in order
+    bool busy = false;        // a write runs: an update's or transaction's `fn` may be called
 
     ~Impl() {
         if (!home.empty() && !pending.empty()) WriteBack();
@@ -405,6 +484,7 @@ struct Store::Impl {
 
     // Runs a read against the current connection, moving to memory when the file fails.
     int Read(const std::string& key, Value* out) {
+        COOPDASH_CHECK(!busy, kCameBack);
         int rc = Lookup(key, out);
         if (rc == SQLITE_OK) return rc;
         if (path.empty()) {
@@ -423,8 +503,24 @@ struct Store::Impl {
         failed = true;
     }
 
+    // Holds `busy` through one write or write-back, either of which may call an `fn`.
+    class Busy {
+    public:
+        explicit Busy(Impl& impl) : busy_(impl.busy) {
+            COOPDASH_CHECK(!busy_, kCameBack);
+            busy_ = true;
+        }
+        ~Busy() { busy_ = false; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        bool& busy_;
+    };
+
     // Runs a write; in memory it is kept for the write-back, which it then tries.
     Done Perform(Op op) {
+        Busy busy(*this);
         Done now;
         int rc = Apply(op, &now);
         const bool onFile = !path.empty();
@@ -450,201 +546,28 @@ struct Store::Impl {
     // `lastKept`, when the write-back is done, gets whether the last transaction replayed
     // kept its writes.
     bool WriteBack(bool* lastKept = nullptr);
+
+    // A fresh in-memory store; `failed` (and said once) when not even that can be made.
+    static std::unique_ptr<Impl> Memory();
+    // Opens an existing or new store file. With kUnavailable, it may hold what could be read.
+    Outcome OpenFile(const std::string& where, std::string* problem);
+    // Reads what a store file that cannot be opened for writing still holds into memory:
+    // read-only first, then ignoring its log and locks (the log may be what is unreadable).
+    bool ReadCopy(const std::string& where);
+
+    // The steps of OpenFile; each gives kOk to go on, else closes and says why.
+    Outcome Connect(const std::string& where, std::string* problem);
+    Outcome CheckIntegrity(std::string* problem);
+    Outcome CheckIdentity(std::string* problem, bool* fresh);
+    // Makes the checked file ready for writes; why not, when it cannot be.
+    std::optional<std::string> MakeWritable(bool fresh);
+    int UseWriteAheadLog(std::string* mode);
+    // Closes after `rc` failed: corrupt when SQLite says so, else unavailable.
+    Outcome Refuse(int rc, std::string* problem);
 };
 
-namespace {
-
-enum class Outcome {
-    kOk,
-    kCorrupt,      // SQLite finds the file damaged: it is moved aside
-    kForeign,      // a sound database of another program: left alone
-    kNotRegular,   // a directory, link, device...: left alone
-    kUnavailable,  // I/O, permission, space or lock trouble: left alone, read what can be read
-};
-
-// Opens an existing or new store file. With kUnavailable, impl may hold what could be read.
-Outcome OpenFile(const std::string& path, Store::Impl& impl, std::string* problem) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        *problem = "not a regular file";
-        return Outcome::kNotRegular;
-    }
-    // A file without a database header is not opened at all: SQLite would take a stray log
-    // beside it for its own and rebuild that log's index. No link is followed and nothing
-    // but a regular file is read.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0 && errno != ENOENT) {
-        *problem = errno == ELOOP ? "not a regular file" : std::strerror(errno);
-        return errno == ELOOP ? Outcome::kNotRegular : Outcome::kUnavailable;
-    }
-    if (fd >= 0) {
-        char header[100];
-        ssize_t n = -1;
-        int err = 0;
-        if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-            n = -2;
-        } else {
-            n = read(fd, header, sizeof header);
-            err = errno;
-        }
-        close(fd);
-        if (n == -2) {
-            *problem = "not a regular file";
-            return Outcome::kNotRegular;
-        }
-        if (n < 0) {
-            *problem = std::strerror(err);
-            return Outcome::kUnavailable;
-        }
-        if (n != 0 && (n != static_cast<ssize_t>(sizeof header) ||
-                       std::memcmp(header, "SQLite format 3", 16) != 0)) {  // with its NUL
-            *problem = "not a database file";
-            return Outcome::kCorrupt;
-        }
-    }
-    int rc =
-        sqlite3_open_v2(path.c_str(), &impl.db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (rc != SQLITE_OK) {
-        *problem = impl.Error();
-        impl.Close();
-        return IsCorruption(rc) ? Outcome::kCorrupt : Outcome::kUnavailable;
-    }
-    sqlite3_extended_result_codes(impl.db, 1);
-    sqlite3_busy_timeout(impl.db, kBusyTimeoutMs);
-    // Until the file is known to be ours, closing must not checkpoint a log into it.
-    sqlite3_db_config(impl.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-
-    // Checks first, read-only: a damaged file keeps its bytes.
-    sqlite3_stmt* st2 = nullptr;
-    rc = sqlite3_prepare_v2(impl.db, "PRAGMA quick_check", -1, &st2, nullptr);
-    std::string verdict;
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(st2);
-        if (rc == SQLITE_ROW) {
-            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st2, 0));
-            verdict = text ? text : "";
-            rc = SQLITE_OK;
-        }
-    }
-    sqlite3_finalize(st2);
-    if (rc != SQLITE_OK || verdict != "ok") {
-        *problem = rc == SQLITE_OK ? "damaged: " + FirstProblem(verdict) : impl.Error();
-        impl.Close();
-        return rc == SQLITE_OK || IsCorruption(rc) ? Outcome::kCorrupt : Outcome::kUnavailable;
-    }
-
-    int appId = -1, tables = -1, ours = -1;
-    rc = sqlite3_prepare_v2(impl.db,
-                            "SELECT (SELECT application_id FROM pragma_application_id),"
-                            " (SELECT count(*) FROM sqlite_schema),"
-                            " (SELECT count(*) FROM sqlite_schema"
-                            "  WHERE type = 'table' AND name = 'kv')",
-                            -1, &st2, nullptr);
-    if (rc == SQLITE_OK && (rc = sqlite3_step(st2)) == SQLITE_ROW) {
-        appId = sqlite3_column_int(st2, 0);
-        tables = sqlite3_column_int(st2, 1);
-        ours = sqlite3_column_int(st2, 2);
-        rc = SQLITE_OK;
-    }
-    sqlite3_finalize(st2);
-    if (rc != SQLITE_OK) {
-        *problem = impl.Error();
-        impl.Close();
-        return IsCorruption(rc) ? Outcome::kCorrupt : Outcome::kUnavailable;
-    }
-    bool fresh = appId == 0 && tables == 0;
-    if (!fresh && !(appId == kApplicationId && ours == 1)) {
-        *problem = "not a Coop Dash store";
-        impl.Close();
-        return Outcome::kForeign;
-    }
-    sqlite3_db_config(impl.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-
-    auto unusable = [&](const std::string& why) {
-        *problem = why;
-        if (fresh) {
-            impl.Close();
-        } else {
-            impl.CopyToMemory();
-        }
-        return Outcome::kUnavailable;
-    };
-    if (sqlite3_db_readonly(impl.db, "main") == 1) return unusable("read-only");
-
-    // WAL lets another process read while one writes; synchronous=FULL syncs the log on every
-    // commit, so a write that returned survives a power cut too, not only a killed process.
-    // Switching a new file to WAL needs it alone and does not wait by itself: retry a while.
-    std::string mode;
-    for (int waited = 0;; waited += 10) {
-        st2 = nullptr;
-        rc = sqlite3_prepare_v2(impl.db, "PRAGMA journal_mode=WAL", -1, &st2, nullptr);
-        if (rc == SQLITE_OK && (rc = sqlite3_step(st2)) == SQLITE_ROW) {
-            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st2, 0));
-            mode = text ? text : "";
-            rc = SQLITE_OK;
-        }
-        sqlite3_finalize(st2);
-        if ((rc & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs) break;
-        sqlite3_sleep(10);
-    }
-    if (rc != SQLITE_OK || mode != "wal") {
-        return unusable(rc != SQLITE_OK ? impl.Error() : "no write-ahead log");
-    }
-    if (impl.Exec("PRAGMA synchronous=FULL") != SQLITE_OK) return unusable(impl.Error());
-#ifdef __EMSCRIPTEN__
-    web::WatchCommits(impl.db);  // the browser's storage gets a copy of every commit
-#endif
-
-    if (fresh) {
-        // Another process may be creating it too: IMMEDIATE serializes, IF NOT EXISTS agrees.
-        std::string init = std::string("BEGIN IMMEDIATE;") + kSchema +
-                           ";PRAGMA application_id=" + std::to_string(kApplicationId) +
-                           ";PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT";
-        if (impl.Exec(init.c_str()) != SQLITE_OK) {
-            std::string why = impl.Error();
-            impl.Exec("ROLLBACK");
-            return unusable(why);
-        }
-    }
-    if (impl.Prepare() != SQLITE_OK) return unusable(impl.Error());
-    impl.path = path;
-    return Outcome::kOk;
-}
-
-// Reads what a store file that cannot be opened for writing still holds into memory:
-// read-only first, then ignoring its log and locks (the log may be what is unreadable).
-bool ReadCopy(const std::string& path, Store::Impl& impl) {
-    const std::string ours =
-        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
-        "name = 'kv' AND (SELECT application_id FROM pragma_application_id)"
-        " = " +
-        std::to_string(kApplicationId);
-    for (int immutable = 0; immutable < 2; ++immutable) {
-        Store::Impl file;
-        const std::string name = immutable ? UriPath(path) + "?immutable=1" : path;
-        const int flags =
-            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | (immutable ? SQLITE_OPEN_URI : 0);
-        if (sqlite3_open_v2(name.c_str(), &file.db, flags, nullptr) != SQLITE_OK) continue;
-        sqlite3_busy_timeout(file.db, kBusyTimeoutMs);
-        sqlite3_stmt* st = nullptr;
-        bool readable = false;
-        if (sqlite3_prepare_v2(file.db, ours.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            readable = sqlite3_column_int(st, 0) == 1;
-        }
-        sqlite3_finalize(st);
-        if (!readable) continue;
-        file.CopyToMemory();
-        if (!file.db) return false;
-        impl.Adopt(file);
-        return true;
-    }
-    return false;
-}
-
-std::unique_ptr<Store::Impl> MemoryImpl() {
-    auto impl = std::make_unique<Store::Impl>();
+std::unique_ptr<Store::Impl> Store::Impl::Memory() {
+    auto impl = std::make_unique<Impl>();
     if (impl->OpenMemory() != SQLITE_OK) {
         impl->Tell("cannot create an in-memory store (" + impl->Error() + ")");
         impl->Close();
@@ -653,14 +576,148 @@ std::unique_ptr<Store::Impl> MemoryImpl() {
     return impl;
 }
 
-}  // namespace
+Outcome Store::Impl::OpenFile(const std::string& where, std::string* problem) {
+    if (std::optional<Outcome> refused = CheckBeforeOpening(where, problem)) return *refused;
+    bool fresh = false;
+    Outcome outcome = Connect(where, problem);
+    if (outcome == Outcome::kOk) outcome = CheckIntegrity(problem);
+    if (outcome == Outcome::kOk) outcome = CheckIdentity(problem, &fresh);
+    if (outcome != Outcome::kOk) return outcome;
+    // Known to be ours (or new) now: closing may checkpoint the log into it again.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    if (std::optional<std::string> why = MakeWritable(fresh)) {
+        *problem = *why;
+        if (fresh) {
+            Close();
+        } else {
+            CopyToMemory();
+        }
+        return Outcome::kUnavailable;
+    }
+    path = where;
+    return Outcome::kOk;
+}
+
+Outcome Store::Impl::Refuse(int rc, std::string* problem) {
+    *problem = Error();
+    Close();
+    return IsCorruption(rc) ? Outcome::kCorrupt : Outcome::kUnavailable;
+}
+
+Outcome Store::Impl::Connect(const std::string& where, std::string* problem) {
+    int rc =
+        sqlite3_open_v2(where.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc != SQLITE_OK) return Refuse(rc, problem);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Until the file is known to be ours, closing must not checkpoint a log into it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return Outcome::kOk;
+}
+
+// Checks first, read-only: a damaged file keeps its bytes.
+Outcome Store::Impl::CheckIntegrity(std::string* problem) {
+    std::string verdict;
+    const int rc = QueryText(db, "PRAGMA quick_check", &verdict);
+    if (rc != SQLITE_OK) return Refuse(rc, problem);
+    if (verdict == "ok") return Outcome::kOk;
+    *problem = "damaged: " + FirstProblem(verdict);
+    Close();
+    return Outcome::kCorrupt;
+}
+
+// The file is this game's store, or `fresh`: new and empty.
+Outcome Store::Impl::CheckIdentity(std::string* problem, bool* fresh) {
+    int appId = -1, tables = -1, ours = -1;
+    const int rc = QueryRow(db,
+                            "SELECT (SELECT application_id FROM pragma_application_id),"
+                            " (SELECT count(*) FROM sqlite_schema),"
+                            " (SELECT count(*) FROM sqlite_schema"
+                            "  WHERE type = 'table' AND name = 'kv')",
+                            [&](sqlite3_stmt* st) {
+                                appId = sqlite3_column_int(st, 0);
+                                tables = sqlite3_column_int(st, 1);
+                                ours = sqlite3_column_int(st, 2);
+                            });
+    if (rc != SQLITE_OK) return Refuse(rc, problem);
+    *fresh = appId == 0 && tables == 0;
+    if (!*fresh && !(appId == kApplicationId && ours == 1)) {
+        *problem = "not a Coop Dash store";
+        Close();
+        return Outcome::kForeign;
+    }
+    return Outcome::kOk;
+}
+
+std::optional<std::string> Store::Impl::MakeWritable(bool fresh) {
+    if (sqlite3_db_readonly(db, "main") == 1) return "read-only";
+    std::string mode;
+    const int rc = UseWriteAheadLog(&mode);
+    if (rc != SQLITE_OK) return Error();
+    if (mode != "wal") return "no write-ahead log";
+    if (Exec("PRAGMA synchronous=FULL") != SQLITE_OK) return Error();
+#ifdef __EMSCRIPTEN__
+    web::WatchCommits(db);  // the browser's storage gets a copy of every commit
+#endif
+    if (fresh) {
+        // Another process may be creating it too: IMMEDIATE serializes, IF NOT EXISTS agrees.
+        std::string init = std::string("BEGIN IMMEDIATE;") + kSchema +
+                           ";PRAGMA application_id=" + std::to_string(kApplicationId) +
+                           ";PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT";
+        if (Exec(init.c_str()) != SQLITE_OK) {
+            std::string why = Error();
+            Exec("ROLLBACK");
+            return why;
+        }
+    }
+    if (Prepare() != SQLITE_OK) return Error();
+    return std::nullopt;
+}
+
+// WAL lets another process read while one writes; synchronous=FULL syncs the log on every
+// commit, so a write that returned survives a power cut too, not only a killed process.
+// Switching a new file to WAL needs it alone and does not wait by itself: retry a while.
+int Store::Impl::UseWriteAheadLog(std::string* mode) {
+    for (int waited = 0;; waited += 10) {
+        const int rc = QueryText(db, "PRAGMA journal_mode=WAL", mode);
+        if ((rc & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs) return rc;
+        sqlite3_sleep(10);
+    }
+}
+
+bool Store::Impl::ReadCopy(const std::string& where) {
+    const std::string ours =
+        "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+        "name = 'kv' AND (SELECT application_id FROM pragma_application_id)"
+        " = " +
+        std::to_string(kApplicationId);
+    for (int immutable = 0; immutable < 2; ++immutable) {
+        Impl file;
+        const std::string name = immutable ? UriPath(where) + "?immutable=1" : where;
+        const int flags =
+            SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | (immutable ? SQLITE_OPEN_URI : 0);
+        if (sqlite3_open_v2(name.c_str(), &file.db, flags, nullptr) != SQLITE_OK) continue;
+        sqlite3_busy_timeout(file.db, kBusyTimeoutMs);
+        bool readable = false;
+        QueryRow(file.db, ours.c_str(),
+                 [&](sqlite3_stmt* st) { readable = sqlite3_column_int(st, 0) == 1; });
+        if (!readable) continue;
+        file.CopyToMemory();
+        if (!file.db) return false;
+        Adopt(file);
+        return true;
+    }
+    return false;
+}
+
 bool Store::Impl::WriteBack(bool* lastKept) {
     if (!path.empty() || home.empty()) return true;
     if (pending.empty()) return true;
     if (MakeDirs(ParentDir(home)) != 0) return false;
     Impl file;
     std::string problem;
-    Outcome outcome = OpenFile(home, file, &problem);
+    Outcome outcome = file.OpenFile(home, &problem);
     if (outcome != Outcome::kOk) {
         // A file that became damaged or another thing meanwhile is no place to write to.
         if (outcome != Outcome::kUnavailable) {
@@ -696,13 +753,13 @@ Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Store::~Store() = default;
 
 std::unique_ptr<Store> Store::InMemory() {
-    return std::unique_ptr<Store>(new Store(MemoryImpl()));
+    return std::unique_ptr<Store>(new Store(Impl::Memory()));
 }
 
 std::unique_ptr<Store> Store::Open(const std::string& path) {
     if (path.empty()) return InMemory();
     auto inMemory = [&](const std::string& line, bool writeBack) {
-        auto impl = MemoryImpl();
+        auto impl = Impl::Memory();
         impl->Tell(line);
         if (writeBack) impl->home = path;
         return std::unique_ptr<Store>(new Store(std::move(impl)));
@@ -715,7 +772,7 @@ std::unique_ptr<Store> Store::Open(const std::string& path) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto impl = std::make_unique<Impl>();
         std::string problem;
-        switch (OpenFile(path, *impl, &problem)) {
+        switch (impl->OpenFile(path, &problem)) {
             case Outcome::kOk:
                 return std::unique_ptr<Store>(new Store(std::move(impl)));
             case Outcome::kNotRegular:
@@ -726,8 +783,8 @@ std::unique_ptr<Store> Store::Open(const std::string& path) {
                         "; it is left as it is" + kMemoryNote,
                     false);
             case Outcome::kUnavailable: {
-                if (!impl->db && !ReadCopy(path, *impl)) {
-                    impl = MemoryImpl();
+                if (!impl->db && !impl->ReadCopy(path)) {
+                    impl = Impl::Memory();
                     if (impl->failed) return std::unique_ptr<Store>(new Store(std::move(impl)));
                 }
                 impl->home = path;
@@ -855,6 +912,7 @@ void Store::Tx::SetString(const std::string& key, const std::string& value) {
 }
 
 bool Store::WriteBack() {
+    Impl::Busy busy(*impl_);
     return impl_->WriteBack();
 }
 

@@ -87,7 +87,9 @@ public:
         if (saved_ < 0 || dup2(fileno(file_), STDERR_FILENO) < 0) Close();
 #endif
     }
-    ~StderrHold() { Release(true); }
+    ~StderrHold() {
+        Release(true);
+    }
     StderrHold(const StderrHold&) = delete;
     StderrHold& operator=(const StderrHold&) = delete;
 
@@ -265,23 +267,7 @@ bool Window::EndsPressOfThisFrame(const SDL_Event& e, const InputFrame& f) const
 
 InputFrame Window::PollEvents() {
     InputFrame f;
-    for (auto it = fingers_.begin(); it != fingers_.end();) {
-        if (it->second.phase == TouchPhase::Ended || it->second.phase == TouchPhase::Canceled) {
-            it = fingers_.erase(it);
-        } else {
-            it->second.phase = TouchPhase::Stationary;
-            ++it;
-        }
-    }
-    auto fingerPos = [&](float x, float y) {
-        return Vector2(x * static_cast<float>(drawW_), (1.0f - y) * static_cast<float>(drawH_));
-    };
-    // Touches and keys held when the player turns away will never see their release.
-    auto GoneAway = [&] {
-        for (auto& kv : fingers_) kv.second.phase = TouchPhase::Canceled;
-        keysHeld_ = 0;
-        f.away = true;
-    };
+    AgeTouches();
     SDL_Event e;
     while (NextEvent(e)) {
         // A press that ends in the frame it began (a quick tap on a slow frame) ends in the
@@ -290,85 +276,127 @@ InputFrame Window::PollEvents() {
             deferred_ = std::make_unique<SDL_Event>(e);
             break;
         }
-        switch (e.type) {
-            case SDL_QUIT:
-                f.quit = true;
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) f.quit = true;
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                    e.window.event == SDL_WINDOWEVENT_RESIZED)
-                    RefreshSize();
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                    e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                    GoneAway();
-                }
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
-            case SDL_APP_DIDENTERBACKGROUND:
-                GoneAway();
-                break;
-            case SDL_MOUSEMOTION:
-                mousePos_ =
-                    PointToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                mousePos_ =
-                    PointToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                if (e.button.button == SDL_BUTTON_LEFT) {
-                    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-                    if (down)
-                        f.mouseDown = true;
-                    else
-                        f.mouseUp = true;
-                    mouseHeld_ = down;
-                }
-                break;
-            case SDL_FINGERDOWN: {
-                int id = 0;  // the lowest number no finger holds
-                for (bool taken = true; taken; ++id) {
-                    taken = false;
-                    for (auto& kv : fingers_)
-                        if (kv.second.id == id) taken = true;
-                    if (!taken) break;
-                }
-                fingers_[static_cast<int64_t>(e.tfinger.fingerId)] =
-                    Finger{id, fingerPos(e.tfinger.x, e.tfinger.y), TouchPhase::Began};
-                break;
-            }
-            case SDL_FINGERMOTION: {
-                auto it = fingers_.find(static_cast<int64_t>(e.tfinger.fingerId));
-                if (it == fingers_.end()) break;
-                it->second.pos = fingerPos(e.tfinger.x, e.tfinger.y);
-                if (it->second.phase == TouchPhase::Stationary)
-                    it->second.phase = TouchPhase::Moved;
-                break;
-            }
-            case SDL_FINGERUP: {
-                auto it = fingers_.find(static_cast<int64_t>(e.tfinger.fingerId));
-                if (it == fingers_.end()) break;
-                it->second.pos = fingerPos(e.tfinger.x, e.tfinger.y);
-                it->second.phase = TouchPhase::Ended;
-                break;
-            }
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                const int k = KeyIndex(e.key.keysym.scancode);
-                if (k < 0) break;
-                const uint32_t bit = 1u << k;
-                if (e.type == SDL_KEYDOWN) {
-                    if (!e.key.repeat) f.keysDown |= bit;
-                    keysHeld_ |= bit;
-                } else {
-                    keysHeld_ &= ~bit;
-                }
-                break;
-            }
-            default:
-                break;
+        TakeEvent(e, f);
+    }
+    WriteHeld(f);
+    return f;
+}
+
+void Window::AgeTouches() {
+    for (auto it = fingers_.begin(); it != fingers_.end();) {
+        if (it->second.phase == TouchPhase::Ended || it->second.phase == TouchPhase::Canceled) {
+            it = fingers_.erase(it);
+        } else {
+            it->second.phase = TouchPhase::Stationary;
+            ++it;
         }
     }
+}
+
+void Window::TakeEvent(const SDL_Event& e, InputFrame& f) {
+    switch (e.type) {
+        case SDL_QUIT:
+            f.quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            OnWindowEvent(e, f);
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+            GoneAway(f);
+            break;
+        case SDL_MOUSEMOTION:
+            mousePos_ =
+                PointToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            OnMouseButton(e, f);
+            break;
+        case SDL_FINGERDOWN:
+            OnFingerDown(e);
+            break;
+        case SDL_FINGERMOTION:
+            OnFingerMotion(e);
+            break;
+        case SDL_FINGERUP:
+            OnFingerUp(e);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            OnKey(e, f);
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::OnWindowEvent(const SDL_Event& e, InputFrame& f) {
+    if (e.window.event == SDL_WINDOWEVENT_CLOSE) f.quit = true;
+    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+        RefreshSize();
+    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+        e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        GoneAway(f);
+    }
+}
+
+void Window::OnMouseButton(const SDL_Event& e, InputFrame& f) {
+    mousePos_ = PointToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+    if (e.button.button != SDL_BUTTON_LEFT) return;
+    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    if (down)
+        f.mouseDown = true;
+    else
+        f.mouseUp = true;
+    mouseHeld_ = down;
+}
+
+void Window::OnFingerDown(const SDL_Event& e) {
+    int id = 0;  // the lowest number no finger holds
+    for (bool taken = true; taken; ++id) {
+        taken = false;
+        for (auto& kv : fingers_)
+            if (kv.second.id == id) taken = true;
+        if (!taken) break;
+    }
+    fingers_[static_cast<int64_t>(e.tfinger.fingerId)] =
+        Finger{id, FingerPos(e.tfinger.x, e.tfinger.y), TouchPhase::Began};
+}
+
+void Window::OnFingerMotion(const SDL_Event& e) {
+    auto it = fingers_.find(static_cast<int64_t>(e.tfinger.fingerId));
+    if (it == fingers_.end()) return;
+    it->second.pos = FingerPos(e.tfinger.x, e.tfinger.y);
+    if (it->second.phase == TouchPhase::Stationary) it->second.phase = TouchPhase::Moved;
+}
+
+void Window::OnFingerUp(const SDL_Event& e) {
+    auto it = fingers_.find(static_cast<int64_t>(e.tfinger.fingerId));
+    if (it == fingers_.end()) return;
+    it->second.pos = FingerPos(e.tfinger.x, e.tfinger.y);
+    it->second.phase = TouchPhase::Ended;
+}
+
+void Window::OnKey(const SDL_Event& e, InputFrame& f) {
+    const int k = KeyIndex(e.key.keysym.scancode);
+    if (k < 0) return;
+    const uint32_t bit = 1u << k;
+    if (e.type == SDL_KEYDOWN) {
+        if (!e.key.repeat) f.keysDown |= bit;
+        keysHeld_ |= bit;
+    } else {
+        keysHeld_ &= ~bit;
+    }
+}
+
+void Window::GoneAway(InputFrame& f) {
+    for (auto& kv : fingers_) kv.second.phase = TouchPhase::Canceled;
+    keysHeld_ = 0;
+    f.away = true;
+}
+
+void Window::WriteHeld(InputFrame& f) const {
     f.mouseHeld = mouseHeld_;
     f.mousePosition = mousePos_;
     f.keysHeld = keysHeld_ | f.keysDown;
@@ -376,7 +404,10 @@ InputFrame Window::PollEvents() {
         f.touches.push_back(Touch{kv.second.id, kv.second.pos, kv.second.phase});
     std::sort(f.touches.begin(), f.touches.end(),
               [](const Touch& a, const Touch& b) { return a.fingerId < b.fingerId; });
-    return f;
+}
+
+Vector2 Window::FingerPos(float x, float y) const {
+    return Vector2(x * static_cast<float>(drawW_), (1.0f - y) * static_cast<float>(drawH_));
 }
 
 FrameLimiter::FrameLimiter(int targetFps)
