@@ -1,22 +1,16 @@
 #include "game_scene/Game_Chicken_Clothes.h"
 
+#include "common/check.h"
 #include "menu/clothes_items.h"
 #include "platform/runtime.h"
 
 namespace {
-
-using TemplateField = const rt::Prefab* Game_Chicken_Clothes::*;
-constexpr TemplateField kTemplates[clothes::kItemCount] = {
-    &Game_Chicken_Clothes::Default_hat_p,   &Game_Chicken_Clothes::Glasses_p,
-    &Game_Chicken_Clothes::Headphones_p,    &Game_Chicken_Clothes::Mexican_skin_p,
-    &Game_Chicken_Clothes::Viking_helmet_p, &Game_Chicken_Clothes::Motorcycle_helmet_p,
-    &Game_Chicken_Clothes::Wizard_hat_p,    &Game_Chicken_Clothes::Fast_Chicken_p,
-    &Game_Chicken_Clothes::Space_helmet_p,  &Game_Chicken_Clothes::Shark_skin_p};
-
+constexpr auto kTemplates = clothes::TemplateFields<Game_Chicken_Clothes>();
 }  // namespace
 
 const rt::Prefab*& Game_Chicken_Clothes::Template(int n) {
-    return this->*kTemplates[n - 1];
+    COOPDASH_CHECK(n >= 1 && n <= clothes::kItemCount, "no clothing item has that number");
+    return this->*kTemplates[size_t(n - 1)];
 }
 
 void Game_Chicken_Clothes::Start() {
@@ -24,41 +18,44 @@ void Game_Chicken_Clothes::Start() {
 }
 
 void Game_Chicken_Clothes::CheckClothes() {
-    if (const int n = clothes::SavedItem(runtime().store()); n != 0) AddClothes(*Template(n));
+    if (const int n = clothes::SavedItem(runtime().store()); n != 0) AddClothes(Template(n));
 }
 
-void Game_Chicken_Clothes::AddClothes(const rt::Prefab& clothes) {
+void Game_Chicken_Clothes::AddClothes(const rt::Prefab* item) {
+    COOPDASH_CHECK(item != nullptr, "the wardrobe has no template for this item");
+    COOPDASH_CHECK(chicken_SkinMesh != nullptr, "the wardrobe has no chicken to dress");
+    if (item == nullptr || chicken_SkinMesh == nullptr) return;
     if (objectOnScene) scene().Destroy(*objectOnScene);
-    objectOnScene = &clothes::Dress(scene(), clothes, *chicken_SkinMesh);
+    objectOnScene = &clothes::Dress(scene(), *item, *chicken_SkinMesh);
 }
 
 void Game_Chicken_Clothes::Default_hat() {
-    AddClothes(*Default_hat_p);
+    AddClothes(Default_hat_p);
 }
 void Game_Chicken_Clothes::Glasses() {
-    AddClothes(*Glasses_p);
+    AddClothes(Glasses_p);
 }
 void Game_Chicken_Clothes::Headphones() {
-    AddClothes(*Headphones_p);
+    AddClothes(Headphones_p);
 }
 void Game_Chicken_Clothes::Mexican_skin() {
-    AddClothes(*Mexican_skin_p);
+    AddClothes(Mexican_skin_p);
 }
 void Game_Chicken_Clothes::Viking_helmet() {
-    AddClothes(*Viking_helmet_p);
+    AddClothes(Viking_helmet_p);
 }
 void Game_Chicken_Clothes::Motorcycle_helmet() {
-    AddClothes(*Motorcycle_helmet_p);
+    AddClothes(Motorcycle_helmet_p);
 }
 void Game_Chicken_Clothes::Wizard_hat() {
-    AddClothes(*Wizard_hat_p);
+    AddClothes(Wizard_hat_p);
 }
 void Game_Chicken_Clothes::Fast_Chicken() {
-    AddClothes(*Fast_Chicken_p);
+    AddClothes(Fast_Chicken_p);
 }
 void Game_Chicken_Clothes::Space_helmet() {
-    AddClothes(*Space_helmet_p);
+    AddClothes(Space_helmet_p);
 }
 void Game_Chicken_Clothes::Shark_skin() {
-    AddClothes(*Shark_skin_p);
+    AddClothes(Shark_skin_p);
 }

@@ -35,10 +35,11 @@ public:
     const rt::Prefab* Space_helmet_p = nullptr;
     const rt::Prefab* Shark_skin_p = nullptr;
 
-    // Item n's template (n from 1 to 10).
+    // Item n's template field (n from 1 to 10), in the order of clothes::TemplateFields.
     const rt::Prefab*& Template(int n);
 
 private:
     void CheckClothes();
-    void AddClothes(const rt::Prefab& clothes);
+    // Wears a copy of the item in place of the one worn; without a template or a chicken, nothing.
+    void AddClothes(const rt::Prefab* item);
 };

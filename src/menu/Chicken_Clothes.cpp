@@ -1,5 +1,6 @@
 #include "menu/Chicken_Clothes.h"
 
+#include "common/check.h"
 #include "menu/clothes_items.h"
 #include "platform/runtime.h"
 #include "platform/store.h"
@@ -7,15 +8,9 @@
 
 namespace {
 
-using TemplateField = const rt::Prefab* Chicken_Clothes::*;
 using ButtonField = rt::Button* Chicken_Clothes::*;
 
-constexpr TemplateField kTemplates[clothes::kItemCount] = {
-    &Chicken_Clothes::Default_hat_p,   &Chicken_Clothes::Glasses_p,
-    &Chicken_Clothes::Headphones_p,    &Chicken_Clothes::Mexican_skin_p,
-    &Chicken_Clothes::Viking_helmet_p, &Chicken_Clothes::Motorcycle_helmet_p,
-    &Chicken_Clothes::Wizard_hat_p,    &Chicken_Clothes::Fast_Chicken_p,
-    &Chicken_Clothes::Space_helmet_p,  &Chicken_Clothes::Shark_skin_p};
+constexpr auto kTemplates = clothes::TemplateFields<Chicken_Clothes>();
 constexpr ButtonField kButtons[clothes::kItemCount] = {
     &Chicken_Clothes::Button_Default_hat,   &Chicken_Clothes::Button_Glasses,
     &Chicken_Clothes::Button_Headphones,    &Chicken_Clothes::Button_Mexican_skin,
@@ -23,13 +18,21 @@ constexpr ButtonField kButtons[clothes::kItemCount] = {
     &Chicken_Clothes::Button_Wizard_hat,    &Chicken_Clothes::Button_Fast_Chicken,
     &Chicken_Clothes::Button_Space_helmet,  &Chicken_Clothes::Button_Shark_skin};
 
+// Sets a select control's state; a control the scene left out is skipped.
+void SetInteractable(rt::Button* button, bool interactable) {
+    COOPDASH_CHECK(button != nullptr, "the wardrobe is missing a select control");
+    if (button) button->setInteractable(interactable);
+}
+
 }  // namespace
 
 const rt::Prefab*& Chicken_Clothes::Template(int n) {
-    return this->*kTemplates[n - 1];
+    COOPDASH_CHECK(n >= 1 && n <= clothes::kItemCount, "no clothing item has that number");
+    return this->*kTemplates[size_t(n - 1)];
 }
 rt::Button*& Chicken_Clothes::SelectButton(int n) {
-    return this->*kButtons[n - 1];
+    COOPDASH_CHECK(n >= 1 && n <= clothes::kItemCount, "no clothing item has that number");
+    return this->*kButtons[size_t(n - 1)];
 }
 
 void Chicken_Clothes::Start() {
@@ -46,19 +49,22 @@ void Chicken_Clothes::Select(int n) {
 }
 
 void Chicken_Clothes::Wear(int n) {
-    AddClothes(*Template(n));
-    SelectButton(n)->setInteractable(false);
+    AddClothes(Template(n));
+    SetInteractable(SelectButton(n), false);
     runtime().store().SetInt("Clothing number", n);
 }
 
-void Chicken_Clothes::AddClothes(const rt::Prefab& clothes) {
+void Chicken_Clothes::AddClothes(const rt::Prefab* item) {
     ButtonInteractable();
+    COOPDASH_CHECK(item != nullptr, "the wardrobe has no template for this item");
+    COOPDASH_CHECK(chicken_SkinMesh != nullptr, "the wardrobe has no chicken to dress");
+    if (item == nullptr || chicken_SkinMesh == nullptr) return;
     if (objectOnScene) scene().Destroy(*objectOnScene);
-    objectOnScene = &clothes::Dress(scene(), clothes, *chicken_SkinMesh);
+    objectOnScene = &clothes::Dress(scene(), *item, *chicken_SkinMesh);
 }
 
 void Chicken_Clothes::ButtonInteractable() {
-    for (int n = 1; n <= clothes::kItemCount; ++n) SelectButton(n)->setInteractable(true);
+    for (int n = 1; n <= clothes::kItemCount; ++n) SetInteractable(SelectButton(n), true);
 }
 
 void Chicken_Clothes::Default_hat() {

@@ -47,7 +47,8 @@ public:
     rt::Button* Button_Space_helmet = nullptr;
     rt::Button* Button_Shark_skin = nullptr;
 
-    // Item n's template and select control (n from 1 to 10).
+    // Item n's template field (in the order of clothes::TemplateFields) and select control
+    // (n from 1 to 10).
     const rt::Prefab*& Template(int n);
     rt::Button*& SelectButton(int n);
     // Runs item n's select operation (n from 1 to 10).
@@ -55,7 +56,9 @@ public:
 
 private:
     void CheckClothes();
-    void AddClothes(const rt::Prefab& clothes);
+    // Unlocks every control and wears a copy of the item (without a template or a chicken,
+    // nothing) in place of the one worn.
+    void AddClothes(const rt::Prefab* item);
     void ButtonInteractable();
     void Wear(int n);
 };

@@ -12,9 +12,6 @@ namespace clothes {
 
 namespace {
 
-constexpr const char* kNames[kItemCount] = {
-    "Default_hat",       "Glasses",    "Headphones",   "Mexican_skin", "Viking_helmet",
-    "Motorcycle_helmet", "Wizard_hat", "Fast_Chicken", "Space_helmet", "Shark_skin"};
 constexpr int32_t kPrices[kItemCount] = {0, 100, 250, 450, 700, 1000, 1500, 2200, 3000, 4000};
 
 // Keys of the game's other saved values: a product key must not be one of them.
@@ -89,7 +86,7 @@ Catalog DefaultCatalog() {
     for (int i = 0; i < kItemCount; ++i) {
         Item& it = c.items[size_t(i)];
         it.number = i + 1;
-        it.name = kNames[i];
+        it.name = kItemNames[size_t(i)];
         it.free = i == 0;
         it.price = kPrices[i];
         it.productKey = i == 0 ? "" : it.name + "_Bought";

@@ -20,6 +20,22 @@ namespace clothes {
 
 inline constexpr int kItemCount = 10;
 
+// The items in the wardrobes' order: kItemNames[n - 1] is item n's name, which also names its
+// template and its mesh.
+inline constexpr std::array<const char*, kItemCount> kItemNames = {
+    "Default_hat",       "Glasses",    "Headphones",   "Mexican_skin", "Viking_helmet",
+    "Motorcycle_helmet", "Wizard_hat", "Fast_Chicken", "Space_helmet", "Shark_skin"};
+
+// A wardrobe's template fields in item order (both wardrobes name them alike):
+// w.*TemplateFields<W>()[n - 1] holds item n's template.
+template <class Wardrobe>
+constexpr std::array<const rt::Prefab * Wardrobe::*, kItemCount> TemplateFields() {
+    return {&Wardrobe::Default_hat_p,  &Wardrobe::Glasses_p,       &Wardrobe::Headphones_p,
+            &Wardrobe::Mexican_skin_p, &Wardrobe::Viking_helmet_p, &Wardrobe::Motorcycle_helmet_p,
+            &Wardrobe::Wizard_hat_p,   &Wardrobe::Fast_Chicken_p,  &Wardrobe::Space_helmet_p,
+            &Wardrobe::Shark_skin_p};
+}
+
 struct Item {
     int number = 0;          // 1..10, the saved choice
     std::string name;        // "Default_hat" ... "Shark_skin"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "menu/clothes_items.h"
 #include "procedural/art_internal.h"
 
 namespace art {
@@ -323,14 +324,18 @@ rt::MeshPtr SharkSkin() {
 }
 
 using Maker = rt::MeshPtr (*)();
-constexpr Maker kMakers[] = {DefaultHat,       Glasses,   Headphones,  MexicanSkin, VikingHelmet,
-                             MotorcycleHelmet, WizardHat, FastChicken, SpaceHelmet, SharkSkin};
-constexpr const char* kNames[] = {
-    "Default_hat",       "Glasses",    "Headphones",   "Mexican_skin", "Viking_helmet",
-    "Motorcycle_helmet", "Wizard_hat", "Fast_Chicken", "Space_helmet", "Shark_skin"};
+// In the order of clothes::kItemNames.
+constexpr Maker kMakers[clothes::kItemCount] = {
+    DefaultHat,       Glasses,   Headphones,  MexicanSkin, VikingHelmet,
+    MotorcycleHelmet, WizardHat, FastChicken, SpaceHelmet, SharkSkin};
+constexpr int kSpaceHelmet = 9;  // the one item with a second mesh, its glass
 
 int Clamp(int n) {
-    return std::clamp(n, 1, 10);
+    return std::clamp(n, 1, clothes::kItemCount);
+}
+
+const char* NameOf(int n) {
+    return clothes::kItemNames[size_t(n - 1)];
 }
 
 rt::MaterialPtr GlassMaterial() {
@@ -345,23 +350,24 @@ rt::MaterialPtr GlassMaterial() {
 }  // namespace
 
 int ClothesParts(int n) {
-    return Clamp(n) == 9 ? 2 : 1;
+    return Clamp(n) == kSpaceHelmet ? 2 : 1;
 }
 
 rt::MeshPtr ClothesMesh(int n, int part) {
     n = Clamp(n);
-    if (n == 9 && part == 1) return detail::CachedMesh("Clothes_Space_glass", SpaceGlass);
-    return detail::CachedMesh(std::string("Clothes_") + kNames[n - 1], kMakers[n - 1]);
+    if (n == kSpaceHelmet && part == 1)
+        return detail::CachedMesh("Clothes_Space_glass", SpaceGlass);
+    return detail::CachedMesh(std::string("Clothes_") + NameOf(n), kMakers[n - 1]);
 }
 
 const rt::Prefab& ClothesTemplate(int n, bool visuals) {
-    static std::array<rt::Prefab, 20> prefabs;
+    static std::array<rt::Prefab, 2 * clothes::kItemCount> prefabs;
     static std::once_flag once;
     std::call_once(once, [] {
-        for (int i = 1; i <= 10; ++i)
+        for (int i = 1; i <= clothes::kItemCount; ++i)
             for (int v = 0; v < 2; ++v) {
                 rt::Prefab& p = prefabs[size_t((i - 1) * 2 + v)];
-                p.name = kNames[i - 1];
+                p.name = NameOf(i);
                 p.build = [i, v](rt::GameObject& root) {
                     for (int part = 0; part < ClothesParts(i); ++part) {
                         rt::GameObject& o = root.CreateChild(part == 0 ? "Mesh" : "Glass");

@@ -231,6 +231,55 @@ TEST_F(WardrobeTest, TheGameScenesDressTheRunnerInTheSavedItem) {
         }
 }
 
+// Each item's wear operation, in both wardrobes, wears that item: the templates the builders
+// fill by number land in the fields the operations read.
+TEST_F(WardrobeTest, EachWearOperationOfBothWardrobesWearsItsOwnItem) {
+    struct Case {
+        const char* item;
+        void (Chicken_Clothes::*menuWear)();
+        void (Game_Chicken_Clothes::*gameWear)();
+    } cases[] = {
+        {"Default_hat", &Chicken_Clothes::Default_hat, &Game_Chicken_Clothes::Default_hat},
+        {"Glasses", &Chicken_Clothes::Glasses, &Game_Chicken_Clothes::Glasses},
+        {"Headphones", &Chicken_Clothes::Headphones, &Game_Chicken_Clothes::Headphones},
+        {"Mexican_skin", &Chicken_Clothes::Mexican_skin, &Game_Chicken_Clothes::Mexican_skin},
+        {"Viking_helmet", &Chicken_Clothes::Viking_helmet, &Game_Chicken_Clothes::Viking_helmet},
+        {"Motorcycle_helmet", &Chicken_Clothes::Motorcycle_helmet,
+         &Game_Chicken_Clothes::Motorcycle_helmet},
+        {"Wizard_hat", &Chicken_Clothes::Wizard_hat, &Game_Chicken_Clothes::Wizard_hat},
+        {"Fast_Chicken", &Chicken_Clothes::Fast_Chicken, &Game_Chicken_Clothes::Fast_Chicken},
+        {"Space_helmet", &Chicken_Clothes::Space_helmet, &Game_Chicken_Clothes::Space_helmet},
+        {"Shark_skin", &Chicken_Clothes::Shark_skin, &Game_Chicken_Clothes::Shark_skin},
+    };
+    OpenMenu();
+    Step();
+    for (int n = 1; n <= 10; ++n) {
+        const Case& c = cases[n - 1];
+        SCOPED_TRACE(c.item);
+        (wardrobe().*c.menuWear)();
+        EXPECT_EQ(Worn(), c.item);
+        EXPECT_EQ(Locked(), std::vector<int>{n});
+        EXPECT_EQ(store().GetInt("Clothing number"), n);
+    }
+    scenes::GameSceneRefs game;
+    runtime.scenes.Register(scenes::kGame, [&game](rt::Scene& s, const Progress& p) {
+        scenes::GameSceneOptions o;
+        o.visuals = false;
+        o.track = false;
+        o.hud = false;
+        game = scenes::BuildGameScene(s, o, p);
+    });
+    runtime.scenes.LoadNow(scenes::kGame);
+    Step();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        (game.wardrobe->*c.gameWear)();
+        ASSERT_NE(game.wardrobe->objectOnScene, nullptr);
+        EXPECT_EQ(game.wardrobe->objectOnScene->name(), c.item);
+        EXPECT_EQ(game.wardrobe->objectOnScene->parent(), game.player->child(0));
+    }
+}
+
 // Where a skinned vertex lands with the bones as they are now.
 Vector3 Skinned(const rt::SkinnedMeshRenderer& r, size_t v) {
     const rt::Mesh& m = *r.mesh;
