@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ads/AdMobScript_GameScene.h"
+#include "common/check.h"
 #include "common/event_log.h"
 #include "common/format.h"
 #include "game_scene/UI_Camera.h"
@@ -22,7 +23,9 @@ void MenuManager::Start() {
     runtime().time.setTargetFrameRate(300);
     runtime().time.setTimeScale(timeSpeed);
     StartSequence("TimeSpeed", TimeSpeed());
-    if (rt::GameObject* c = gameObject().child(1)) music_source = c->GetComponent<rt::AudioSource>();
+    if (rt::GameObject* c = gameObject().child(1))
+        music_source = c->GetComponent<rt::AudioSource>();
+    COOPDASH_CHECK(music_source != nullptr, "the manager has no music (child 1)");
     runtime().store().SetInt("CheckRockets", 0);
 }
 
@@ -118,8 +121,12 @@ void MenuManager::LockPanels() {
     }
 }
 
-void MenuManager::ReloadLevel() { Leave(scenes::kGame, &canReload); }
-void MenuManager::GoToMM() { Leave(scenes::kMainMenu, &canGoToMM); }
+void MenuManager::ReloadLevel() {
+    Leave(scenes::kGame, &canReload);
+}
+void MenuManager::GoToMM() {
+    Leave(scenes::kMainMenu, &canGoToMM);
+}
 
 void MenuManager::OnApplicationPause(bool paused) {
     // Away in the middle of a run: pause as the pause button does, and stay paused.

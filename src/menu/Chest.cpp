@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/check.h"
 #include "common/event_log.h"
 #include "common/format.h"
 #include "menu/MM_Manager.h"
@@ -67,6 +68,7 @@ void Chest::TakeControl() {
 void Chest::Start() {
     TakeControl();
     sunShine = gameObject().child(0);
+    COOPDASH_CHECK(sunShine != nullptr, "the chest has no ray burst (child 0)");
     rt::Store& store = runtime().store();
     // A saved moment that is no number (a damaged store) counts as never opened.
     const std::optional<uint64_t> saved =
@@ -114,6 +116,7 @@ void Chest::TimerChest() {
 }
 
 void Chest::SunShine() {
+    if (sunShine == nullptr) return;
     if (!chestButton->interactable()) {
         sunShine->SetActive(false);
         return;

@@ -1,5 +1,6 @@
 #include "run/Coin.h"
 
+#include "common/check.h"
 #include "common/event_log.h"
 #include "common/types.h"
 #include "platform/physics.h"
@@ -27,6 +28,7 @@ void Coin::Start() {
     player = FindComponentByName<PlayerMovement>(scene(), names::kPlayer);
     sound_game = FindComponentByName<Sound_GameScene>(scene(), names::kSoundGameScene);
     coinModel = gameObject().child(0);
+    COOPDASH_CHECK(coinModel != nullptr, "a coin has no model to spin (child 0)");
     rotationSpeed = static_cast<float>(runtime().services.random().Range(90, 149));
 }
 
@@ -43,6 +45,7 @@ void CoinFly::OnActivate() {
     player = FindComponentByName<PlayerMovement>(scene(), names::kPlayer);
     sound_game = FindComponentByName<Sound_GameScene>(scene(), names::kSoundGameScene);
     coinModel = gameObject().child(0);
+    COOPDASH_CHECK(coinModel != nullptr, "a flight coin has no model to spin (child 0)");
     rotationSpeed = static_cast<float>(runtime().services.random().Range(90, 149));
     StartSequence("CoinScale", CoinScale());
 }

@@ -1,5 +1,6 @@
 #include "run/Item_Rockets.h"
 
+#include "common/check.h"
 #include "common/types.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
@@ -11,6 +12,7 @@ void Item_Rockets::OnActivate() {
     CheckNumberRocket();
     rockets = gameObject().child(0);
     sunShine = gameObject().child(1);
+    COOPDASH_CHECK(rockets && sunShine, "a rocket pick-up lacks its rockets or its shine");
     rt::GameObject* s = scene().Find(names::kSoundGameScene);
     sound_game = s ? s->GetComponent<Sound_GameScene>() : nullptr;
 }

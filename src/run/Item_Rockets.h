@@ -11,14 +11,16 @@ class PlayerMovement;
 
 class Item_Rockets : public rt::Component {
 public:
+    // Goes when this run has had its rockets; finds its children and the cue player.
     void OnActivate() override;
-    void Update() override;
+    void Update() override;  // spins the rockets and their shine
+    // The runner's touch: the cue, the run's rockets marked taken ("CheckRockets"), and it goes.
     void OnTriggerEnter(rt::Collider& other) override;
 
 private:
     void CheckNumberRocket();
-    rt::GameObject* rockets = nullptr;
-    rt::GameObject* sunShine = nullptr;
+    rt::GameObject* rockets = nullptr;   // child 0
+    rt::GameObject* sunShine = nullptr;  // child 1
     Sound_GameScene* sound_game = nullptr;
 };
 
@@ -29,8 +31,8 @@ public:
     void Update() override;
 
 private:
-    void Animations();
-    void RocketMoving();
+    void Animations();    // hands last frame's flags to the pack's animator
+    void RocketMoving();  // copies the runner's flight flags
     rt::Animator* anim = nullptr;
     PlayerMovement* player = nullptr;
     bool isRocketLeft = false;

@@ -12,8 +12,8 @@ public:
     static bool swipeUp;
     static bool swipeDown;
 
-    void Update() override;
-    void Reset();
+    void Update() override;  // clears the flags, then sets at most one swipe and the tap
+    void Reset();            // forgets the drag: the next swipe needs a new press
 
     // A drag must be longer than this (pixels, not scaled by screen density).
     static constexpr float kThreshold = 28.0f;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/check.h"
 #include "common/types.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
@@ -23,7 +24,8 @@
 
 namespace scenes {
 
-void AddPieceBehaviour(rt::GameObject& obj, const track::Piece& piece, const track::BlockData& block) {
+void AddPieceBehaviour(rt::GameObject& obj, const track::Piece& piece,
+                       const track::BlockData& block) {
     switch (piece.kind) {
         case track::PieceKind::Coin:
             if (block.kind == track::BlockKind::Coins) {
@@ -33,7 +35,8 @@ void AddPieceBehaviour(rt::GameObject& obj, const track::Piece& piece, const tra
                 s.radius = piece.shape.radius / kFull;
                 s.center = piece.shape.center / kFull;
                 if (auto* c = obj.GetComponent<rt::Collider>()) c->setShape(s);
-                if (rt::GameObject* model = obj.child(0)) model->setLocalScale(Vector3(1.0f / kFull));
+                if (rt::GameObject* model = obj.child(0))
+                    model->setLocalScale(Vector3(1.0f / kFull));
                 obj.setLocalScale(Vector3(0.02f));
                 obj.AddComponent<CoinFly>();
             } else {
@@ -45,7 +48,10 @@ void AddPieceBehaviour(rt::GameObject& obj, const track::Piece& piece, const tra
             break;
         case track::PieceKind::Chef: {
             // The chef rides on its activator, so the leap carries it.
-            rt::GameObject& chef = *obj.child(0);
+            rt::GameObject* cook = obj.child(0);
+            COOPDASH_CHECK(cook != nullptr, "a chef's piece has no cook (child 0)");
+            if (cook == nullptr) break;
+            rt::GameObject& chef = *cook;
             auto& anim = chef.AddComponent<rt::Animator>();
             anim.setController(ChefController());
             chef.AddComponent<Cook>();
@@ -64,9 +70,13 @@ void AddPieceBehaviour(rt::GameObject& obj, const track::Piece& piece, const tra
             car.setEnabled(piece.speed == 0.0f);
             break;
         }
-        case track::PieceKind::CarRelease:
-            obj.AddComponent<StartCarsGO>().car = obj.parent()->child(piece.car);
+        case track::PieceKind::CarRelease: {
+            // Its car is the block's piece of that index, so the root's child of that index.
+            rt::GameObject* car = obj.parent() ? obj.parent()->child(piece.car) : nullptr;
+            COOPDASH_CHECK(car != nullptr, "a car's release trigger finds no car");
+            obj.AddComponent<StartCarsGO>().car = car;
             break;
+        }
         default:
             break;
     }
@@ -99,7 +109,8 @@ void AddTrack(rt::Scene& scene, GameSceneRefs& refs, const GameSceneOptions& opt
     track::BlockLibrary library = track::LoadBlockLibrary(track::DefaultBlockDir());
     track::BlockHooks hooks;
     const bool visuals = options.visuals;
-    hooks.piece = [visuals](rt::GameObject& obj, const track::Piece& piece, const track::BlockData& block) {
+    hooks.piece = [visuals](rt::GameObject& obj, const track::Piece& piece,
+                            const track::BlockData& block) {
         AddPieceBehaviour(obj, piece, block);
         if (visuals) AddPieceLook(obj, piece, block);
     };

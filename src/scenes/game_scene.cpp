@@ -2,24 +2,26 @@
 
 #include "ads/AdMobScript.h"
 #include "ads/AdMobScript_GameScene.h"
+#include "common/check.h"
 #include "common/types.h"
 #include "game_scene/Game_Chicken_Clothes.h"
 #include "game_scene/MenuManager.h"
+#include "menu/clothes_items.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "procedural/anim_characters.h"
+#include "procedural/art.h"
+#include "procedural/clothes.h"
+#include "procedural/sounds.h"
 #include "run/GiantChefFraming.h"
 #include "run/Item_Rockets.h"
 #include "run/PlayerMovement.h"
 #include "run/SwipeManager.h"
-#include "procedural/anim_characters.h"
-#include "procedural/art.h"
-#include "procedural/clothes.h"
 #include "scenes/game_parts.h"
-#include "procedural/sounds.h"
 #include "track/Obs.h"
 #include "track/Sound_GameScene.h"
 
@@ -60,36 +62,41 @@ void AddEffect(rt::GameObject& o, bool visuals, rt::ParticleSystem& (*look)(rt::
         o.AddComponent<rt::ParticleSystem>();
 }
 
-void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) {
-    auto& player = scene.CreateObject(names::kPlayer);
-    player.setTag(tags::kPlayer);
-    player.setLayer(layers::kPlayer);
+// The runner's character body, standing.
+void AddRunnerBody(rt::GameObject& player) {
     auto& body = player.AddComponent<rt::CharacterBody>();
     body.radius = kBodyRadius;
-    body.height = 1.5f;
-    body.center = Vector3(0.0f, 0.75f, 0.15f);
+    body.height = PlayerMovement::kStandHeight;
+    body.center = PlayerMovement::kStandCenter;
     body.skinWidth = kBodySkin;
     body.stepOffset = 0.2f;
     body.slopeLimit = 45.0f;
     body.collisionMask = layers::Bit(layers::kDefault) | layers::Bit(layers::kObstacle) |
                          layers::Bit(layers::kSideBox) | layers::Bit(layers::kCeiling);
+}
 
-    // 0: the chicken model.
+// Child 0: the chicken model, with the stars its crash pose grows.
+void AddChicken(rt::GameObject& player, const GameSceneOptions& opt) {
     auto& chicken = player.CreateChild("Chicken");
     auto& chickenAnim = chicken.AddComponent<rt::Animator>();
     chickenAnim.setController(ChickenController());
     // The skeleton and its skinned renderer always (the wardrobe dresses it); the mesh only
     // with visuals.
     AddChickenLook(chicken);
-    if (!opt.visuals)
-        chicken.GetComponentInChildren<rt::SkinnedMeshRenderer>(true)->mesh = nullptr;
+    if (!opt.visuals) {
+        auto* skin = chicken.GetComponentInChildren<rt::SkinnedMeshRenderer>(true);
+        COOPDASH_CHECK(skin != nullptr, "the chicken's look has no skinned renderer");
+        if (skin) skin->mesh = nullptr;
+    }
     // Stars over the crashed chicken, grown by its crash pose (kept tiny until then).
     auto& crashStars = chicken.CreateChild(anim::kCrashStars);
     crashStars.setLocalPosition(Vector3(0.0f, 0.95f, -0.45f));
     crashStars.setLocalScale(Vector3(1.0f / anim::kCrashStarsGrowth));
     if (opt.visuals) AddDizzyStarsLook(crashStars);
+}
 
-    // 1: the rocket pack, worn only in flight; flames under child 0 -> child 1.
+// Child 1: the rocket pack, worn only in flight; flames under child 0 -> child 1.
+void AddRocketPack(rt::GameObject& player, const GameSceneOptions& opt) {
     auto& pack = player.CreateChild("RocketPack");
     pack.setLocalPosition(Vector3(0.0f, 0.55f, -0.28f));
     auto& rig = pack.CreateChild("Rig");
@@ -106,8 +113,11 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
     packAnim.setController(RocketPackController());
     pack.AddComponent<RocketsControl>();
     pack.SetActive(false);
+}
 
-    // 2: the manager, the camera animator; its child 1 plays the music.
+// Child 2: the manager and the camera animator over the shaken camera; its child 1 plays the
+// music. Returns the camera.
+rt::Camera& AddGameManager(rt::GameObject& player, GameSceneRefs& r) {
     auto& manager = player.CreateChild("GameManager");
     auto& camAnim = manager.AddComponent<rt::Animator>();
     camAnim.setController(CameraController());
@@ -127,18 +137,21 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
     music.playOnAwake = true;
     music.output = kGroupGameMusic;
     r.manager = &manager.AddComponent<MenuManager>();
+    return cam;
+}
 
-    // 3: dizzy stars after a wall bump.
+// Child 3: dizzy stars after a wall bump; child 4: the blob shadow (not used by the logic).
+void AddStarsAndShadow(rt::GameObject& player, const GameSceneOptions& opt) {
     auto& stars = player.CreateChild("DizzyStars");
     stars.setLocalPosition(Vector3(0.0f, 1.45f, 0.1f));
     if (opt.visuals) AddDizzyStarsLook(stars);
     stars.SetActive(false);
-
-    // 4: the blob shadow (not used by the runner's logic).
     auto& shadow = player.CreateChild("Shadow");
     if (opt.visuals) AddShadowLook(shadow);
+}
 
-    // 5: the giant chef, shown every minute.
+// Child 5: the giant chef, shown every minute, kept whole in the camera's view.
+void AddGiantChef(rt::GameObject& player, rt::Camera& cam, const GameSceneOptions& opt) {
     auto& giant = player.CreateChild("GiantChef");
     // Beside the road a little ahead of the chicken, turned toward the camera; a view too
     // narrow for it there sees it further ahead, whole.
@@ -151,32 +164,56 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
     framing.camera = &cam;
     framing.home = giantHome;
     giant.SetActive(false);
+}
 
-    // 6: the coin flash.
+// Child 6: the coin flash.
+void AddCoinFlash(rt::GameObject& player, const GameSceneOptions& opt) {
     auto& flash = player.CreateChild("CoinFlash");
-    flash.setLocalPosition(Vector3(0.0f, 0.6f, 0.4680023f));
+    flash.setLocalPosition(PlayerMovement::kCoinFlashStand);
     AddEffect(flash, opt.visuals, art::BuildCoinFlash);
+}
 
-    auto& runner = player.AddComponent<PlayerMovement>();
-    runner.whatIsWall = layers::Bit(layers::kObstacle);
-    r.player = &player;
-    r.runner = &runner;
+// One of the side boxes that keep the runner on the road.
+rt::GameObject& AddSideBox(rt::GameObject& carrier, const char* name, float x) {
+    auto& box = carrier.CreateChild(name);
+    box.setLayer(layers::kSideBox);
+    box.setLocalPosition(Vector3(x, 1.0f, 0.0f));
+    box.AddComponent<rt::Collider>(
+        rt::ColliderShape::Box(Vector3(0.0f), Vector3(0.3f, 3.0f, 4.0f)));
+    return box;
+}
 
-    // The side boxes travel with the runner; the runner sets only their x.
+// The side boxes travel with the runner; the runner sets only their x.
+void AddSideBoxes(rt::Scene& scene, PlayerMovement& runner, GameSceneRefs& r) {
     auto& carrier = scene.CreateObject("LeftRightBoxs");
-    auto& left = carrier.CreateChild("LeftBox");
-    left.setLayer(layers::kSideBox);
-    left.setLocalPosition(Vector3(-2.68f, 1.0f, 0.0f));
-    left.AddComponent<rt::Collider>(rt::ColliderShape::Box(Vector3(0.0f), Vector3(0.3f, 3.0f, 4.0f)));
-    auto& right = carrier.CreateChild("RightBox");
-    right.setLayer(layers::kSideBox);
-    right.setLocalPosition(Vector3(2.68f, 1.0f, 0.0f));
-    right.AddComponent<rt::Collider>(rt::ColliderShape::Box(Vector3(0.0f), Vector3(0.3f, 3.0f, 4.0f)));
+    auto& left = AddSideBox(carrier, "LeftBox", -PlayerMovement::kSideBoxOuterX);
+    auto& right = AddSideBox(carrier, "RightBox", PlayerMovement::kSideBoxOuterX);
     runner.LeftRightBoxs = &carrier;
     runner.leftBox = &left;
     runner.rightBox = &right;
     r.leftBox = &left;
     r.rightBox = &right;
+}
+
+// The player object: its body, its children in the order PlayerMovement expects, the runner
+// itself and its side boxes.
+void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) {
+    auto& player = scene.CreateObject(names::kPlayer);
+    player.setTag(tags::kPlayer);
+    player.setLayer(layers::kPlayer);
+    AddRunnerBody(player);
+    AddChicken(player, opt);
+    AddRocketPack(player, opt);
+    rt::Camera& cam = AddGameManager(player, r);
+    AddStarsAndShadow(player, opt);
+    AddGiantChef(player, cam, opt);
+    AddCoinFlash(player, opt);
+
+    auto& runner = player.AddComponent<PlayerMovement>();
+    runner.whatIsWall = layers::Bit(layers::kObstacle);
+    r.player = &player;
+    r.runner = &runner;
+    AddSideBoxes(scene, runner, r);
     runner.sound_game = r.sound;
 }
 
@@ -195,9 +232,12 @@ void AddAds(rt::Scene& scene, GameSceneRefs& r) {
 void AddWardrobe(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) {
     auto& wardrobe =
         scene.CreateObject("Game_Chicken_Clothes").AddComponent<Game_Chicken_Clothes>();
+    rt::GameObject* chicken = r.player->child(0);
+    COOPDASH_CHECK(chicken != nullptr, "the runner has no chicken to dress (child 0)");
     wardrobe.chicken_SkinMesh =
-        r.player->child(0)->GetComponentInChildren<rt::SkinnedMeshRenderer>(true);
-    for (int n = 1; n <= 10; ++n) wardrobe.Template(n) = &art::ClothesTemplate(n, opt.visuals);
+        chicken ? chicken->GetComponentInChildren<rt::SkinnedMeshRenderer>(true) : nullptr;
+    for (int n = 1; n <= clothes::kItemCount; ++n)
+        wardrobe.Template(n) = &art::ClothesTemplate(n, opt.visuals);
     r.wardrobe = &wardrobe;
 }
 

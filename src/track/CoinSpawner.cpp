@@ -13,7 +13,9 @@ void CoinSpawner::Start() {
     for (int32_t i = 0; i < BlocksCount; ++i) SpawnBlock();
 }
 
-void CoinSpawner::Update() { CheckForSpawn(); }
+void CoinSpawner::Update() {
+    CheckForSpawn();
+}
 
 void CoinSpawner::CheckForSpawn() {
     if (!PlayerTransf) return;
@@ -26,11 +28,15 @@ void CoinSpawner::CheckForSpawn() {
 
 void CoinSpawner::SpawnBlock() {
     const bool flying = player && player->isFlight;
-    const rt::Prefab& prefab = flying ? track::DrawTemplate(runtime().services.random(), RoadBlockPrefabs, OldBlock) : emptyBlock;
+    const rt::Prefab& prefab =
+        flying ? track::DrawTemplate(runtime().services.random(), RoadBlockPrefabs, OldBlock)
+               : emptyBlock;
     blockZPos += BlockLength;
     rt::GameObject& copy = track::PlaceBlock(*this, prefab, blockZPos, "coin block");
     CurrentBlocks.push_back(&copy);
     block = &copy;
 }
 
-void CoinSpawner::DestroyBlock() { track::DropOldest(*this, CurrentBlocks, "coin block"); }
+void CoinSpawner::DestroyBlock() {
+    track::DropOldest(*this, CurrentBlocks, "coin block");
+}

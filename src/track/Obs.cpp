@@ -12,7 +12,9 @@ void Obs::Start() {
     for (int32_t i = 0; i < BlocksCount; ++i) SpawnBlock();
 }
 
-void Obs::Update() { CheckForSpawn(); }
+void Obs::Update() {
+    CheckForSpawn();
+}
 
 void Obs::CheckForSpawn() {
     if (!PlayerTransf) return;
@@ -24,10 +26,14 @@ void Obs::CheckForSpawn() {
 }
 
 void Obs::SpawnBlock() {
-    const rt::Prefab& prefab = flightMode ? FlightBlock : track::DrawTemplate(runtime().services.random(), RoadBlockPrefabs, OldBlock);
+    const rt::Prefab& prefab =
+        flightMode ? FlightBlock
+                   : track::DrawTemplate(runtime().services.random(), RoadBlockPrefabs, OldBlock);
     blockZPos += BlockLength;
     rt::GameObject& copy = track::PlaceBlock(*this, prefab, blockZPos, "obstacle block");
     CurrentBlocks.push_back(&copy);
 }
 
-void Obs::DestroyBlock() { track::DropOldest(*this, CurrentBlocks, "obstacle block"); }
+void Obs::DestroyBlock() {
+    track::DropOldest(*this, CurrentBlocks, "obstacle block");
+}

@@ -12,7 +12,9 @@ void RoadSpawner::Start() {
     for (int32_t i = 0; i < BlocksCount; ++i) SpawnBlock();
 }
 
-void RoadSpawner::Update() { CheckForSpawn(); }
+void RoadSpawner::Update() {
+    CheckForSpawn();
+}
 
 void RoadSpawner::CheckForSpawn() {
     if (!PlayerTransf) return;
@@ -24,10 +26,13 @@ void RoadSpawner::CheckForSpawn() {
 }
 
 void RoadSpawner::SpawnBlock() {
-    const rt::Prefab& prefab = track::DrawTemplate(runtime().services.random(), RoadBlockPrefabs, OldBlock);
+    const rt::Prefab& prefab =
+        track::DrawTemplate(runtime().services.random(), RoadBlockPrefabs, OldBlock);
     blockZPos += BlockLength;
     rt::GameObject& copy = track::PlaceBlock(*this, prefab, blockZPos, "road block");
     CurrentBlocks.push_back(&copy);
 }
 
-void RoadSpawner::DestroyBlock() { track::DropOldest(*this, CurrentBlocks, "road block"); }
+void RoadSpawner::DestroyBlock() {
+    track::DropOldest(*this, CurrentBlocks, "road block");
+}

@@ -54,8 +54,8 @@ void DropOldest(rt::Component& spawner, rt::ObjectList& window, const char* what
     if (window.empty()) return;
     if (events::Enabled()) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "%s %s dropped at %.2f", what, window.front()->name().c_str(),
-                      window.front()->position().z);
+        std::snprintf(buf, sizeof buf, "%s %s dropped at %.2f", what,
+                      window.front()->name().c_str(), window.front()->position().z);
         events::Emit(buf);
     }
     spawner.scene().Destroy(*window.front());

@@ -180,114 +180,136 @@ struct Settings {
     float coinStep = 2.0f;
 };
 
+// A piece that fills its lane's width, standing on the ground with this height and depth.
+Piece Barrier(PieceKind kind, int lane, float z, float bottom, float top, float depth) {
+    const float h = top - bottom;
+    return LanePiece(kind, lane, z, Vector3(0.0f, bottom + h * 0.5f, 0.0f),
+                     Vector3(kLaneWidth, h, depth));
+}
+
+// The trigger across the road whose front is at `release`: the runner reaching it lets the
+// block's piece `car` go.
+Piece CarRelease(float release, int car) {
+    Piece trigger;
+    trigger.kind = PieceKind::CarRelease;
+    trigger.position = Vector3(0.0f, 0.0f, release);
+    trigger.shape =
+        rt::ColliderShape::Box(Vector3(0.0f, kReleaseHeight * 0.5f, kReleaseDepth * 0.5f),
+                               Vector3(kChefTriggerWidth, kReleaseHeight, kReleaseDepth));
+    trigger.trigger = true;
+    trigger.layer = layers::kPickup;
+    trigger.car = car;
+    return trigger;
+}
+
+// C: a parked car. C<S@Z drives toward the runner at S, C>S@Z away from it, once the runner
+// reaches Z: the car, then its release trigger.
+bool CarCell(std::string_view cell, int lane, float z, std::vector<Piece>& out, std::string& why) {
+    Piece car = LanePiece(PieceKind::Car, lane, z, Vector3(0.0f, kCarHeight * 0.5f, 0.0f),
+                          Vector3(kLaneWidth, kCarHeight, kCarLength));
+    if (cell == "C") {
+        out.push_back(car);
+        return true;
+    }
+    const size_t at = cell.find('@');
+    float speed = 0.0f, release = 0.0f;
+    if ((cell[1] != '<' && cell[1] != '>') || at == std::string_view::npos ||
+        !ParseFloat(cell.substr(2, at - 2), speed) || !ParseFloat(cell.substr(at + 1), release)) {
+        why = "car '" + Printable(cell) +
+              "' is C, or C<speed@z / C>speed@z for one let go when the runner reaches z";
+        return false;
+    }
+    if (speed <= 0.0f || speed > 40.0f) {
+        why = "car '" + Printable(cell) + "' wants a speed above 0, up to 40";
+        return false;
+    }
+    if (release + kReleaseDepth > car.MinZ()) {
+        why = "car '" + Printable(cell) + "' must have its release trigger behind it";
+        return false;
+    }
+    car.speed = cell[1] == '<' ? -speed : speed;
+    car.releaseZ = release;
+    const int index = static_cast<int>(out.size());
+    out.push_back(car);
+    out.push_back(CarRelease(release, index));
+    return true;
+}
+
+Piece Rocket(int lane, float z) {
+    Piece p;
+    p.kind = PieceKind::Rocket;
+    p.lane = lane;
+    p.position = Vector3(world::kLaneX[lane], 0.0f, z);
+    p.shape = rt::ColliderShape::Sphere(Vector3(0.0f, kRocketHeight, 0.0f), kRocketRadius);
+    p.trigger = true;
+    p.layer = layers::kPickup;
+    p.tag = tags::kFlySkill;
+    return p;
+}
+
+// o, or oN: a line of N coins from z on, a coin step apart.
+bool CoinLine(std::string_view cell, int lane, float z, const Settings& s, std::vector<Piece>& out,
+              std::string& why) {
+    int count = 1;
+    if (cell.size() > 1 && (!ParseInt(cell.substr(1), count) || count < 1 || count > 100)) {
+        why = "coin line '" + Printable(cell) + "' wants a count from 1 to 100, like o5";
+        return false;
+    }
+    for (int i = 0; i < count; ++i)
+        out.push_back(Coin(lane, s.coinHeight, z + static_cast<float>(i) * s.coinStep));
+    return true;
+}
+
+// Kl, Kr, Ku: a chef that leaps left, right or up when the runner nears; the piece is its
+// trigger, the chef's body comes with the block's objects.
+bool ChefCell(std::string_view cell, int lane, float z, std::vector<Piece>& out, std::string& why) {
+    const char leap = cell[1];
+    if (leap != 'l' && leap != 'r' && leap != 'u') {
+        why = "chef '" + Printable(cell) + "' leaps l, r or u (Kl, Kr, Ku)";
+        return false;
+    }
+    if ((leap == 'l' && lane == 0) || (leap == 'r' && lane == 2)) {
+        why = "chef '" + Printable(cell) + "' would leap off the road";
+        return false;
+    }
+    Piece p;
+    p.kind = PieceKind::Chef;
+    p.lane = lane;
+    p.leap = leap;
+    const float x = world::kLaneX[lane];
+    p.position = Vector3(x, 0.0f, z);
+    // Across the whole road, whatever lane the chef stands in.
+    p.shape = rt::ColliderShape::Box(Vector3(-x, 1.0f, -kChefTriggerAhead),
+                                     Vector3(kChefTriggerWidth, 2.0f, kChefTriggerDepth));
+    p.trigger = true;
+    p.layer = layers::kPickup;
+    out.push_back(p);
+    return true;
+}
+
 // Appends the pieces of one lane cell; false with `why` for a cell it does not know.
 bool LaneCell(std::string_view cell, int lane, float z, const Settings& s, std::vector<Piece>& out,
               std::string& why) {
     if (cell == ".") return true;
     if (cell == "L") {
-        out.push_back(LanePiece(PieceKind::Low, lane, z, Vector3(0.0f, kLowHeight * 0.5f, 0.0f),
-                                Vector3(kLaneWidth, kLowHeight, kLowDepth)));
+        out.push_back(Barrier(PieceKind::Low, lane, z, 0.0f, kLowHeight, kLowDepth));
         return true;
     }
     if (cell == "H") {
-        const float h = kHighTop - kHighBottom;
-        out.push_back(LanePiece(PieceKind::High, lane, z,
-                                Vector3(0.0f, kHighBottom + h * 0.5f, 0.0f),
-                                Vector3(kLaneWidth, h, kHighDepth)));
+        out.push_back(Barrier(PieceKind::High, lane, z, kHighBottom, kHighTop, kHighDepth));
         return true;
     }
     if (cell == "F") {
-        out.push_back(LanePiece(PieceKind::Full, lane, z, Vector3(0.0f, kFullHeight * 0.5f, 0.0f),
-                                Vector3(kLaneWidth, kFullHeight, kFullDepth)));
+        out.push_back(Barrier(PieceKind::Full, lane, z, 0.0f, kFullHeight, kFullDepth));
         return true;
     }
-    if (cell.front() == 'C') {
-        Piece car = LanePiece(PieceKind::Car, lane, z, Vector3(0.0f, kCarHeight * 0.5f, 0.0f),
-                              Vector3(kLaneWidth, kCarHeight, kCarLength));
-        if (cell == "C") {
-            out.push_back(car);
-            return true;
-        }
-        // C<S@Z drives toward the runner at S, C>S@Z away from it, once the runner reaches Z.
-        const size_t at = cell.find('@');
-        float speed = 0.0f, release = 0.0f;
-        if ((cell[1] != '<' && cell[1] != '>') || at == std::string_view::npos ||
-            !ParseFloat(cell.substr(2, at - 2), speed) ||
-            !ParseFloat(cell.substr(at + 1), release)) {
-            why = "car '" + Printable(cell) +
-                  "' is C, or C<speed@z / C>speed@z for one let go when the runner reaches z";
-            return false;
-        }
-        if (speed <= 0.0f || speed > 40.0f) {
-            why = "car '" + Printable(cell) + "' wants a speed above 0, up to 40";
-            return false;
-        }
-        if (release + kReleaseDepth > car.MinZ()) {
-            why = "car '" + Printable(cell) + "' must have its release trigger behind it";
-            return false;
-        }
-        car.speed = cell[1] == '<' ? -speed : speed;
-        car.releaseZ = release;
-        const int index = static_cast<int>(out.size());
-        out.push_back(car);
-        Piece trigger;
-        trigger.kind = PieceKind::CarRelease;
-        trigger.position = Vector3(0.0f, 0.0f, release);
-        trigger.shape =
-            rt::ColliderShape::Box(Vector3(0.0f, kReleaseHeight * 0.5f, kReleaseDepth * 0.5f),
-                                   Vector3(kChefTriggerWidth, kReleaseHeight, kReleaseDepth));
-        trigger.trigger = true;
-        trigger.layer = layers::kPickup;
-        trigger.car = index;
-        out.push_back(trigger);
-        return true;
-    }
+    if (cell.front() == 'C') return CarCell(cell, lane, z, out, why);
     if (cell == "R") {
-        Piece p;
-        p.kind = PieceKind::Rocket;
-        p.lane = lane;
-        p.position = Vector3(world::kLaneX[lane], 0.0f, z);
-        p.shape = rt::ColliderShape::Sphere(Vector3(0.0f, kRocketHeight, 0.0f), kRocketRadius);
-        p.trigger = true;
-        p.layer = layers::kPickup;
-        p.tag = tags::kFlySkill;
-        out.push_back(p);
+        out.push_back(Rocket(lane, z));
         return true;
     }
-    if (cell.front() == 'o') {
-        int count = 1;
-        if (cell.size() > 1 && (!ParseInt(cell.substr(1), count) || count < 1 || count > 100)) {
-            why = "coin line '" + Printable(cell) + "' wants a count from 1 to 100, like o5";
-            return false;
-        }
-        for (int i = 0; i < count; ++i)
-            out.push_back(Coin(lane, s.coinHeight, z + static_cast<float>(i) * s.coinStep));
-        return true;
-    }
-    if (cell.size() == 2 && cell[0] == 'K') {
-        const char leap = cell[1];
-        if (leap != 'l' && leap != 'r' && leap != 'u') {
-            why = "chef '" + Printable(cell) + "' leaps l, r or u (Kl, Kr, Ku)";
-            return false;
-        }
-        if ((leap == 'l' && lane == 0) || (leap == 'r' && lane == 2)) {
-            why = "chef '" + Printable(cell) + "' would leap off the road";
-            return false;
-        }
-        Piece p;
-        p.kind = PieceKind::Chef;
-        p.lane = lane;
-        p.leap = leap;
-        const float x = world::kLaneX[lane];
-        p.position = Vector3(x, 0.0f, z);
-        // Across the whole road, whatever lane the chef stands in.
-        p.shape = rt::ColliderShape::Box(Vector3(-x, 1.0f, -kChefTriggerAhead),
-                                         Vector3(kChefTriggerWidth, 2.0f, kChefTriggerDepth));
-        p.trigger = true;
-        p.layer = layers::kPickup;
-        out.push_back(p);
-        return true;
-    }
+    if (cell.front() == 'o') return CoinLine(cell, lane, z, s, out, why);
+    if (cell.size() == 2 && cell[0] == 'K') return ChefCell(cell, lane, z, out, why);
     if (cell.front() == '|') {
         why = "a wall '|' belongs in a wall column (use 7 cells per row)";
         return false;
@@ -329,19 +351,145 @@ bool KindFromName(std::string_view s, BlockKind& out) {
     return false;
 }
 
+// What a block's text has said so far.
+struct Draft {
+    BlockData data;
+    Settings settings;
+    std::vector<Row> rows;
+    bool haveKind = false, haveLength = false, haveCoinHeight = false;
+};
+
+// A "key value" line; false with `why` for an unknown key or a bad value.
+bool ReadSetting(std::string_view key, std::string_view value, Draft& d, std::string& why) {
+    BlockData& data = d.data;
+    Settings& settings = d.settings;
+    if (key == "kind") {
+        if (!KindFromName(value, data.kind)) {
+            why = "unknown kind '" + Printable(value) +
+                  "' (road, start, obstacle, flight, coins, empty)";
+            return false;
+        }
+        d.haveKind = true;
+    } else if (key == "length") {
+        if (!ParseFloat(value, data.length) || data.length <= 0.0f || data.length > 500.0f) {
+            why = "length wants a number above 0, up to 500";
+            return false;
+        }
+        d.haveLength = true;
+    } else if (key == "variant") {
+        if (!ParseInt(value, data.variant) || data.variant < 0) {
+            why = "variant wants a whole number from 0";
+            return false;
+        }
+    } else if (key == "coinheight") {
+        if (!ParseFloat(value, settings.coinHeight) || settings.coinHeight < 0.0f ||
+            settings.coinHeight > kCeilingY) {
+            why = "coinheight wants a number from 0 to the ceiling height 9";
+            return false;
+        }
+        d.haveCoinHeight = true;
+    } else if (key == "coinstep") {
+        if (!ParseFloat(value, settings.coinStep) || settings.coinStep <= 0.0f) {
+            why = "coinstep wants a number above 0";
+            return false;
+        }
+    } else {
+        why = "unknown setting '" + Printable(key) + "'";
+        return false;
+    }
+    return true;
+}
+
+// The tokens of one line that is not blank: a row (z, then its cells), kept to be laid once
+// every setting is known, or a setting.
+bool ReadLine(const std::vector<std::string_view>& tok, int lineNo, Draft& d, std::string& why) {
+    float z = 0.0f;
+    if (ParseFloat(tok[0], z)) {
+        if (tok.size() != 4 && tok.size() != 8) {
+            why = "a row is z then 3 lane cells, or 7 cells with the walls; got " +
+                  std::to_string(tok.size() - 1) + " cells";
+            return false;
+        }
+        Row row;
+        row.line = lineNo;
+        row.z = z;
+        for (size_t i = 1; i < tok.size(); ++i) row.cells.emplace_back(tok[i]);
+        d.rows.push_back(std::move(row));
+        return true;
+    }
+    if (tok.size() != 2) {
+        why = "'" + Printable(tok[0]) + "' takes one value";
+        return false;
+    }
+    return ReadSetting(tok[0], tok[1], d, why);
+}
+
+// What a block's kind implies for the settings it left out.
+void ApplyKindDefaults(Draft& d) {
+    const BlockKind kind = d.data.kind;
+    const bool coinBlock = kind == BlockKind::Coins || kind == BlockKind::Empty;
+    if (!d.haveLength) d.data.length = coinBlock ? kCoinBlockLength : kBlockLength;
+    if (!d.haveCoinHeight && (coinBlock || kind == BlockKind::Flight))
+        d.settings.coinHeight = kFlightCoinHeight;
+}
+
+// A road block's ground and the ceiling over the flight, along its whole length.
+void AddRoadAndCeiling(BlockData& data) {
+    Piece road;
+    road.kind = PieceKind::Road;
+    road.shape = rt::ColliderShape::Box(Vector3(0.0f, -kRoadThickness * 0.5f, 0.0f),
+                                        Vector3(kRoadWidth, kRoadThickness, data.length));
+    road.layer = layers::kDefault;
+    data.pieces.push_back(road);
+    Piece ceiling;
+    ceiling.kind = PieceKind::Ceiling;
+    ceiling.position = Vector3(0.0f, kCeilingY, 0.0f);
+    ceiling.shape = rt::ColliderShape::Box(Vector3(0.0f, kCeilingThickness * 0.5f, 0.0f),
+                                           Vector3(kCeilingWidth, kCeilingThickness, data.length));
+    ceiling.layer = layers::kCeiling;
+    data.pieces.push_back(ceiling);
+}
+
+// Appends a row's pieces; false with `why` for a bad cell or a piece outside the block.
+bool LayRow(const Row& row, const Settings& settings, BlockData& data, std::string& why) {
+    const size_t first = data.pieces.size();
+    const bool withWalls = row.cells.size() == 7;
+    for (size_t c = 0; c < row.cells.size(); ++c) {
+        const std::string& cell = row.cells[c];
+        bool ok;
+        if (withWalls && c % 2 == 0)
+            ok = WallCell(cell, static_cast<int>(c / 2), row.z, data.pieces, why);
+        else
+            ok = LaneCell(cell, withWalls ? static_cast<int>(c / 2) : static_cast<int>(c), row.z,
+                          settings, data.pieces, why);
+        if (!ok) return false;
+    }
+    const float half = data.length * 0.5f;
+    constexpr float kSlack = 1e-3f;
+    for (size_t i = first; i < data.pieces.size(); ++i) {
+        const Piece& p = data.pieces[i];
+        if (p.MinZ() < -half - kSlack || p.MaxZ() > half + kSlack) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf,
+                          "%s reaches z %.2f..%.2f, outside the block's %.2f..%.2f",
+                          PieceName(p.kind), p.MinZ(), p.MaxZ(), -half, half);
+            why = buf;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ParseBlock(std::string_view text, std::string_view name, BlockData& out, std::string& error) {
-    BlockData data;
-    data.name = std::string(name);
-    bool haveKind = false, haveLength = false, haveCoinHeight = false;
-    Settings settings;
-    std::vector<Row> rows;
+    Draft d;
+    d.data.name = std::string(name);
     auto fail = [&](int line, const std::string& why) {
         error = "line " + std::to_string(line) + ": " + why;
         return false;
     };
-
+    std::string why;
     int lineNo = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -354,102 +502,17 @@ bool ParseBlock(std::string_view text, std::string_view name, BlockData& out, st
             line = line.substr(0, hash);
         const auto tok = Tokens(line);
         if (tok.empty()) continue;
-
-        float z = 0.0f;
-        if (ParseFloat(tok[0], z)) {
-            if (tok.size() != 4 && tok.size() != 8)
-                return fail(lineNo,
-                            "a row is z then 3 lane cells, or 7 cells with the walls; got " +
-                                std::to_string(tok.size() - 1) + " cells");
-            Row row;
-            row.line = lineNo;
-            row.z = z;
-            for (size_t i = 1; i < tok.size(); ++i) row.cells.emplace_back(tok[i]);
-            rows.push_back(std::move(row));
-            continue;
-        }
-        const std::string_view key = tok[0];
-        if (tok.size() != 2) return fail(lineNo, "'" + Printable(key) + "' takes one value");
-        const std::string_view value = tok[1];
-        if (key == "kind") {
-            if (!KindFromName(value, data.kind))
-                return fail(lineNo, "unknown kind '" + Printable(value) +
-                                        "' (road, start, obstacle, flight, coins, empty)");
-            haveKind = true;
-        } else if (key == "length") {
-            if (!ParseFloat(value, data.length) || data.length <= 0.0f || data.length > 500.0f)
-                return fail(lineNo, "length wants a number above 0, up to 500");
-            haveLength = true;
-        } else if (key == "variant") {
-            if (!ParseInt(value, data.variant) || data.variant < 0)
-                return fail(lineNo, "variant wants a whole number from 0");
-        } else if (key == "coinheight") {
-            if (!ParseFloat(value, settings.coinHeight) || settings.coinHeight < 0.0f ||
-                settings.coinHeight > kCeilingY)
-                return fail(lineNo, "coinheight wants a number from 0 to the ceiling height 9");
-            haveCoinHeight = true;
-        } else if (key == "coinstep") {
-            if (!ParseFloat(value, settings.coinStep) || settings.coinStep <= 0.0f)
-                return fail(lineNo, "coinstep wants a number above 0");
-        } else {
-            return fail(lineNo, "unknown setting '" + Printable(key) + "'");
-        }
+        if (!ReadLine(tok, lineNo, d, why)) return fail(lineNo, why);
     }
-    if (!haveKind) {
+    if (!d.haveKind) {
         error = "the block has no 'kind' line";
         return false;
     }
-
-    const bool coinBlock = data.kind == BlockKind::Coins || data.kind == BlockKind::Empty;
-    if (!haveLength) data.length = coinBlock ? kCoinBlockLength : kBlockLength;
-    if (!haveCoinHeight && (coinBlock || data.kind == BlockKind::Flight))
-        settings.coinHeight = kFlightCoinHeight;
-
-    if (data.kind == BlockKind::Road) {
-        Piece road;
-        road.kind = PieceKind::Road;
-        road.shape = rt::ColliderShape::Box(Vector3(0.0f, -kRoadThickness * 0.5f, 0.0f),
-                                            Vector3(kRoadWidth, kRoadThickness, data.length));
-        road.layer = layers::kDefault;
-        data.pieces.push_back(road);
-        Piece ceiling;
-        ceiling.kind = PieceKind::Ceiling;
-        ceiling.position = Vector3(0.0f, kCeilingY, 0.0f);
-        ceiling.shape =
-            rt::ColliderShape::Box(Vector3(0.0f, kCeilingThickness * 0.5f, 0.0f),
-                                   Vector3(kCeilingWidth, kCeilingThickness, data.length));
-        ceiling.layer = layers::kCeiling;
-        data.pieces.push_back(ceiling);
-    }
-
-    const float half = data.length * 0.5f;
-    constexpr float kSlack = 1e-3f;
-    for (const Row& row : rows) {
-        const size_t first = data.pieces.size();
-        std::string why;
-        const bool withWalls = row.cells.size() == 7;
-        for (size_t c = 0; c < row.cells.size(); ++c) {
-            const std::string& cell = row.cells[c];
-            bool ok;
-            if (withWalls && c % 2 == 0)
-                ok = WallCell(cell, static_cast<int>(c / 2), row.z, data.pieces, why);
-            else
-                ok = LaneCell(cell, withWalls ? static_cast<int>(c / 2) : static_cast<int>(c),
-                              row.z, settings, data.pieces, why);
-            if (!ok) return fail(row.line, why);
-        }
-        for (size_t i = first; i < data.pieces.size(); ++i) {
-            const Piece& p = data.pieces[i];
-            if (p.MinZ() < -half - kSlack || p.MaxZ() > half + kSlack) {
-                char buf[160];
-                std::snprintf(buf, sizeof buf,
-                              "%s reaches z %.2f..%.2f, outside the block's %.2f..%.2f",
-                              PieceName(p.kind), p.MinZ(), p.MaxZ(), -half, half);
-                return fail(row.line, buf);
-            }
-        }
-    }
-    out = std::move(data);
+    ApplyKindDefaults(d);
+    if (d.data.kind == BlockKind::Road) AddRoadAndCeiling(d.data);
+    for (const Row& row : d.rows)
+        if (!LayRow(row, d.settings, d.data, why)) return fail(row.line, why);
+    out = std::move(d.data);
     return true;
 }
 
