@@ -4,7 +4,8 @@
 // floor frame: the same visible meshes, pre-transformed into one static buffer and drawn in
 // one call, which is about the best this renderer could reach on this GPU. The floor is taken
 // of frames spread over the measured ones: what a frame shows varies by some thousands of
-// triangles, so one frame alone would not stand for them.
+// triangles, so one frame alone would not stand for them. --breakdown adds the triangles of the
+// last of those frames by mesh, and what working out their frame lists costs, step by step.
 //
 //   bench_render [--frames N] [--warmup N] [--seed N] [--size WxH]... [--breakdown]
 //
@@ -44,7 +45,7 @@ struct Options {
     int frames = 300;
     int warmup = 120;
     uint64_t seed = 0x5eed;
-    bool breakdown = false;  // triangles of the last sampled frame by mesh
+    bool breakdown = false;  // triangles by mesh, and the frame list's cost by step
     std::vector<Size> sizes;
 };
 
@@ -91,6 +92,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     return true;
 }
 
+constexpr int kFloorSamples = 10;
+
 double Quantile(std::vector<double> v, double q) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
@@ -111,12 +114,16 @@ public:
     void Draw();
     int triangles() const { return static_cast<int>(count_ / 3); }
 
-private:
+    // A corner of the buffer, in world space.
     struct Vertex {
         float pos[3];
         float normal[3];
         float color[4];
     };
+
+private:
+    // The buffers and the vertex array drawn.
+    void Upload(const std::vector<Vertex>& verts, const std::vector<uint32_t>& idx);
     GLuint prog_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
     GLsizei count_ = 0;
     rt::detail::SceneLook look_;
@@ -140,8 +147,8 @@ void main() {
     vec4 wp = vec4(aPos, 1.0);
     vec3 rel = wp.xyz - uCamPos;
     vDist = length(rel);
-    float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
-    wp.y -= uBend.x * 0.0005 * d * d;
+    float d = max(0.0, dot(rel, uCamFwd) - uBend.y * CURVE_FLAT);
+    wp.y -= uBend.x * CURVE_DROP * d * d;
     vNormal = aNormal;
     vColor = aColor;
     gl_Position = uViewProj * wp;
@@ -169,7 +176,8 @@ void main() {
 GLuint CompileFloor(std::string* err) {
     const bool es = !epoxy_is_desktop_gl();
     const std::string head =
-        es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+        (es ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n") +
+        rt::detail::CurveGlsl();
     auto stage = [&](GLenum type, const char* src) -> GLuint {
         const std::string text = head + src;
         const char* p = text.c_str();
@@ -202,6 +210,35 @@ GLuint CompileFloor(std::string* err) {
     return p;
 }
 
+// Appends a batch's instances, moved into world space (by their bones when skinned).
+void AppendBatch(const rt::detail::FrameList& list, const rt::detail::MeshBatch& b,
+                 std::vector<FloorFrame::Vertex>& verts, std::vector<uint32_t>& idx) {
+    const rt::Mesh& m = *b.mesh;
+    const glm::vec4 tint = b.material->color;
+    for (uint32_t k = 0; k < b.instanceCount; ++k) {
+        const glm::mat4& model = list.instances[b.firstInstance + k];
+        const uint32_t base = static_cast<uint32_t>(verts.size());
+        for (size_t i = 0; i < m.positions.size(); ++i) {
+            glm::mat4 t = model;
+            if (b.skinned && b.boneCount > 0 && i < m.boneWeights.size() &&
+                i < m.boneIndices.size()) {
+                t = glm::mat4(0.0f);
+                for (int s = 0; s < 4; ++s) {
+                    const size_t bone = std::min<size_t>(m.boneIndices[i][s], b.boneCount - 1);
+                    t += list.bones[b.firstBone + bone] * m.boneWeights[i][s];
+                }
+            }
+            const glm::vec3 p = glm::vec3(t * glm::vec4(m.positions[i], 1.0f));
+            const glm::vec3 n = i < m.normals.size() ? glm::normalize(glm::mat3(t) * m.normals[i])
+                                                     : glm::vec3(0, 1, 0);
+            const glm::vec4 c = (i < m.colors.size() ? m.colors[i] : glm::vec4(1.0f)) * tint;
+            verts.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a}});
+        }
+        for (uint32_t i = 0; i < b.range.indexCount; ++i)
+            idx.push_back(base + m.indices[b.range.firstIndex + i]);
+    }
+}
+
 bool FloorFrame::Build(const rt::detail::FrameList& list, std::string* err) {
     if (list.passes.empty()) {
         *err = "the frame has no camera pass";
@@ -216,37 +253,15 @@ bool FloorFrame::Build(const rt::detail::FrameList& list, std::string* err) {
     camFwd_ = pass.camForward;
     std::vector<Vertex> verts;
     std::vector<uint32_t> idx;
-    auto add = [&](const rt::detail::MeshBatch& b) {
-        const rt::Mesh& m = *b.mesh;
-        const glm::vec4 tint = b.material->color;
-        for (uint32_t k = 0; k < b.instanceCount; ++k) {
-            const glm::mat4& model = list.instances[b.firstInstance + k];
-            const uint32_t base = static_cast<uint32_t>(verts.size());
-            for (size_t i = 0; i < m.positions.size(); ++i) {
-                glm::mat4 t = model;
-                if (b.skinned && b.boneCount > 0 && i < m.boneWeights.size() &&
-                    i < m.boneIndices.size()) {
-                    t = glm::mat4(0.0f);
-                    for (int s = 0; s < 4; ++s) {
-                        const size_t bone = std::min<size_t>(m.boneIndices[i][s], b.boneCount - 1);
-                        t += list.bones[b.firstBone + bone] * m.boneWeights[i][s];
-                    }
-                }
-                const glm::vec3 p = glm::vec3(t * glm::vec4(m.positions[i], 1.0f));
-                const glm::vec3 n = i < m.normals.size()
-                                        ? glm::normalize(glm::mat3(t) * m.normals[i])
-                                        : glm::vec3(0, 1, 0);
-                const glm::vec4 c = (i < m.colors.size() ? m.colors[i] : glm::vec4(1.0f)) * tint;
-                verts.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a}});
-            }
-            for (uint32_t i = 0; i < b.range.indexCount; ++i)
-                idx.push_back(base + m.indices[b.range.firstIndex + i]);
-        }
-    };
-    for (const auto& b : pass.opaque) add(b);
-    for (const auto& b : pass.transparent) add(b);
+    for (const auto& b : pass.opaque) AppendBatch(list, b, verts, idx);
+    for (const auto& b : pass.transparent) AppendBatch(list, b, verts, idx);
     prog_ = CompileFloor(err);
     if (prog_ == 0) return false;
+    Upload(verts, idx);
+    return true;
+}
+
+void FloorFrame::Upload(const std::vector<Vertex>& verts, const std::vector<uint32_t>& idx) {
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -268,7 +283,6 @@ bool FloorFrame::Build(const rt::detail::FrameList& list, std::string* err) {
                           reinterpret_cast<void*>(offsetof(Vertex, color)));
     glBindVertexArray(0);
     count_ = static_cast<GLsizei>(idx.size());
-    return true;
 }
 
 void FloorFrame::Draw() {
@@ -325,6 +339,50 @@ void PrintBreakdown(const rt::detail::FrameList& list) {
                     r.nearFade > 0 ? (" (" + std::to_string(r.nearFade) + " near)").c_str() : "");
 }
 
+// What working out the sampled frames' lists cost, summed over many builds of each.
+struct ListCost {
+    rt::detail::BuildTimes steps;  // of the builds with their steps timed
+    double stepped = 0.0;          // seconds of those builds, whole
+    double plain = 0.0;            // seconds of as many builds with no step timed
+    int builds = 0;                // of each kind
+    int frames = 0;                // sampled
+};
+
+constexpr int kBuildsPerSample = 200;
+
+// Works a frame's list out over and over, by turns with and without its steps timed.
+void TimeListSteps(rt::Scene& scene, Size size, rt::detail::FrameList& list, ListCost& cost) {
+    for (int i = 0; i < 2 * kBuildsPerSample; ++i) {
+        const bool stepped = i % 2 == 1;
+        list.times = stepped ? &cost.steps : nullptr;
+        const auto a = Clock::now();
+        rt::detail::BuildFrame(scene, size.w, size.h, {}, list);
+        (stepped ? cost.stepped : cost.plain) += Ms(a, Clock::now()) / 1000.0;
+        if (stepped) ++cost.builds;
+    }
+    list.times = nullptr;
+    ++cost.frames;
+}
+
+void PrintListCost(Size size, const ListCost& c) {
+    if (c.builds == 0) return;
+    const double us = 1e6 / c.builds;
+    const rt::detail::BuildTimes& t = c.steps;
+    const double steps = t.view + t.cull + t.collect + t.sort + t.batch + t.particles;
+    std::printf(
+        "%dx%d frame list, us a build (%d builds of each of %d frames): view %.2f, cull %.2f, "
+        "collect %.2f, sort %.2f, batch %.2f, particles %.2f, rest of the frame %.2f; whole "
+        "%.2f, %.2f with no step timed\n",
+        size.w, size.h, c.builds / c.frames, c.frames, t.view * us, t.cull * us, t.collect * us,
+        t.sort * us, t.batch * us, t.particles * us, (c.stepped - steps) * us, c.stepped * us,
+        c.plain * us);
+    std::printf(
+        "BENCH_RENDER_LIST size=%dx%d view_us=%.2f cull_us=%.2f collect_us=%.2f sort_us=%.2f "
+        "batch_us=%.2f particles_us=%.2f whole_us=%.2f plain_us=%.2f\n",
+        size.w, size.h, t.view * us, t.cull * us, t.collect * us, t.sort * us, t.batch * us,
+        t.particles * us, c.stepped * us, c.plain * us);
+}
+
 struct Figures {
     double medianMs = 0, p99Ms = 0;
     double drawCalls = 0, triangles = 0;
@@ -332,9 +390,8 @@ struct Figures {
     double uiQuads = 0, particles = 0;
     double floorMedianMs = 0, floorP99Ms = 0, floorTriangles = 0;
     std::string floorError;
+    ListCost list;  // with --breakdown
 };
-
-constexpr int kFloorSamples = 10;
 
 // Times each floor frame in turn, as many draws in all as the game frames measured.
 void TimeFloors(const std::vector<std::unique_ptr<FloorFrame>>& floors, const Options& opt,
@@ -390,6 +447,7 @@ Figures PlayAndDraw(rt::GlRenderer& gl, const Options& opt, Size size) {
                 floors.clear();
             if (opt.breakdown && ms.size() == static_cast<size_t>(sampleEvery) * kFloorSamples)
                 PrintBreakdown(sample);
+            if (opt.breakdown) TimeListSteps(scene, size, sample, f.list);
         }
         const rt::RenderStats& s = gl.stats();
         f.drawCalls += s.drawCalls;
@@ -470,6 +528,7 @@ int main(int argc, char** argv) {
             "BENCH_RENDER size=%dx%d draw_calls=%.1f triangles=%.0f median_ms=%.2f p99_ms=%.2f "
             "floor_median_ms=%.2f floor_ratio=%.2f\n",
             size.w, size.h, f.drawCalls, f.triangles, f.medianMs, f.p99Ms, floorMedian, ratio);
+        if (opt.breakdown) PrintListCost(size, f.list);
         std::fflush(stdout);
     }
     gl.reset();

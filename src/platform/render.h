@@ -131,7 +131,11 @@ public:
     static void Clear();
 };
 
-// The world bend: how far a point `forward` units ahead of the camera drops.
+// The world bend: `forward` units ahead of the camera a point drops by curvature * kCurveDrop *
+// d * d, d = max(0, forward - trimming * kCurveFlat); shaders, culling and benchmarks use these.
+inline constexpr float kCurveDrop = 0.0005f;  // per unit of curvature and square unit
+inline constexpr float kCurveFlat = 100.0f;   // units of flat stretch per unit of trimming
+// How far a point `forward` units ahead of the camera drops.
 float CurvatureDrop(float forward, float curvature, float trimming);
 
 // ---- Components ----
@@ -422,9 +426,8 @@ public:
     // "OpenGL ES 3.2 Mesa ..." and the like.
     std::string contextDescription() const;
 
-    struct Impl;
-
 private:
+    struct Impl;
     GlRenderer();
     std::unique_ptr<Impl> impl_;
 };

@@ -32,8 +32,8 @@ Visibility::Visibility(const SceneLook& look, const Pass& pass)
     // another camera it is the fog colour, and drawn.
     if (pass.clear == Camera::Clear::Sky && look.farFadeEnd > 0.0f) fadeEnd_ = look.farFadeEnd;
     nearEnd_ = look.nearFadeEnd;
-    k_ = look.curvature * 0.0005f;
-    d0_ = look.trimming * 100.0f;
+    k_ = look.curvature * kCurveDrop;
+    d0_ = look.trimming * kCurveFlat;
     // The line from the camera that touches the ground taken a little under the road,
     // y = -0.1 - k (f - d0)^2.
     const float h = camPos_.y + 0.1f;

@@ -75,8 +75,8 @@ void main() {
     vec3 rel = wp.xyz - uCamPos;
     vDist = length(rel);
     // Switches by material are 0 or 1 and mixed in: a branch costs a CPU rasterizer more.
-    float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
-    wp.y -= uCurved * uBend.x * 0.0005 * d * d;
+    float d = max(0.0, dot(rel, uCamFwd) - uBend.y * CURVE_FLAT);
+    wp.y -= uCurved * uBend.x * CURVE_DROP * d * d;
     gl_Position = uViewProj * wp;
 
     vec4 base = aColor * uColor;
@@ -163,8 +163,8 @@ void main() {
     vec4 wp = vec4(aPos, 1.0);
     vec3 rel = wp.xyz - uCamPos;
     vDist = length(rel);
-    float d = max(0.0, dot(rel, uCamFwd) - uBend.y * 100.0);
-    wp.y -= uBend.x * 0.0005 * d * d;
+    float d = max(0.0, dot(rel, uCamFwd) - uBend.y * CURVE_FLAT);
+    wp.y -= uBend.x * CURVE_DROP * d * d;
     vUV = aUV;
     vColor = aColor;
     gl_Position = uViewProj * wp;
@@ -320,9 +320,14 @@ struct GlRenderer::Impl {
     std::vector<float> uiVertices;  // kept across frames
     std::string mainVs, mainFs;     // the main shader's sources, as its builds are handed them
     std::string skyDefines;
+    std::string prelude;  // every shader's first lines: version, precision, the curve
 
     ~Impl();
     std::string Init();
+    // The programs' sources and defines.
+    void SetSources();
+    // The vertex arrays of the quads, the UI and the sky.
+    void MakeVertexArrays();
     std::string Compile(Program& p);
     bool Ready(Program& p);
     void BuildOne();
@@ -339,6 +344,14 @@ struct GlRenderer::Impl {
     void DrawPass(const detail::Pass& pass);
     void DrawSky(const detail::Pass& pass);
     void DrawBatch(const detail::Pass& pass, const detail::MeshBatch& b, bool transparent);
+    // The batch's material values (`farFade`: the scene's far fade takes it) and bones.
+    void SetMaterial(Program& p, const detail::MeshBatch& b, bool transparent, bool farFade);
+    // Blending and depth writes for a batch of `mat`.
+    void SetBlend(const detail::Pass& pass, const Material& mat, bool transparent, bool farFade);
+    // The mesh's vertex array with the batch's instance matrices.
+    void BindInstances(const GpuMesh& g, const detail::MeshBatch& b);
+    // One instanced draw of the batch, counted.
+    void DrawInstances(const detail::MeshBatch& b);
     void DrawQuads(const detail::Pass& pass, const std::vector<detail::QuadVertex>& v, bool add);
     void DrawUi(const UiLayer& layer);
     void SetPassUniforms(Program& p, const detail::Pass& pass);
@@ -367,10 +380,7 @@ GlRenderer::Impl::~Impl() {
 }
 
 std::string GlRenderer::Impl::Compile(Program& p) {
-    const std::string head =
-        std::string(es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                       : "#version 330 core\n") +
-        p.defines;
+    const std::string head = prelude + p.defines;
     auto stage = [&](GLenum type, const char* src, std::string& err) -> GLuint {
         const std::string text = head + src;
         const char* ptr = text.c_str();
@@ -481,6 +491,27 @@ std::string GlRenderer::Impl::Init() {
     const std::string renderer = name ? name : "";
     for (const char* cpu : {"llvmpipe", "softpipe", "SwiftShader"})
         if (renderer.find(cpu) != std::string::npos) cpuRaster = true;
+    SetSources();
+    // Only the UI's now: the first screen is a canvas. The others follow one a frame or
+    // when first drawn with; a driver that refuses shaders is still found out here.
+    if (std::string err = Compile(ui); !err.empty()) return err;
+    const uint8_t one[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white);
+    glBindTexture(GL_TEXTURE_2D, white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, one);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    MakeAtlas();
+    glGenBuffers(1, &instanceVbo);
+    MakeVertexArrays();
+    if (glGetError() != GL_NO_ERROR) return "GL set-up reported an error";
+    return "";
+}
+
+void GlRenderer::Impl::SetSources() {
+    prelude = std::string(es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                             : "#version 330 core\n") +
+              detail::CurveGlsl();
     const char* builds[8] = {"",
                              "#define TEXTURED\n",
                              "#define SKINNED\n",
@@ -504,18 +535,9 @@ std::string GlRenderer::Impl::Init() {
     skyDefines = "#define SKY_COLUMNS " + std::to_string(detail::kSkyColumns) +
                  "\n#define SKY_ROWS " + std::to_string(detail::kSkyRows) + "\n";
     sky.defines = skyDefines.c_str();
-    // Only the UI's now: the first screen is a canvas. The others follow one a frame or
-    // when first drawn with; a driver that refuses shaders is still found out here.
-    if (std::string err = Compile(ui); !err.empty()) return err;
-    const uint8_t one[4] = {255, 255, 255, 255};
-    glGenTextures(1, &white);
-    glBindTexture(GL_TEXTURE_2D, white);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, one);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    MakeAtlas();
-    glGenBuffers(1, &instanceVbo);
+}
 
+void GlRenderer::Impl::MakeVertexArrays() {
     using QV = detail::QuadVertex;
     glGenVertexArrays(1, &quadVao);
     glGenBuffers(1, &quadVbo);
@@ -545,8 +567,6 @@ std::string GlRenderer::Impl::Init() {
 
     glGenVertexArrays(1, &emptyVao);
     glBindVertexArray(0);
-    if (glGetError() != GL_NO_ERROR) return "GL set-up reported an error";
-    return "";
 }
 
 GpuMesh& GlRenderer::Impl::Upload(const MeshPtr& m) {
@@ -701,22 +721,48 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
     Program* used = UseMain(pass, b.nearFade, b.skinned, tex != white);
     if (used == nullptr) return;
     Program& p = *used;
+    const bool farFade = mat.farFade && list.look.farFadeEnd > 0.0f;
+    SetMaterial(p, b, transparent, farFade);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glEnable(GL_CULL_FACE);
+    SetBlend(pass, mat, transparent, farFade);
+    BindInstances(g, b);
+    if (mat.doubleSided && mat.unlit) {
+        glDisable(GL_CULL_FACE);
+        DrawInstances(b);
+        return;
+    }
+    if (mat.doubleSided) {
+        // Lighting is worked out per vertex, before the side shown is known: the back faces
+        // go first, by themselves, with the normals turned round.
+        glCullFace(GL_FRONT);
+        glUniform1f(p.loc("uFlip"), -1.0f);
+        DrawInstances(b);
+        glCullFace(GL_BACK);
+    }
+    glUniform1f(p.loc("uFlip"), 1.0f);
+    DrawInstances(b);
+}
+
+void GlRenderer::Impl::SetMaterial(Program& p, const detail::MeshBatch& b, bool transparent,
+                                   bool farFade) {
+    const Material& mat = *b.material;
     glUniform4fv(p.loc("uColor"), 1, &mat.color[0]);
     glUniform3fv(p.loc("uEmissive"), 1, &mat.emissive[0]);
     glUniform1f(p.loc("uGlow"), mat.glow);
     glUniform1f(p.loc("uUnlit"), mat.unlit ? 1.0f : 0.0f);
     glUniform1f(p.loc("uCurved"), mat.curved ? 1.0f : 0.0f);
     glUniform1f(p.loc("uAdditive"), mat.additive ? 1.0f : 0.0f);
-    const detail::SceneLook& look = list.look;
-    const bool farFade = mat.farFade && look.farFadeEnd > 0.0f;
-    SetFog(p, look.fog && mat.fog, farFade);
+    SetFog(p, list.look.fog && mat.fog, farFade);
     glUniform1f(p.loc("uTransparent"), transparent ? 1.0f : 0.0f);
     if (b.skinned && b.boneCount > 0)
         glUniformMatrix4fv(p.loc("uBones[0]"), static_cast<GLsizei>(b.boneCount), GL_FALSE,
                            &list.bones[b.firstBone][0][0]);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glEnable(GL_CULL_FACE);
+}
+
+void GlRenderer::Impl::SetBlend(const detail::Pass& pass, const Material& mat, bool transparent,
+                                bool farFade) {
     if (transparent) {
         glEnable(GL_BLEND);
         if (mat.additive)
@@ -733,37 +779,25 @@ void GlRenderer::Impl::DrawBatch(const detail::Pass& pass, const detail::MeshBat
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
+}
+
+void GlRenderer::Impl::BindInstances(const GpuMesh& g, const detail::MeshBatch& b) {
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     for (GLuint i = 0; i < 4; ++i)
         glVertexAttribPointer(
             7 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
             reinterpret_cast<void*>(b.firstInstance * sizeof(glm::mat4) + i * sizeof(glm::vec4)));
-    auto draw = [&] {
-        glDrawElementsInstanced(
-            GL_TRIANGLES, static_cast<GLsizei>(b.range.indexCount), GL_UNSIGNED_INT,
-            reinterpret_cast<void*>(static_cast<size_t>(b.range.firstIndex) * 4),
-            static_cast<GLsizei>(b.instanceCount));
-        const int n = static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
-        ++drawCalls;
-        triangles += n;
-        unflushed += n;
-    };
-    if (mat.doubleSided && mat.unlit) {
-        glDisable(GL_CULL_FACE);
-        draw();
-        return;
-    }
-    if (mat.doubleSided) {
-        // Lighting is worked out per vertex, before the side shown is known: the back faces
-        // go first, by themselves, with the normals turned round.
-        glCullFace(GL_FRONT);
-        glUniform1f(p.loc("uFlip"), -1.0f);
-        draw();
-        glCullFace(GL_BACK);
-    }
-    glUniform1f(p.loc("uFlip"), 1.0f);
-    draw();
+}
+
+void GlRenderer::Impl::DrawInstances(const detail::MeshBatch& b) {
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.range.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<size_t>(b.range.firstIndex) * 4),
+                            static_cast<GLsizei>(b.instanceCount));
+    const int n = static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
+    ++drawCalls;
+    triangles += n;
+    unflushed += n;
 }
 
 void GlRenderer::Impl::DrawQuads(const detail::Pass& pass, const std::vector<detail::QuadVertex>& v,

@@ -1,6 +1,7 @@
 #pragma once
 // What a frame draws, worked out once from the scene and then either drawn (GL) or only
 // counted (headless). Private to the renderers.
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,16 @@ struct DrawItem {
     SubMesh range;  // of the indices: the submesh, or the chunks the camera sees
     bool skinned;   // drawn by its bones
     bool nearFade;  // may come inside the near fade
+};
+
+// A renderer a camera sees, before its submeshes become draw items.
+struct SeenRenderer {
+    const RenderComponent* rc;
+    const glm::mat4* model;  // the object's own world matrix
+    uint32_t order;          // position in the renderer list
+    SubMesh range;           // of a chunked mesh: the chunks the camera sees
+    bool skinned;            // drawn by its bones
+    bool nearFade;           // may come inside the near fade
 };
 
 // The opaque order of a DrawItem in two words: queue and material, then mesh, submesh and
@@ -129,6 +140,16 @@ private:
     float nearEnd_ = 0.0f;  // the near fade thins out what is nearer (0: none)
 };
 
+// Seconds each step of building the camera passes took, summed over passes and frames.
+struct BuildTimes {
+    double view = 0.0;       // matrices and frustum
+    double cull = 0.0;       // the renderers seen
+    double collect = 0.0;    // their draw items and ground shadows
+    double sort = 0.0;       // of the draw items
+    double batch = 0.0;      // instanced batches, bones and their order
+    double particles = 0.0;  // camera-facing quads
+};
+
 // Kept from frame to frame: clearing keeps every vector's storage, so a steady frame
 // allocates nothing.
 struct FrameList {
@@ -142,12 +163,14 @@ struct FrameList {
     RenderStats stats;  // what drawing this list costs
     // Scratch of the build.
     std::vector<Camera*> cameras;
+    std::vector<SeenRenderer> seen;
     std::vector<DrawItem> opaqueItems, transparentItems;
     std::vector<SortKey> opaqueKeys;
     std::vector<const UiLayer*> sortedUi;
     // The layers of the world's renderers and particle systems, once a pass has gone over them.
     uint32_t worldLayers = 0;
     bool layersKnown = false;
+    BuildTimes* times = nullptr;  // when set, every pass adds the time of its steps to it
     FrameList();
     void Clear();
 };
@@ -162,5 +185,7 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
 int UiDrawCalls(const UiLayer& layer);
 // The default material of renderers that have none.
 const MaterialPtr& DefaultMaterial();
+// The curve's constants as GLSL lines ("#define CURVE_DROP 0.0005"...), for shader preludes.
+std::string CurveGlsl();
 
 }  // namespace rt::detail

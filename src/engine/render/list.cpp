@@ -1,5 +1,6 @@
 // Works out a frame: cameras by depth, visible items per camera, instancing and sort order.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -24,6 +25,7 @@ FrameList::FrameList() {
     uiLayers.reserve(8);
     overlay.reserve(8);
     cameras.reserve(4);
+    seen.reserve(512);
     opaqueItems.reserve(512);
     transparentItems.reserve(128);
     opaqueKeys.reserve(512);
@@ -129,7 +131,27 @@ void PushQuad(std::vector<QuadVertex>& out, const glm::vec3& c, const glm::vec3&
     WriteQuad(out.data() + n, c, ax, ay, cell, color);
 }
 
-void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList& out) {
+// Adds the time since the last lap to a step's total; does nothing when no one asked.
+class StepClock {
+public:
+    explicit StepClock(BuildTimes* times) : times_(times) {
+        if (times_) last_ = Clock::now();
+    }
+    void Lap(double BuildTimes::*step) {
+        if (times_ == nullptr) return;
+        const Clock::time_point now = Clock::now();
+        times_->*step += std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    BuildTimes* times_;
+    Clock::time_point last_;
+};
+
+// The camera's matrices and what it clears to.
+void SetUpView(Pass& pass) {
     const Camera& cam = *pass.camera;
     const float aspect =
         pass.h > 0 ? static_cast<float>(pass.w) / static_cast<float>(pass.h) : 1.0f;
@@ -142,16 +164,31 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
     pass.camForward = glm::length(fwd) > 1e-4f ? glm::normalize(fwd) : glm::vec3(0, 0, 1);
     pass.clear = cam.clear;
     pass.clearColor = cam.clearColor;
-    const glm::vec3 viewDir = cam.gameObject().forward();
-    const Visibility visibility(look, pass);
-    const uint32_t mask = cam.cullingMask;
-    // A camera that sees none of the layers an earlier pass found draws nothing of the world.
-    if (out.layersKnown && (mask & out.worldLayers) == 0) return;
+}
 
-    std::vector<DrawItem>& opaque = out.opaqueItems;
-    std::vector<DrawItem>& transparent = out.transparentItems;
-    opaque.clear();
-    transparent.clear();
+// Whether the camera sees a renderer that is not skinned; seen, `range` holds the run of
+// chunks of a chunked mesh and `nearFade` whether it may come inside the near fade.
+bool SeesRenderer(const Visibility& visibility, const RenderComponent& rc, const Mesh& mesh,
+                  const glm::mat4& model, SubMesh& range, bool& nearFade) {
+    const auto& materials = rc.materials;
+    const Material* first = materials.empty() ? DefaultMaterial().get() : materials[0].get();
+    Visibility::Surface surface;
+    surface.curved = first && first->curved;
+    for (const MaterialPtr& m : materials) surface.fades = surface.fades && (!m || m->farFade);
+    if (!visibility.Sees(model, mesh.boundsMin, mesh.boundsMax, surface, &nearFade)) return false;
+    if (mesh.chunks.empty()) return true;
+    const auto [a, b] = visibility.SeenChunks(mesh, model, surface);
+    if (a > b) return false;
+    const MeshChunk &ca = mesh.chunks[a], &cb = mesh.chunks[b];
+    range = {ca.firstIndex, cb.firstIndex + cb.indexCount - ca.firstIndex};
+    return true;
+}
+
+// Fills out.seen with the renderers the camera sees, in renderer order; returns the layers of
+// every renderer.
+uint32_t CullRenderers(const RenderWorld& world, const SceneLook& look,
+                       const Visibility& visibility, uint32_t mask, FrameList& out) {
+    out.seen.clear();
     uint32_t order = 0;
     uint32_t layers = 0;
     for (const RenderComponent* rc : world.renderers) {
@@ -160,77 +197,87 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         const uint32_t bit = LayerBit(obj);
         layers |= bit;
         if ((bit & mask) == 0) continue;
-        const Mesh* meshPtr = rc->mesh.get();
-        if (meshPtr == nullptr || meshPtr->indices.empty()) continue;
-        const Mesh& mesh = *meshPtr;
-        const glm::mat4& model = obj.localToWorld();
-        const auto& materials = rc->materials;
-        SubMesh seen{0, static_cast<uint32_t>(mesh.indices.size())};  // of a chunked mesh
+        const Mesh* mesh = rc->mesh.get();
+        if (mesh == nullptr || mesh->indices.empty()) continue;
         const bool skinned = Skinned(rc) != nullptr;
+        const SubMesh whole{0, static_cast<uint32_t>(mesh->indices.size())};
         // Bones may carry a skinned mesh outside its bounds: it may always come near.
-        bool nearFade = skinned && look.nearFadeEnd > 0.0f;
-        if (!skinned) {
-            const Material* first =
-                materials.empty() ? DefaultMaterial().get() : materials[0].get();
-            Visibility::Surface surface;
-            surface.curved = first && first->curved;
-            for (const MaterialPtr& m : materials)
-                surface.fades = surface.fades && (!m || m->farFade);
-            bool drawn = visibility.Sees(model, mesh.boundsMin, mesh.boundsMax, surface, &nearFade);
-            if (drawn && !mesh.chunks.empty()) {
-                const auto [a, b] = visibility.SeenChunks(mesh, model, surface);
-                drawn = a <= b;
-                if (drawn) {
-                    const MeshChunk &ca = mesh.chunks[a], &cb = mesh.chunks[b];
-                    seen = {ca.firstIndex, cb.firstIndex + cb.indexCount - ca.firstIndex};
-                }
-            }
-            if (!drawn) {
-                ++out.stats.culled;
-                continue;
-            }
+        SeenRenderer s{
+            rc, &obj.localToWorld(), order, whole, skinned, skinned && look.nearFadeEnd > 0.0f};
+        if (!s.skinned && !SeesRenderer(visibility, *rc, *mesh, *s.model, s.range, s.nearFade)) {
+            ++out.stats.culled;
+            continue;
         }
-        const glm::vec3 wc = glm::vec3(model[3]);
-        const float depth = glm::dot(wc - pass.camPos, viewDir);
-        const int subs = mesh.submeshCount();
-        const bool chunked = !mesh.chunks.empty();
-        for (int s = 0; s < subs; ++s) {
-            const MaterialPtr* mat = nullptr;
-            if (!materials.empty()) {
-                const MaterialPtr& m =
-                    materials[std::min<size_t>(static_cast<size_t>(s), materials.size() - 1)];
-                if (m) mat = &m;
-            }
-            if (mat == nullptr) mat = &DefaultMaterial();
-            const Material& m = **mat;
-            const DrawItem it{rc,        mat,
-                              &model,    m.id(),
-                              mesh.id(), m.renderQueue,
-                              s,         order,
-                              depth,     chunked ? seen : mesh.submesh(s),
-                              skinned,   nearFade};
-            (m.transparent ? transparent : opaque).push_back(it);
-        }
-
-        if (rc->shadowRadius > 0.0f) {
-            const glm::vec3 p =
-                glm::vec3(model * glm::vec4(rc->shadowOffset.x, 0.0f, rc->shadowOffset.y, 1.0f));
-            const float hgt = std::max(0.0f, p.y);
-            const float alpha = 0.38f * std::clamp(1.0f - hgt / 5.0f, 0.0f, 1.0f);
-            if (alpha > 0.0f) {
-                const float s = glm::length(glm::vec3(model[0]));
-                const float r = rc->shadowRadius * s * (1.0f + 0.12f * hgt);
-                const glm::vec3 c(p.x, 0.025f, p.z);
-                PushQuad(pass.shadows, c, glm::vec3(r, 0, 0), glm::vec3(0, 0, r), kShadowCell,
-                         glm::vec4(0.05f, 0.08f, 0.12f, alpha));
-            }
-        }
+        out.seen.push_back(s);
     }
+    return layers;
+}
 
-    // The opaque items go in order of queue, material, mesh, submesh and renderer. Sorted by
-    // two-word keys when the numbers fit them (they always do in a game), else in place with
-    // the renderer order as the last key: stable without the scratch a stable sort allocates.
-    std::vector<SortKey>& keys = out.opaqueKeys;
+// The material drawing submesh `s`: its own, the last one given, or the default.
+const MaterialPtr* SubmeshMaterial(const pool::Vector<MaterialPtr>& materials, int s) {
+    if (!materials.empty()) {
+        const MaterialPtr& m =
+            materials[std::min<size_t>(static_cast<size_t>(s), materials.size() - 1)];
+        if (m) return &m;
+    }
+    return &DefaultMaterial();
+}
+
+// A draw item per submesh of a seen renderer, into the opaque or the transparent list.
+void AddItems(const SeenRenderer& seen, float depth, FrameList& out) {
+    const Mesh& mesh = *seen.rc->mesh;
+    const int subs = mesh.submeshCount();
+    const bool chunked = !mesh.chunks.empty();
+    for (int s = 0; s < subs; ++s) {
+        const MaterialPtr* mat = SubmeshMaterial(seen.rc->materials, s);
+        const Material& m = **mat;
+        const DrawItem it{seen.rc,
+                          mat,
+                          seen.model,
+                          m.id(),
+                          mesh.id(),
+                          m.renderQueue,
+                          s,
+                          seen.order,
+                          depth,
+                          chunked ? seen.range : mesh.submesh(s),
+                          seen.skinned,
+                          seen.nearFade};
+        (m.transparent ? out.transparentItems : out.opaqueItems).push_back(it);
+    }
+}
+
+// The soft round shadow on the ground under a renderer, fainter and wider as it rises.
+void AddShadow(const RenderComponent& rc, const glm::mat4& model,
+               std::vector<QuadVertex>& shadows) {
+    const glm::vec3 p =
+        glm::vec3(model * glm::vec4(rc.shadowOffset.x, 0.0f, rc.shadowOffset.y, 1.0f));
+    const float hgt = std::max(0.0f, p.y);
+    const float alpha = 0.38f * std::clamp(1.0f - hgt / 5.0f, 0.0f, 1.0f);
+    if (alpha <= 0.0f) return;
+    const float s = glm::length(glm::vec3(model[0]));
+    const float r = rc.shadowRadius * s * (1.0f + 0.12f * hgt);
+    const glm::vec3 c(p.x, 0.025f, p.z);
+    PushQuad(shadows, c, glm::vec3(r, 0, 0), glm::vec3(0, 0, r), kShadowCell,
+             glm::vec4(0.05f, 0.08f, 0.12f, alpha));
+}
+
+// The draw items and ground shadows of the renderers seen, in renderer order.
+void CollectItems(Pass& pass, FrameList& out) {
+    out.opaqueItems.clear();
+    out.transparentItems.clear();
+    const glm::vec3 viewDir = pass.camera->gameObject().forward();
+    for (const SeenRenderer& seen : out.seen) {
+        const glm::mat4& model = *seen.model;
+        AddItems(seen, glm::dot(glm::vec3(model[3]) - pass.camPos, viewDir), out);
+        if (seen.rc->shadowRadius > 0.0f) AddShadow(*seen.rc, model, pass.shadows);
+    }
+}
+
+// The opaque items go in order of queue, material, mesh, submesh and renderer. Sorted by
+// two-word keys when the numbers fit them (they always do in a game: true), else in place with
+// the renderer order as the last key: stable without the scratch a stable sort allocates.
+bool SortOpaque(std::vector<DrawItem>& opaque, std::vector<SortKey>& keys) {
     keys.clear();
     bool fits = opaque.size() <= 0xffff;
     for (size_t i = 0; fits && i < opaque.size(); ++i) {
@@ -243,91 +290,123 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
     }
     if (fits) {
         std::sort(keys.begin(), keys.end());
-    } else {
-        keys.clear();
-        std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-            if (a.queue != b.queue) return a.queue < b.queue;
-            if (a.materialId != b.materialId) return a.materialId < b.materialId;
-            if (a.meshId != b.meshId) return a.meshId < b.meshId;
-            if (a.submesh != b.submesh) return a.submesh < b.submesh;
-            return a.order < b.order;
-        });
+        return true;
     }
+    keys.clear();
+    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.materialId != b.materialId) return a.materialId < b.materialId;
+        if (a.meshId != b.meshId) return a.meshId < b.meshId;
+        if (a.submesh != b.submesh) return a.submesh < b.submesh;
+        return a.order < b.order;
+    });
+    return false;
+}
+
+// The transparent items go by queue, then farthest first.
+void SortTransparent(std::vector<DrawItem>& transparent) {
     std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.depth != b.depth) return a.depth > b.depth;
         if (a.order != b.order) return a.order < b.order;
         return a.submesh < b.submesh;
     });
+}
 
-    // `at(i)`: the i-th item in drawing order.
-    auto emit = [&](size_t count, auto at, std::vector<MeshBatch>& batches, bool merge) {
-        for (size_t i = 0; i < count;) {
-            const DrawItem& it = at(i);
-            MeshBatch b;
-            b.mesh = it.rc->mesh.get();
-            b.handle = &it.rc->mesh;
-            b.material = it.material->get();
-            b.queue = it.queue;
-            b.range = it.range;
-            b.depth = it.depth;
-            b.skinned = it.skinned;
-            b.nearFade = it.nearFade;
-            b.firstInstance = static_cast<uint32_t>(out.instances.size());
-            size_t j = i + 1;
-            if (b.skinned) {
-                const auto* skin = static_cast<const SkinnedMeshRenderer*>(it.rc);
-                const Mesh& m = *b.mesh;
-                const size_t n =
-                    std::min<size_t>(m.bindPoses.size(), SkinnedMeshRenderer::kMaxBones);
-                b.firstBone = static_cast<uint32_t>(out.bones.size());
-                b.boneCount = static_cast<uint32_t>(n);
-                out.bones.resize(out.bones.size() + n);
-                glm::mat4* bones = out.bones.data() + b.firstBone;
-                for (size_t k = 0; k < n; ++k) {
-                    const GameObject* bone = k < skin->bones.size() ? skin->bones[k] : nullptr;
-                    if (bone)
-                        MultiplyInto(bone->localToWorld(), m.bindPoses[k], bones[k]);
-                    else
-                        bones[k] = *it.model;
-                }
-                out.instances.push_back(glm::mat4(1.0f));
-            } else {
-                out.instances.push_back(*it.model);
-                while (merge && j < count) {
-                    const DrawItem& next = at(j);
-                    if (next.material->get() != b.material || next.rc->mesh.get() != b.mesh ||
-                        next.submesh != it.submesh || next.skinned)
-                        break;
-                    out.instances.push_back(*next.model);
-                    b.depth = std::min(b.depth, next.depth);
-                    b.nearFade = b.nearFade || next.nearFade;
-                    // Chunk runs seen by different instances: the run that covers both.
-                    const uint32_t end = std::max(b.range.firstIndex + b.range.indexCount,
-                                                  next.range.firstIndex + next.range.indexCount);
-                    b.range.firstIndex = std::min(b.range.firstIndex, next.range.firstIndex);
-                    b.range.indexCount = end - b.range.firstIndex;
-                    ++j;
-                }
-            }
-            b.instanceCount = static_cast<uint32_t>(out.instances.size()) - b.firstInstance;
-            out.stats.meshItems += static_cast<int>(b.instanceCount);
-            out.stats.triangles += static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
-            batches.push_back(b);
-            i = j;
+// A batch of the one item `it`, its instances yet to come.
+MeshBatch StartBatch(const DrawItem& it, const FrameList& out) {
+    MeshBatch b;
+    b.mesh = it.rc->mesh.get();
+    b.handle = &it.rc->mesh;
+    b.material = it.material->get();
+    b.queue = it.queue;
+    b.range = it.range;
+    b.depth = it.depth;
+    b.skinned = it.skinned;
+    b.nearFade = it.nearFade;
+    b.firstInstance = static_cast<uint32_t>(out.instances.size());
+    return b;
+}
+
+// A skinned item's bones (world matrix times bind pose) and its one identity instance.
+void AddBones(const DrawItem& it, MeshBatch& b, FrameList& out) {
+    const auto* skin = static_cast<const SkinnedMeshRenderer*>(it.rc);
+    const Mesh& m = *b.mesh;
+    const size_t n = std::min<size_t>(m.bindPoses.size(), SkinnedMeshRenderer::kMaxBones);
+    b.firstBone = static_cast<uint32_t>(out.bones.size());
+    b.boneCount = static_cast<uint32_t>(n);
+    out.bones.resize(out.bones.size() + n);
+    glm::mat4* bones = out.bones.data() + b.firstBone;
+    for (size_t k = 0; k < n; ++k) {
+        const GameObject* bone = k < skin->bones.size() ? skin->bones[k] : nullptr;
+        if (bone)
+            MultiplyInto(bone->localToWorld(), m.bindPoses[k], bones[k]);
+        else
+            bones[k] = *it.model;
+    }
+    out.instances.push_back(glm::mat4(1.0f));
+}
+
+// Adds the items from `j` on that draw as `first` does to its batch as instances; returns the
+// first item that does not.
+template <class At>
+size_t MergeRun(size_t j, size_t count, At at, const DrawItem& first, MeshBatch& b,
+                FrameList& out) {
+    for (; j < count; ++j) {
+        const DrawItem& next = at(j);
+        if (next.material->get() != b.material || next.rc->mesh.get() != b.mesh ||
+            next.submesh != first.submesh || next.skinned)
+            break;
+        out.instances.push_back(*next.model);
+        b.depth = std::min(b.depth, next.depth);
+        b.nearFade = b.nearFade || next.nearFade;
+        // Chunk runs seen by different instances: the run that covers both.
+        const uint32_t end = std::max(b.range.firstIndex + b.range.indexCount,
+                                      next.range.firstIndex + next.range.indexCount);
+        b.range.firstIndex = std::min(b.range.firstIndex, next.range.firstIndex);
+        b.range.indexCount = end - b.range.firstIndex;
+    }
+    return j;
+}
+
+// The batches of `count` items, `at(i)` the i-th in drawing order; with `merge`, a run of
+// items of the same material, mesh and submesh is one instanced batch.
+template <class At>
+void EmitBatches(size_t count, At at, bool merge, std::vector<MeshBatch>& batches, FrameList& out) {
+    for (size_t i = 0; i < count;) {
+        const DrawItem& it = at(i);
+        MeshBatch b = StartBatch(it, out);
+        size_t j = i + 1;
+        if (b.skinned) {
+            AddBones(it, b, out);
+        } else {
+            out.instances.push_back(*it.model);
+            if (merge) j = MergeRun(j, count, at, it, b, out);
         }
-    };
-    if (fits)
-        emit(
+        b.instanceCount = static_cast<uint32_t>(out.instances.size()) - b.firstInstance;
+        out.stats.meshItems += static_cast<int>(b.instanceCount);
+        out.stats.triangles += static_cast<int>(b.range.indexCount / 3 * b.instanceCount);
+        batches.push_back(b);
+        i = j;
+    }
+}
+
+// The pass's batches from the sorted items (`keyed`: the opaque ones in key order).
+void BuildBatches(Pass& pass, bool keyed, FrameList& out) {
+    const std::vector<DrawItem>& opaque = out.opaqueItems;
+    const std::vector<DrawItem>& transparent = out.transparentItems;
+    const std::vector<SortKey>& keys = out.opaqueKeys;
+    if (keyed)
+        EmitBatches(
             keys.size(), [&](size_t i) -> const DrawItem& { return opaque[keys[i].lo & 0xffff]; },
-            pass.opaque, true);
+            true, pass.opaque, out);
     else
-        emit(
-            opaque.size(), [&](size_t i) -> const DrawItem& { return opaque[i]; }, pass.opaque,
-            true);
-    emit(
-        transparent.size(), [&](size_t i) -> const DrawItem& { return transparent[i]; },
-        pass.transparent, false);
+        EmitBatches(
+            opaque.size(), [&](size_t i) -> const DrawItem& { return opaque[i]; }, true,
+            pass.opaque, out);
+    EmitBatches(
+        transparent.size(), [&](size_t i) -> const DrawItem& { return transparent[i]; }, false,
+        pass.transparent, out);
     // Opaque batches nearest first: what they cover behind them fails the depth test before
     // it is shaded.
     std::sort(pass.opaque.begin(), pass.opaque.end(), [](const MeshBatch& a, const MeshBatch& b) {
@@ -335,51 +414,75 @@ void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList&
         if (a.depth != b.depth) return a.depth < b.depth;
         return a.firstInstance < b.firstInstance;
     });
+}
 
-    // Particles, as camera-facing quads.
+// A particle system's live particles as quads facing the camera (`right`, `up`).
+void WriteParticles(const ParticleSystem& ps, const glm::vec3& right, const glm::vec3& up,
+                    std::vector<QuadVertex>& dst, RenderStats& stats) {
+    const bool local = ps.space == ParticleSystem::Space::Local;
+    const glm::mat4& m = ps.gameObject().localToWorld();
+    const float scale = local ? MaxScale(m) : 1.0f;
+    const int cell = std::clamp(static_cast<int>(ps.look), 0, kAtlasCells - 1);
+    // Room for every particle at once; what is left of it for those too small to see is
+    // given back after.
+    const size_t start = dst.size();
+    dst.resize(start + 6 * ps.particles().size());
+    QuadVertex* v = dst.data() + start;
+    for (const auto& p : ps.particles()) {
+        const float t = p.age / p.life;
+        const float size = p.size * glm::mix(ps.startSize, ps.endSize, t) * scale * 0.5f;
+        if (size <= 0.0f) continue;
+        const glm::vec3 c = local ? glm::vec3(m * glm::vec4(p.pos, 1.0f)) : p.pos;
+        const float a = glm::radians(p.angle);
+        const glm::vec3 ax = (right * std::cos(a) + up * std::sin(a)) * size;
+        const glm::vec3 ay = (-right * std::sin(a) + up * std::cos(a)) * size;
+        WriteQuad(v, c, ax, ay, cell, ps.ColorAt(t));
+        v += 6;
+        ++stats.particles;
+    }
+    dst.resize(static_cast<size_t>(v - dst.data()));
+}
+
+// The particles the camera's mask lets through; returns the layers of every particle system.
+uint32_t AddParticles(const RenderWorld& world, Pass& pass, uint32_t mask, RenderStats& stats) {
     const glm::vec3 right(pass.view[0][0], pass.view[1][0], pass.view[2][0]);
     const glm::vec3 up(pass.view[0][1], pass.view[1][1], pass.view[2][1]);
+    uint32_t layers = 0;
     for (const ParticleSystem* ps : world.particles) {
         const uint32_t bit = LayerBit(ps->gameObject());
         layers |= bit;
         if (ps->particleCount() == 0 || (bit & mask) == 0) continue;
-        const bool local = ps->space == ParticleSystem::Space::Local;
-        const glm::mat4& m = ps->gameObject().localToWorld();
-        const float scale = local ? MaxScale(m) : 1.0f;
-        auto& dst = ps->additive ? pass.particlesAdd : pass.particlesAlpha;
-        const int cell = std::clamp(static_cast<int>(ps->look), 0, kAtlasCells - 1);
-        // Room for every particle at once; what is left of it for those too small to see is
-        // given back after.
-        const size_t start = dst.size();
-        dst.resize(start + 6 * ps->particles().size());
-        QuadVertex* v = dst.data() + start;
-        for (const auto& p : ps->particles()) {
-            const float t = p.age / p.life;
-            const float size = p.size * glm::mix(ps->startSize, ps->endSize, t) * scale * 0.5f;
-            if (size <= 0.0f) continue;
-            const glm::vec3 c = local ? glm::vec3(m * glm::vec4(p.pos, 1.0f)) : p.pos;
-            const float a = glm::radians(p.angle);
-            const glm::vec3 ax = (right * std::cos(a) + up * std::sin(a)) * size;
-            const glm::vec3 ay = (-right * std::sin(a) + up * std::cos(a)) * size;
-            WriteQuad(v, c, ax, ay, cell, ps->ColorAt(t));
-            v += 6;
-            ++out.stats.particles;
-        }
-        dst.resize(static_cast<size_t>(v - dst.data()));
+        WriteParticles(*ps, right, up, ps->additive ? pass.particlesAdd : pass.particlesAlpha,
+                       stats);
     }
+    return layers;
+}
+
+void BuildPass(RenderWorld& world, const SceneLook& look, Pass& pass, FrameList& out) {
+    StepClock clock(out.times);
+    SetUpView(pass);
+    const Visibility visibility(look, pass);
+    const uint32_t mask = pass.camera->cullingMask;
+    // A camera that sees none of the layers an earlier pass found draws nothing of the world.
+    if (out.layersKnown && (mask & out.worldLayers) == 0) return;
+    clock.Lap(&BuildTimes::view);
+    uint32_t layers = CullRenderers(world, look, visibility, mask, out);
+    clock.Lap(&BuildTimes::cull);
+    CollectItems(pass, out);
+    clock.Lap(&BuildTimes::collect);
+    const bool keyed = SortOpaque(out.opaqueItems, out.opaqueKeys);
+    SortTransparent(out.transparentItems);
+    clock.Lap(&BuildTimes::sort);
+    BuildBatches(pass, keyed, out);
+    clock.Lap(&BuildTimes::batch);
+    layers |= AddParticles(world, pass, mask, out.stats);
+    clock.Lap(&BuildTimes::particles);
     out.worldLayers = layers;
     out.layersKnown = true;
 }
 
-}  // namespace
-
-void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameList& out) {
-    out.Clear();
-    out.width = width;
-    out.height = height;
-    RenderWorld& world = scene.system<RenderWorld>();
-
-    SceneLook& look = out.look;
+// The sun and the ambient light: the scene's first light, or the default one from above.
+void SetLight(const RenderWorld& world, SceneLook& look) {
     if (!world.lights.empty()) {
         const Light& l = *world.lights[0];
         look.lightDir = l.TravelDirection();
@@ -394,6 +497,10 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
         look.ambientSky = l.ambientColor;
         look.ambientGround = l.ambientGroundColor;
     }
+}
+
+// The sky, the fog, the fades (each range at least a hair long) and the world bend.
+void SetSettings(Scene& scene, SceneLook& look) {
     const RenderSettings fallback(scene);
     const RenderSettings* rs = scene.findSystem<RenderSettings>();
     if (rs == nullptr) rs = &fallback;
@@ -413,7 +520,10 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
     }
     look.curvature = ShaderGlobals::GetFloat("_Curvature");
     look.trimming = ShaderGlobals::GetFloat("_Trimming");
+}
 
+// A pass per camera with a viewport of some pixels, by camera depth.
+void BuildPasses(RenderWorld& world, int width, int height, FrameList& out) {
     out.layersKnown = false;
     std::vector<Camera*>& cams = out.cameras;
     cams.assign(world.cameras.begin(), world.cameras.end());
@@ -431,12 +541,14 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
         pass.h = std::min(height - pass.y,
                           static_cast<int>(std::lround(vp.w * static_cast<float>(height))));
         if (pass.w <= 0 || pass.h <= 0) continue;
-        BuildPass(world, look, pass, out);
+        BuildPass(world, out.look, pass, out);
         ++used;
     }
     out.passes.resize(used);
+}
 
-    if (ui) ui(scene, out.uiLayers);
+// The UI layers by sort order: on the passes of the cameras that see them, or over it all.
+void PlaceUi(FrameList& out) {
     std::vector<const UiLayer*>& sorted = out.sortedUi;
     sorted.clear();
     for (const UiLayer& l : out.uiLayers) sorted.push_back(&l);
@@ -454,7 +566,10 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
                 ((p.camera->cullingMask >> l.layer) & 1u))
                 p.ui.push_back(&l);
     }
+}
 
+// What drawing the list costs beyond its batches' instances: calls and triangles.
+void CountCosts(FrameList& out) {
     RenderStats& s = out.stats;
     s.cameras = static_cast<int>(out.passes.size());
     auto uiCost = [&](const UiLayer* l) {
@@ -484,6 +599,21 @@ void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameLi
         for (const UiLayer* l : p.ui) uiCost(l);
     }
     for (const UiLayer* l : out.overlay) uiCost(l);
+}
+
+}  // namespace
+
+void BuildFrame(Scene& scene, int width, int height, const UiSource& ui, FrameList& out) {
+    out.Clear();
+    out.width = width;
+    out.height = height;
+    RenderWorld& world = scene.system<RenderWorld>();
+    SetLight(world, out.look);
+    SetSettings(scene, out.look);
+    BuildPasses(world, width, height, out);
+    if (ui) ui(scene, out.uiLayers);
+    PlaceUi(out);
+    CountCosts(out);
 }
 
 }  // namespace rt::detail

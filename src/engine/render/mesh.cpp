@@ -1,10 +1,12 @@
 // Meshes, materials and the global shader values.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/render.h"
+#include "engine/render/internal.h"
 
 namespace rt {
 
@@ -195,8 +197,31 @@ void ShaderGlobals::Clear() {
 
 float CurvatureDrop(float forward, float curvature, float trimming) {
     // Trimming keeps a flat stretch in front of the camera (0.06: six units) before the bend.
-    const float d = std::max(0.0f, forward - trimming * 100.0f);
-    return curvature * 0.0005f * d * d;
+    const float d = std::max(0.0f, forward - trimming * kCurveFlat);
+    return curvature * kCurveDrop * d * d;
 }
+
+namespace detail {
+
+namespace {
+
+// The shortest decimal with a point that reads back as `v` (GLSL ES turns no int into a float).
+std::string GlslFloat(float v) {
+    char buf[96];
+    for (int digits = 1; digits < 48; ++digits) {
+        std::snprintf(buf, sizeof(buf), "%.*f", digits, static_cast<double>(v));
+        if (std::strtof(buf, nullptr) == v) break;
+    }
+    return buf;
+}
+
+}  // namespace
+
+std::string CurveGlsl() {
+    return "#define CURVE_DROP " + GlslFloat(kCurveDrop) + "\n#define CURVE_FLAT " +
+           GlslFloat(kCurveFlat) + "\n";
+}
+
+}  // namespace detail
 
 }  // namespace rt
