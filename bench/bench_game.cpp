@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "bot/autoplay.h"
 #include "game_scene/MenuManager.h"
 #include "platform/animation.h"
@@ -31,7 +32,6 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "run/PlayerMovement.h"
-#include "bench_support.h"
 #include "scenes/scenes.h"
 
 // Every heap allocation of the process is counted, so a frame's can be told apart.

@@ -32,7 +32,10 @@ void BM_RuntimeFrame(benchmark::State& state) {
     state.counters["objects"] = 1000;
     state.counters["sequences"] = static_cast<double>(runtime.scene().scheduler().liveCount());
 }
-BENCHMARK(BM_RuntimeFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RuntimeFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -20,7 +20,7 @@ struct Args {
     bool events = false;
     bool stats = false;
     std::string screenshot;
-    std::string ads;  // advertising service settings
+    std::string ads;            // advertising service settings
     int width = 0, height = 0;  // --size; 0: the default
     int runs = 0;
     double botQuitsAfter = 0.0;

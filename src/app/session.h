@@ -22,7 +22,7 @@ class DeviceInput;
 enum class Mode { Window, Screenshot, Headless };
 
 struct SessionOptions {
-    bool stats = false;     // print frame statistics at the end (--stats)
+    bool stats = false;      // print frame statistics at the end (--stats)
     std::string firstScene;  // "" : the loading scene
     uint64_t frames = 0;     // 0: no frame limit
     double seconds = 0.0;    // game seconds; 0: no limit

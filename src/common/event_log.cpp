@@ -11,8 +11,12 @@ Sink& CurrentSink() {
 }
 }  // namespace
 
-void SetSink(Sink sink) { CurrentSink() = std::move(sink); }
-bool Enabled() { return static_cast<bool>(CurrentSink()); }
+void SetSink(Sink sink) {
+    CurrentSink() = std::move(sink);
+}
+bool Enabled() {
+    return static_cast<bool>(CurrentSink());
+}
 void Emit(const std::string& event) {
     if (CurrentSink()) CurrentSink()(event);
 }

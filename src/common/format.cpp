@@ -14,12 +14,18 @@ std::string Padded(int64_t v, int width) {
     return buf;
 }
 }  // namespace
-std::string SixDigits(int64_t v) { return Padded(v, 6); }
-std::string Plain(int64_t v) { return std::to_string(v); }
+std::string SixDigits(int64_t v) {
+    return Padded(v, 6);
+}
+std::string Plain(int64_t v) {
+    return std::to_string(v);
+}
 std::string Plus(int64_t v) {
     std::string s = std::to_string(v);
     if (v >= 0) s.insert(s.begin(), '+');
     return s;
 }
-std::string TwoDigits(int64_t v) { return Padded(v, 2); }
+std::string TwoDigits(int64_t v) {
+    return Padded(v, 2);
+}
 }  // namespace fmt_label

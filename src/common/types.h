@@ -16,14 +16,16 @@ inline constexpr int kStartLane = 1;
 
 // Collision layers (bit numbers). The runner's rays test kObstacle only.
 namespace layers {
-inline constexpr int kDefault = 0;   // the road surface and scenery
+inline constexpr int kDefault = 0;  // the road surface and scenery
 inline constexpr int kUI = 5;
 inline constexpr int kObstacle = 8;  // obstacles, walls and cars: what the runner's rays see
 inline constexpr int kSideBox = 9;   // the runner's side boxes: block, never end a run
 inline constexpr int kPlayer = 10;
 inline constexpr int kPickup = 11;   // coins, pick-ups, chef and car trigger volumes
 inline constexpr int kCeiling = 12;  // the flight ceiling above the road
-inline constexpr uint32_t Bit(int layer) { return 1u << layer; }
+inline constexpr uint32_t Bit(int layer) {
+    return 1u << layer;
+}
 }  // namespace layers
 
 namespace tags {

@@ -150,7 +150,7 @@ public:
 
     // Fluent editing of one transition.
     class TransitionBuilder {
-      public:
+    public:
         TransitionBuilder& When(std::string_view param);     // bool true / trigger set
         TransitionBuilder& WhenNot(std::string_view param);  // bool false
         TransitionBuilder& Greater(std::string_view param, float v);
@@ -162,7 +162,7 @@ public:
         TransitionBuilder& ToSelf(bool allowed = true);
         AnimTransition& get();
 
-      private:
+    private:
         friend class AnimatorController;
         TransitionBuilder(AnimatorController* c, size_t i) : c_(c), i_(i) {}
         TransitionBuilder& Add(std::string_view param, CondMode mode, float v);

@@ -76,6 +76,8 @@ private:
     InputFrame frame_;
 };
 
-inline uint32_t KeyBit(Key k) { return 1u << static_cast<int>(k); }
+inline uint32_t KeyBit(Key k) {
+    return 1u << static_cast<int>(k);
+}
 
 }  // namespace rt

@@ -27,8 +27,8 @@ public:
     struct promise_type {
         Scheduler* scheduler = nullptr;
         WaitKind wait = WaitKind::None;
-        double deadline = 0.0;     // game clock at which a seconds-wait ends
-        uint64_t waitFrame = 0;    // frame in which the current wait began
+        double deadline = 0.0;   // game clock at which a seconds-wait ends
+        uint64_t waitFrame = 0;  // frame in which the current wait began
         Seq get_return_object() { return Seq(handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }

@@ -67,7 +67,7 @@ public:
     // On a screen wider than tall the reference is turned on its side (1920x1080 for
     // 1080x1920), so a canvas unit is about as big on a landscape screen as on a portrait one.
     bool turnReference = false;
-    float scaleFactor = 1.0f;         // constant pixel size mode
+    float scaleFactor = 1.0f;  // constant pixel size mode
 
     // Pixels per canvas unit on a screen of this size.
     float ScaleFactor(float screenWidth, float screenHeight) const;
@@ -430,7 +430,7 @@ private:
     std::vector<CanvasNodes> layout_;
     Selectable* pressed_ = nullptr;
     bool pressActive_ = false;
-    bool drawPass_ = false;  // the layout is for drawing (pressed buttons shrink)
+    bool drawPass_ = false;      // the layout is for drawing (pressed buttons shrink)
     bool walkInactive_ = false;  // the layout takes in hidden objects too
     bool pointerOverUi_ = false;
     bool pointerOverStale_ = false;  // no routing layout this frame: worked out when asked

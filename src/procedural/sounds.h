@@ -5,22 +5,22 @@
 namespace scenes {
 
 struct GameSounds {
-    rt::AudioClipPtr coinAndItem;  // bright two-note chime
-    rt::AudioClipPtr hitObs;       // thud and crunch
-    rt::AudioClipPtr jump;         // rising boing
-    rt::AudioClipPtr slide;        // falling swish
-    rt::AudioClipPtr rockets;      // ignition and rushing flame, about 1.6 s
-    rt::AudioClipPtr rightLeft;    // short whoosh
-    rt::AudioClipPtr auch;         // the runner's cry
-    rt::AudioClipPtr chefLaugh;    // ho-ho-ho
-    rt::AudioClipPtr roar[4];      // short chef roars, each its own pitch
-    rt::AudioClipPtr score;        // blip arpeggio
-    rt::AudioClipPtr newRecord;    // fanfare
-    rt::AudioClipPtr rewardX2;     // shower of coins
-    rt::AudioClipPtr purchase;     // cash register
-    rt::AudioClipPtr click;        // button
-    rt::AudioClipPtr gameMusic;    // stereo loop, 128 bpm, 30 s
-    rt::AudioClipPtr menuMusic;    // stereo loop, 96 bpm, 20 s
+    rt::AudioClipPtr coinAndItem;   // bright two-note chime
+    rt::AudioClipPtr hitObs;        // thud and crunch
+    rt::AudioClipPtr jump;          // rising boing
+    rt::AudioClipPtr slide;         // falling swish
+    rt::AudioClipPtr rockets;       // ignition and rushing flame, about 1.6 s
+    rt::AudioClipPtr rightLeft;     // short whoosh
+    rt::AudioClipPtr auch;          // the runner's cry
+    rt::AudioClipPtr chefLaugh;     // ho-ho-ho
+    rt::AudioClipPtr roar[4];       // short chef roars, each its own pitch
+    rt::AudioClipPtr score;         // blip arpeggio
+    rt::AudioClipPtr newRecord;     // fanfare
+    rt::AudioClipPtr rewardX2;      // shower of coins
+    rt::AudioClipPtr purchase;      // cash register
+    rt::AudioClipPtr click;         // button
+    rt::AudioClipPtr gameMusic;     // stereo loop, 128 bpm, 30 s
+    rt::AudioClipPtr menuMusic;     // stereo loop, 96 bpm, 20 s
     rt::AudioClipPtr resultsMusic;  // quiet stereo loop for the results screen, 80 bpm, 24 s
 };
 

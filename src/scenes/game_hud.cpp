@@ -47,8 +47,8 @@ void AddTopRow(rt::GameObject& hudRoot, MenuManager& m, PlayerMovement& runner) 
     rt::GameObject& belowBanner = rt::ui::Group(hudRoot, "BelowBanner", Fill());
     belowBanner.AddComponent<BannerInset>();
     rt::GameObject& inform = rt::ui::Group(belowBanner, "GameInform", Fill());
-    auto& scorePanel = rt::ui::Panel(inform, "ScorePanel", At(Anchor::TopLeft, {36, -36}, {430, 190}),
-                                     colors::kPanel, 40.0f);
+    auto& scorePanel = rt::ui::Panel(
+        inform, "ScorePanel", At(Anchor::TopLeft, {36, -36}, {430, 190}), colors::kPanel, 40.0f);
     runner.playScoreText = &rt::ui::Label(scorePanel.gameObject(), "Score", "000000",
                                           At(Anchor::Top, {0, -14}, {400, 96}), 78.0f);
     runner.highScoreText = &rt::ui::Label(scorePanel.gameObject(), "Best", "000000",
@@ -81,12 +81,14 @@ void AddPausePanel(rt::GameObject& hudRoot, MenuManager& m) {
     auto& card = rt::ui::Panel(pausePanel, "Card", At(Anchor::Center, {0, 0}, {820, 980}),
                                colors::kPanel, 60.0f);
     rt::ui::FitInParent(card.gameObject(), 24.0f);
-    rt::ui::Label(card.gameObject(), "Title", "PAUSED", At(Anchor::Top, {0, -70}, {700, 140}), 110.0f,
-                  colors::kYellow);
-    rt::ui::TextButton(card.gameObject(), "Resume", "RESUME", At(Anchor::Center, {0, 90}, {560, 160}),
-                       colors::kGreen, [&m] { m.Continue(); });
-    rt::ui::TextButton(card.gameObject(), "Restart", "RESTART", At(Anchor::Center, {0, -110}, {560, 160}),
-                       colors::kOrange, [&m] { m.ReloadLevel(); });
+    rt::ui::Label(card.gameObject(), "Title", "PAUSED", At(Anchor::Top, {0, -70}, {700, 140}),
+                  110.0f, colors::kYellow);
+    rt::ui::TextButton(card.gameObject(), "Resume", "RESUME",
+                       At(Anchor::Center, {0, 90}, {560, 160}), colors::kGreen,
+                       [&m] { m.Continue(); });
+    rt::ui::TextButton(card.gameObject(), "Restart", "RESTART",
+                       At(Anchor::Center, {0, -110}, {560, 160}), colors::kOrange,
+                       [&m] { m.ReloadLevel(); });
     rt::ui::TextButton(card.gameObject(), "Menu", "MENU", At(Anchor::Center, {0, -310}, {560, 160}),
                        colors::kBlue, [&m] { m.GoToMM(); });
     pausePanel.SetActive(false);
@@ -133,22 +135,24 @@ void AddResultsPanel(rt::Scene& scene, GameSceneRefs& r) {
     both(rt::ui::Label(s, "ScoreCaption", "SCORE", At(Anchor::Top, {0, -220}, {600, 70}), 50.0f,
                        rt::ui::Hex(0xB8C4FF)),
          At(Anchor::Top, {left, -210}, {600, 70}));
-    m.scoreGameResultText = &rt::ui::Label(s, "ScoreValue", "0", At(Anchor::Top, {0, -320}, {760, 130}),
-                                           120.0f);
+    m.scoreGameResultText =
+        &rt::ui::Label(s, "ScoreValue", "0", At(Anchor::Top, {0, -320}, {760, 130}), 120.0f);
     m.scoreGameResultText->shrinkToFit = true;
     both(*m.scoreGameResultText, At(Anchor::Top, {left, -300}, {700, 130}));
     auto& coinRow = rt::ui::Group(s, "CoinRow", At(Anchor::Top, {0, -500}, {520, 120}));
     rt::ui::Landscape(coinRow, At(Anchor::Top, {left, -480}, {520, 120}));
     CoinBadge(coinRow, {40, 0}, 96.0f);
-    m.coinGameResultText = &rt::ui::Label(coinRow, "CoinValue", "+0", At(Anchor::Right, {-20, 0}, {320, 110}),
-                                          96.0f, colors::kYellow, rt::TextAlign::Right);
+    m.coinGameResultText =
+        &rt::ui::Label(coinRow, "CoinValue", "+0", At(Anchor::Right, {-20, 0}, {320, 110}), 96.0f,
+                       colors::kYellow, rt::TextAlign::Right);
     m.coinGameResultText->shrinkToFit = true;
     auto& x2 = rt::ui::Label(s, "X2", "x2!", At(Anchor::Top, {330, -470}, {160, 100}), 80.0f,
                              colors::kGreen);
     both(x2, At(Anchor::Top, {left + 330, -450}, {160, 100}));
     x2.gameObject().SetActive(false);
     m.x2Text = &x2.gameObject();
-    auto& badge = rt::ui::Panel(s, "NewRecord", At(Anchor::Top, {0, 40}, {560, 96}), colors::kRed, 48.0f);
+    auto& badge =
+        rt::ui::Panel(s, "NewRecord", At(Anchor::Top, {0, 40}, {560, 96}), colors::kRed, 48.0f);
     rt::ui::Label(badge.gameObject(), "Text", "NEW RECORD!", Fill(), 60.0f);
     auto& pop = badge.gameObject().AddComponent<UI_ScoreScale>();
     pop.delayScale = 0.3f;
@@ -158,9 +162,9 @@ void AddResultsPanel(rt::Scene& scene, GameSceneRefs& r) {
     m.newRecord = &badge.gameObject();
 
     AdMobScript_GameScene* ads = r.ads;
-    auto& rewarded = rt::ui::TextButton(s, "Rewarded", "WATCH AD: x2 COINS",
-                                        At(Anchor::Center, {0, -120}, {720, 150}), colors::kPurple,
-                                        [ads] { ads->ShowRewardedAd(); }, 50.0f);
+    auto& rewarded = rt::ui::TextButton(
+        s, "Rewarded", "WATCH AD: x2 COINS", At(Anchor::Center, {0, -120}, {720, 150}),
+        colors::kPurple, [ads] { ads->ShowRewardedAd(); }, 50.0f);
     both(rewarded, At(Anchor::Top, {right, -210}, {720, 150}));
     rewarded.setInteractable(false);
     m.RewardedButton = &rewarded;

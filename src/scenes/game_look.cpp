@@ -13,42 +13,69 @@
 
 namespace scenes {
 
-rt::ControllerPtr ChickenController() { return anim::ChickenController(); }
-rt::ControllerPtr RocketPackController() { return anim::RocketPackController(); }
-rt::ControllerPtr CameraController() { return anim::CameraController(); }
-rt::ControllerPtr ChefController() { return anim::RoadChefController(); }
+rt::ControllerPtr ChickenController() {
+    return anim::ChickenController();
+}
+rt::ControllerPtr RocketPackController() {
+    return anim::RocketPackController();
+}
+rt::ControllerPtr CameraController() {
+    return anim::CameraController();
+}
+rt::ControllerPtr ChefController() {
+    return anim::RoadChefController();
+}
 rt::ControllerPtr GiantChefController() {
     return anim::GiantChefController();
 }
 
-void AddChickenLook(rt::GameObject& chicken) { art::BuildChicken(chicken); }
-void AddRocketPackLook(rt::GameObject& body) { art::AddRocketPackBody(body); }
-void AddDizzyStarsLook(rt::GameObject& stars) { art::BuildDizzyStars(stars); }
+void AddChickenLook(rt::GameObject& chicken) {
+    art::BuildChicken(chicken);
+}
+void AddRocketPackLook(rt::GameObject& body) {
+    art::AddRocketPackBody(body);
+}
+void AddDizzyStarsLook(rt::GameObject& stars) {
+    art::BuildDizzyStars(stars);
+}
 void AddShadowLook(rt::GameObject&) {}  // the chicken's renderer casts its own blob shadow
-void AddGiantChefLook(rt::GameObject& giant) { art::BuildGiantChef(giant); }
+void AddGiantChefLook(rt::GameObject& giant) {
+    art::BuildGiantChef(giant);
+}
 
 void AddPieceLook(rt::GameObject& obj, const track::Piece& piece, const track::BlockData&) {
     switch (piece.kind) {
-        case track::PieceKind::Low: art::BuildLowObstacle(obj); break;
+        case track::PieceKind::Low:
+            art::BuildLowObstacle(obj);
+            break;
         case track::PieceKind::High:
             art::BuildHighObstacle(obj);
             // Its board hangs at head height between two thin posts: a round shadow on the
             // road under it reads as something that is not there.
             if (auto* r = obj.GetComponent<rt::MeshRenderer>()) r->shadowRadius = 0.0f;
             break;
-        case track::PieceKind::Full: art::BuildFullObstacle(obj, piece.lane == 1 ? 1 : 0); break;
+        case track::PieceKind::Full:
+            art::BuildFullObstacle(obj, piece.lane == 1 ? 1 : 0);
+            break;
         case track::PieceKind::Car: {
             const art::CarMaterials m = art::BuildCar(obj, piece.lane + 1);
             if (auto* car = obj.GetComponent<CarsGO>()) car->material = {m.plain, m.lightsOn};
             break;
         }
-        case track::PieceKind::Wall: art::BuildWall(obj, piece.shape.size.z, piece.shape.size.y, piece.shape.size.x); break;
-        case track::PieceKind::Coin: art::BuildCoin(obj); break;
-        case track::PieceKind::Rocket: art::BuildRocketPickup(obj); break;
+        case track::PieceKind::Wall:
+            art::BuildWall(obj, piece.shape.size.z, piece.shape.size.y, piece.shape.size.x);
+            break;
+        case track::PieceKind::Coin:
+            art::BuildCoin(obj);
+            break;
+        case track::PieceKind::Rocket:
+            art::BuildRocketPickup(obj);
+            break;
         case track::PieceKind::Chef:
             if (rt::GameObject* cook = obj.child(0)) art::BuildChef(*cook);
             break;
-        default: break;
+        default:
+            break;
     }
     // Tall pieces the runner has passed must not stand between the camera and the chicken.
     switch (piece.kind) {

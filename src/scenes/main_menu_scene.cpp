@@ -62,8 +62,7 @@ void AddChest(rt::GameObject& root, MainMenuRefs& r, const rt::ui::Place& place)
     rt::GameObject& prize = rt::ui::Group(root, "Prize", place);
     r.manager->Prize = &prize;
     rt::GameObject& obj = rt::ui::Group(prize, "Chest", Fill());
-    rt::GameObject& rays =
-        rt::ui::Group(obj, "SunShine", At(Anchor::Center, {0, 10}, {380, 380}));
+    rt::GameObject& rays = rt::ui::Group(obj, "SunShine", At(Anchor::Center, {0, 10}, {380, 380}));
     auto& raysImage = rays.AddComponent<rt::Image>(art::ChestRays(0.0f));
     raysImage.raycastTarget = false;
     rays.AddComponent<SpriteSpin>().frames = art::ChestRays;
@@ -80,7 +79,8 @@ void AddChest(rt::GameObject& root, MainMenuRefs& r, const rt::ui::Place& place)
     chest.mm_manager = r.manager;
     button.AddListener([&chest] { chest.ChestClick(); });
 
-    rt::GameObject& coins = rt::ui::Group(prize, "PrizeCoins", At(Anchor::Center, {0, 0}, {150, 150}));
+    rt::GameObject& coins =
+        rt::ui::Group(prize, "PrizeCoins", At(Anchor::Center, {0, 0}, {150, 150}));
     auto& coinsImage = coins.AddComponent<rt::Image>(art::PrizeCoinsSprite());
     coinsImage.raycastTarget = false;
     // Beside the rising coins, clear of the PLAY button above the chest.
@@ -92,8 +92,8 @@ void AddChest(rt::GameObject& root, MainMenuRefs& r, const rt::ui::Place& place)
     amountRect.anchoredPosition = {16.0f, 0.0f};
     coins.SetActive(false);
     chest.prizeCoins = &coins;
-    chest.chestTimer = &rt::ui::Label(prize, "ChestTimer", "", At(Anchor::Bottom, {0, -52}, {300, 56}),
-                                      40.0f, colors::kWhite);
+    chest.chestTimer = &rt::ui::Label(
+        prize, "ChestTimer", "", At(Anchor::Bottom, {0, -52}, {300, 56}), 40.0f, colors::kWhite);
     r.chest = &chest;
 }
 
@@ -231,9 +231,9 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
         rt::GameObject& e = panel.gameObject();
         rt::ui::Landscape(e, cellAt(n - 1, 5));
         rt::GameObject& pic = rt::ui::Group(e, "Picture", At(Anchor::Left, {10, 0}, {170, 170}));
-        auto& picture = pic.AddComponent<rt::Image>(
-            visuals ? art::ClothesPicture(n) : icons::Shirt(),
-            visuals ? colors::kWhite : rt::ui::Hex(0x8088B0));
+        auto& picture =
+            pic.AddComponent<rt::Image>(visuals ? art::ClothesPicture(n) : icons::Shirt(),
+                                        visuals ? colors::kWhite : rt::ui::Hex(0x8088B0));
         picture.preserveAspect = true;
         picture.raycastTarget = false;
         std::string title = item.name;

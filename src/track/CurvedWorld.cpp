@@ -4,7 +4,9 @@
 
 #include "platform/render.h"
 
-void CurvedWorld::Start() { SetValues(curvature, trimming); }
+void CurvedWorld::Start() {
+    SetValues(curvature, trimming);
+}
 
 void CurvedWorld::SetValues(float curvature, float trimming) {
     rt::ShaderGlobals::SetFloat("_Curvature", curvature);

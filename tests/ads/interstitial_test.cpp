@@ -165,7 +165,8 @@ TEST_P(DueLeaveTest, SavesAndLoadsOnlyAfterTheClose) {
     EXPECT_EQ(builds[0].coins, 65);
     EXPECT_EQ(builds[0].adsCounter, 0);
     EXPECT_EQ(builds[0].timeScale, 1.0f);
-    EXPECT_FALSE(builds[0].runnerEnabled) << "the saved run stands still while the next scene loads";
+    EXPECT_FALSE(builds[0].runnerEnabled)
+        << "the saved run stands still while the next scene loads";
     EXPECT_EQ(Count("saved"), 1);
     EXPECT_EQ(scene().name(), r.target);
     EXPECT_EQ(Shown("AdInterstitial"), nullptr);

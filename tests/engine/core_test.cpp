@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime.h"
 #include "../support/runtime_support.h"
+#include "platform/runtime.h"
 
 namespace {
 
@@ -272,8 +272,11 @@ TEST_F(CoreTest, GameStepIsTheCappedRealDurationTimesTheScale) {
         float scale;
         double real;
         double step;
-    } rows[] = {{1.0f, 0.01, 0.01}, {2.0f, 0.01, 0.02}, {0.0f, 0.01, 0.0},
-                {1.0f, 5.0, rt::Time::kMaxFrameDuration}, {1.0f, -1.0, 0.0}};
+    } rows[] = {{1.0f, 0.01, 0.01},
+                {2.0f, 0.01, 0.02},
+                {0.0f, 0.01, 0.0},
+                {1.0f, 5.0, rt::Time::kMaxFrameDuration},
+                {1.0f, -1.0, 0.0}};
     for (const auto& r : rows) {
         runtime.time.setTimeScale(r.scale);
         const double before = runtime.time.time();
@@ -359,11 +362,12 @@ TEST_F(CoreTest, TemplatesMakeFreshCopiesWhoseReferencesPointIntoTheCopy) {
     struct Holder : rt::Component {
         GameObject* model = nullptr;
     };
-    rt::Prefab coin{"CoinBlock", [](GameObject& root) {
-                        auto& model = root.CreateChild("Model");
-                        root.AddComponent<Holder>().model = &model;
-                        root.setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vector3(0, 1, 0)));
-                    }};
+    rt::Prefab coin{
+        "CoinBlock", [](GameObject& root) {
+            auto& model = root.CreateChild("Model");
+            root.AddComponent<Holder>().model = &model;
+            root.setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vector3(0, 1, 0)));
+        }};
     auto& parent = scene().CreateObject("Spawner");
     parent.setLocalRotation(glm::angleAxis(glm::radians(30.0f), Vector3(0, 1, 0)));
     auto& c1 = scene().Instantiate(coin, &parent);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../support/game_support.h"
 #include "common/event_log.h"
 #include "common/types.h"
 #include "game_scene/MenuManager.h"
@@ -18,11 +19,10 @@
 #include "platform/physics.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "procedural/sounds.h"
 #include "run/PlayerMovement.h"
 #include "scenes/game_scene.h"
 #include "scenes/scenes.h"
-#include "procedural/sounds.h"
-#include "../support/game_support.h"
 
 // What the world looked like while the next scene was being built.
 struct LoadSnapshot {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "../support/runtime_support.h"
 #include "platform/physics.h"
 #include "platform/runtime.h"
-#include "../support/runtime_support.h"
 
 namespace physics_test {
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "render_test_util.h"
 #include "procedural/art.h"
+#include "render_test_util.h"
 
 namespace {
 

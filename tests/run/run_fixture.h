@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/game_support.h"
 #include "common/event_log.h"
 #include "game_scene/MenuManager.h"
 #include "platform/physics.h"
@@ -13,8 +14,6 @@
 #include "run/PlayerMovement.h"
 #include "run/SwipeManager.h"
 #include "scenes/game_scene.h"
-#include "../support/game_support.h"
-
 
 class RunFixture : public ::testing::Test {
 protected:

@@ -41,11 +41,12 @@ TEST_F(SwipeTest, ThresholdAndDiagonalRule) {
         Vector2 delta;
         const char* flags;
     } rows[] = {
-        {{28.0f, 0.0f}, ""},     {{28.01f, 0.0f}, "R"},  {{-28.01f, 0.0f}, "L"},
-        {{0.0f, 28.01f}, "U"},   {{0.0f, -40.0f}, "D"},  {{30.0f, -30.0f}, "D"},
-        {{-30.0f, 30.0f}, "U"},  {{-30.0f, 29.0f}, "L"}, {{19.79f, 19.79f}, ""},
+        {{28.0f, 0.0f}, ""},    {{28.01f, 0.0f}, "R"},  {{-28.01f, 0.0f}, "L"},
+        {{0.0f, 28.01f}, "U"},  {{0.0f, -40.0f}, "D"},  {{30.0f, -30.0f}, "D"},
+        {{-30.0f, 30.0f}, "U"}, {{-30.0f, 29.0f}, "L"}, {{19.79f, 19.79f}, ""},
     };
-    for (const auto& r : rows) EXPECT_EQ(DragFlags(r.delta), r.flags) << r.delta.x << "," << r.delta.y;
+    for (const auto& r : rows)
+        EXPECT_EQ(DragFlags(r.delta), r.flags) << r.delta.x << "," << r.delta.y;
 }
 
 TEST_F(SwipeTest, ReleaseInTheSameFrameAsTheMoveGivesNoSwipe) {
@@ -146,7 +147,7 @@ TEST_F(RunnerTest, EdgeSwipesAndSecondChangesAreIgnored) {
 TEST_F(RunnerTest, SideBoxesMoveOnlyForChangesIntoAnOuterLane) {
     Steps(5);
     EXPECT_FLOAT_EQ(refs.leftBox->position().x, -2.68f);  // where the scene puts them
-    Swipe({80, 0});  // into lane 2
+    Swipe({80, 0});                                       // into lane 2
     EXPECT_FLOAT_EQ(refs.leftBox->position().x, -0.68f);
     EXPECT_FLOAT_EQ(refs.rightBox->position().x, 2.68f);
     Run(0.3);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "scene_run.h"
 #include "bot/autoplay.h"
+#include "scene_run.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/game_support.h"
 #include "common/event_log.h"
 #include "common/types.h"
 #include "platform/driver.h"
@@ -15,7 +16,6 @@
 #include "run/PlayerMovement.h"
 #include "scenes/game_scene.h"
 #include "scenes/scenes.h"
-#include "../support/game_support.h"
 
 namespace scene_run {
 

@@ -37,8 +37,7 @@ struct MenuManagerProbe {
 namespace testsupport {
 
 // A flat ground under the lanes, `length` long and centred on `centreZ`.
-inline rt::GameObject& AddGround(rt::Scene& scene, float centreZ = 500.0f,
-                                 float length = 1200.0f) {
+inline rt::GameObject& AddGround(rt::Scene& scene, float centreZ = 500.0f, float length = 1200.0f) {
     auto& g = scene.CreateObject("Ground");
     g.setLayer(layers::kDefault);
     g.setPosition({0, -0.5f, centreZ});

@@ -1,11 +1,10 @@
-#include "platform/animation.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "common/same_bits.h"
+#include "platform/animation.h"
 #include "platform/runtime.h"
 
 namespace rt {

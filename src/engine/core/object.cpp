@@ -12,8 +12,12 @@ namespace rt {
 
 Component::~Component() = default;
 
-Scene& Component::scene() const { return object_->scene(); }
-Runtime& Component::runtime() const { return object_->scene().runtime(); }
+Scene& Component::scene() const {
+    return object_->scene();
+}
+Runtime& Component::runtime() const {
+    return object_->scene().runtime();
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && object_ != nullptr && object_->activeInHierarchy();
@@ -208,9 +212,15 @@ void GameObject::Translate(const Vector3& localDelta) {
     setPosition(position() + rotation() * localDelta);
 }
 
-Vector3 GameObject::forward() const { return rotation() * Vector3(0, 0, 1); }
-Vector3 GameObject::right() const { return rotation() * Vector3(1, 0, 0); }
-Vector3 GameObject::up() const { return rotation() * Vector3(0, 1, 0); }
+Vector3 GameObject::forward() const {
+    return rotation() * Vector3(0, 0, 1);
+}
+Vector3 GameObject::right() const {
+    return rotation() * Vector3(1, 0, 0);
+}
+Vector3 GameObject::up() const {
+    return rotation() * Vector3(0, 1, 0);
+}
 
 GameObject& GameObject::CreateChild(std::string name) {
     return scene_->CreateObject(std::move(name), this);

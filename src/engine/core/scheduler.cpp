@@ -34,8 +34,12 @@ Scheduler::~Scheduler() {
         if (e.h) e.h.destroy();
 }
 
-double Scheduler::clock() const { return time_.time(); }
-uint64_t Scheduler::frame() const { return time_.frameCount(); }
+double Scheduler::clock() const {
+    return time_.time();
+}
+uint64_t Scheduler::frame() const {
+    return time_.frameCount();
+}
 
 SeqHandle Scheduler::Start(Component* owner, const char* name, Seq seq) {
     Seq::handle h = seq.release();
@@ -83,7 +87,9 @@ bool Scheduler::IsLive(SeqHandle handle) const {
     return it != entries_.end() && it->id == handle.id && !it->dead;
 }
 
-size_t Scheduler::liveCount() const { return entries_.size() - deadCount_; }
+size_t Scheduler::liveCount() const {
+    return entries_.size() - deadCount_;
+}
 
 void Scheduler::ResumeDue() {
     const double now = time_.time();
@@ -123,8 +129,8 @@ std::string Scheduler::Dump() const {
     for (const auto& e : entries_) {
         if (e.dead) continue;
         const auto& p = e.h.promise();
-        os << e.name << " on "
-           << (e.owner ? e.owner->gameObject().name() : std::string("(none)")) << ": ";
+        os << e.name << " on " << (e.owner ? e.owner->gameObject().name() : std::string("(none)"))
+           << ": ";
         if (p.wait == WaitKind::Seconds)
             os << "waits " << std::max(0.0, p.deadline - now) << " s";
         else if (p.wait == WaitKind::Frame)

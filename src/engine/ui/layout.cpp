@@ -1,9 +1,8 @@
-#include "platform/ui.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "platform/runtime.h"
+#include "platform/ui.h"
 
 namespace rt {
 
