@@ -147,8 +147,7 @@ void main() {
     vec4 wp = vec4(aPos, 1.0);
     vec3 rel = wp.xyz - uCamPos;
     vDist = length(rel);
-    float d = max(0.0, dot(rel, uCamFwd) - uBend.y * CURVE_FLAT);
-    wp.y -= uBend.x * CURVE_DROP * d * d;
+    wp.y -= CurveDrop(rel, uCamFwd, uBend, 1.0);
     vNormal = aNormal;
     vColor = aColor;
     gl_Position = uViewProj * wp;

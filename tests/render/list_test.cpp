@@ -20,10 +20,10 @@ using rt::GameObject;
 std::map<std::string, std::string> CurveDefines() {
     std::map<std::string, std::string> out;
     std::istringstream in(rt::detail::CurveGlsl());
-    std::string hash, name, value;
-    while (in >> hash >> name >> value) {
-        EXPECT_EQ(hash, "#define");
-        out[name] = value;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string hash, name, value;
+        if (words >> hash >> name >> value && hash == "#define") out[name] = value;
     }
     return out;
 }

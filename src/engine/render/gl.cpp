@@ -75,8 +75,7 @@ void main() {
     vec3 rel = wp.xyz - uCamPos;
     vDist = length(rel);
     // Switches by material are 0 or 1 and mixed in: a branch costs a CPU rasterizer more.
-    float d = max(0.0, dot(rel, uCamFwd) - uBend.y * CURVE_FLAT);
-    wp.y -= uCurved * uBend.x * CURVE_DROP * d * d;
+    wp.y -= CurveDrop(rel, uCamFwd, uBend, uCurved);
     gl_Position = uViewProj * wp;
 
     vec4 base = aColor * uColor;
@@ -163,8 +162,7 @@ void main() {
     vec4 wp = vec4(aPos, 1.0);
     vec3 rel = wp.xyz - uCamPos;
     vDist = length(rel);
-    float d = max(0.0, dot(rel, uCamFwd) - uBend.y * CURVE_FLAT);
-    wp.y -= uBend.x * CURVE_DROP * d * d;
+    wp.y -= CurveDrop(rel, uCamFwd, uBend, 1.0);
     vUV = aUV;
     vColor = aColor;
     gl_Position = uViewProj * wp;

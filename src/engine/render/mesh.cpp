@@ -218,8 +218,14 @@ std::string GlslFloat(float v) {
 }  // namespace
 
 std::string CurveGlsl() {
+    // The drop is written in the order the shaders always multiplied it, so the pictures keep
+    // every pixel: scale * bend.x * CURVE_DROP * d * d.
     return "#define CURVE_DROP " + GlslFloat(kCurveDrop) + "\n#define CURVE_FLAT " +
-           GlslFloat(kCurveFlat) + "\n";
+           GlslFloat(kCurveFlat) +
+           "\nfloat CurveDrop(vec3 rel, vec3 camFwd, vec2 bend, float scale) {\n"
+           "    float d = max(0.0, dot(rel, camFwd) - bend.y * CURVE_FLAT);\n"
+           "    return scale * bend.x * CURVE_DROP * d * d;\n"
+           "}\n";
 }
 
 }  // namespace detail
