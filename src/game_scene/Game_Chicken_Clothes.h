@@ -1,5 +1,6 @@
 #pragma once
 // The game scenes' wardrobe: dresses the runner in the saved item when the scene starts.
+#include "menu/clothes_items.h"
 #include "platform/object.h"
 
 namespace rt {
@@ -11,29 +12,11 @@ public:
     void Start() override;
 
     // Each wears its item (nothing in the game calls them).
-    void Default_hat();
-    void Glasses();
-    void Headphones();
-    void Mexican_skin();
-    void Viking_helmet();
-    void Motorcycle_helmet();
-    void Wizard_hat();
-    void Fast_Chicken();
-    void Space_helmet();
-    void Shark_skin();
+    COOPDASH_CLOTHES_ITEMS(COOPDASH_WARDROBE_WEAR)
 
     rt::SkinnedMeshRenderer* chicken_SkinMesh = nullptr;
-    rt::GameObject* objectOnScene = nullptr;  // the worn copy
-    const rt::Prefab* Default_hat_p = nullptr;
-    const rt::Prefab* Glasses_p = nullptr;
-    const rt::Prefab* Headphones_p = nullptr;
-    const rt::Prefab* Mexican_skin_p = nullptr;
-    const rt::Prefab* Viking_helmet_p = nullptr;
-    const rt::Prefab* Motorcycle_helmet_p = nullptr;
-    const rt::Prefab* Wizard_hat_p = nullptr;
-    const rt::Prefab* Fast_Chicken_p = nullptr;
-    const rt::Prefab* Space_helmet_p = nullptr;
-    const rt::Prefab* Shark_skin_p = nullptr;
+    rt::GameObject* objectOnScene = nullptr;         // the worn copy
+    COOPDASH_CLOTHES_ITEMS(COOPDASH_WARDROBE_FIELD)  // Default_hat_p ... Shark_skin_p
 
     // Item n's template field (n from 1 to 10), in the order of clothes::TemplateFields.
     const rt::Prefab*& Template(int n);

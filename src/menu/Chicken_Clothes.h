@@ -1,6 +1,7 @@
 #pragma once
 // The menu's wardrobe: dresses the menu chicken in the chosen item, lets the player pick
 // another with ten select controls and remembers the choice in "Clothing number".
+#include "menu/clothes_items.h"
 #include "platform/object.h"
 
 namespace rt {
@@ -13,29 +14,11 @@ public:
     void Start() override;
 
     // Wears the item, locks its own control and saves its number.
-    void Default_hat();
-    void Glasses();
-    void Headphones();
-    void Mexican_skin();
-    void Viking_helmet();
-    void Motorcycle_helmet();
-    void Wizard_hat();
-    void Fast_Chicken();
-    void Space_helmet();
-    void Shark_skin();
+    COOPDASH_CLOTHES_ITEMS(COOPDASH_WARDROBE_WEAR)
 
     rt::SkinnedMeshRenderer* chicken_SkinMesh = nullptr;
-    rt::GameObject* objectOnScene = nullptr;  // the worn copy; destroyed before the next
-    const rt::Prefab* Default_hat_p = nullptr;
-    const rt::Prefab* Glasses_p = nullptr;
-    const rt::Prefab* Headphones_p = nullptr;
-    const rt::Prefab* Mexican_skin_p = nullptr;
-    const rt::Prefab* Viking_helmet_p = nullptr;
-    const rt::Prefab* Motorcycle_helmet_p = nullptr;
-    const rt::Prefab* Wizard_hat_p = nullptr;
-    const rt::Prefab* Fast_Chicken_p = nullptr;
-    const rt::Prefab* Space_helmet_p = nullptr;
-    const rt::Prefab* Shark_skin_p = nullptr;
+    rt::GameObject* objectOnScene = nullptr;         // the worn copy; destroyed before the next
+    COOPDASH_CLOTHES_ITEMS(COOPDASH_WARDROBE_FIELD)  // Default_hat_p ... Shark_skin_p
     rt::Button* Button_Default_hat = nullptr;
     rt::Button* Button_Glasses = nullptr;
     rt::Button* Button_Headphones = nullptr;

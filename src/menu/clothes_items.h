@@ -20,20 +20,31 @@ namespace clothes {
 
 inline constexpr int kItemCount = 10;
 
-// The items in the wardrobes' order: kItemNames[n - 1] is item n's name, which also names its
-// template and its mesh.
-inline constexpr std::array<const char*, kItemCount> kItemNames = {
-    "Default_hat",       "Glasses",    "Headphones",   "Mexican_skin", "Viking_helmet",
-    "Motorcycle_helmet", "Wizard_hat", "Fast_Chicken", "Space_helmet", "Shark_skin"};
+// The one list of the items, in the wardrobes' order: X(name) for item 1 to 10. A name also
+// names the item's template, its mesh, and in both wardrobes its wear operation `name()` and
+// template field `name_p`, which they declare from this list.
+#define COOPDASH_CLOTHES_ITEMS(X)                                                                \
+    X(Default_hat)                                                                               \
+    X(Glasses) X(Headphones) X(Mexican_skin) X(Viking_helmet) X(Motorcycle_helmet) X(Wizard_hat) \
+        X(Fast_Chicken) X(Space_helmet) X(Shark_skin)
 
-// A wardrobe's template fields in item order (both wardrobes name them alike):
-// w.*TemplateFields<W>()[n - 1] holds item n's template.
+// The wear operation and the template field of each item, for a wardrobe's class body.
+#define COOPDASH_WARDROBE_WEAR(name) void name();
+#define COOPDASH_WARDROBE_FIELD(name) const rt::Prefab* name##_p = nullptr;
+
+// kItemNames[n - 1] is item n's name.
+#define COOPDASH_CLOTHES_NAME(name) #name,
+inline constexpr std::array<const char*, kItemCount> kItemNames = {
+    COOPDASH_CLOTHES_ITEMS(COOPDASH_CLOTHES_NAME)};
+#undef COOPDASH_CLOTHES_NAME
+
+// A wardrobe's template fields in item order: w.*TemplateFields<W>()[n - 1] holds item n's
+// template.
 template <class Wardrobe>
 constexpr std::array<const rt::Prefab * Wardrobe::*, kItemCount> TemplateFields() {
-    return {&Wardrobe::Default_hat_p,  &Wardrobe::Glasses_p,       &Wardrobe::Headphones_p,
-            &Wardrobe::Mexican_skin_p, &Wardrobe::Viking_helmet_p, &Wardrobe::Motorcycle_helmet_p,
-            &Wardrobe::Wizard_hat_p,   &Wardrobe::Fast_Chicken_p,  &Wardrobe::Space_helmet_p,
-            &Wardrobe::Shark_skin_p};
+#define COOPDASH_CLOTHES_FIELD(name) &Wardrobe::name##_p,
+    return {COOPDASH_CLOTHES_ITEMS(COOPDASH_CLOTHES_FIELD)};
+#undef COOPDASH_CLOTHES_FIELD
 }
 
 struct Item {
