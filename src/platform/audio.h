@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +32,8 @@ struct AudioClip {
 using AudioClipPtr = std::shared_ptr<const AudioClip>;
 
 // Mixes every playing voice into float stereo at 48 kHz through a tree of groups.
-// Frame-thread API; the device callback mixes on its own thread.
+// Frame-thread API. The device callback mixes on its own thread; changes reach it through a
+// lock-free queue, so it never waits for the frame thread and never allocates.
 class AudioMixer : public Service {
 public:
     static constexpr int kSampleRate = 48000;
@@ -110,12 +110,15 @@ public:
     static constexpr float kLimiterCeiling = 0.891f;
     // Mixes the next `frames` frames into out (interleaved stereo, 2 * frames floats), through
     // the master limiter: a mix below the ceiling passes unchanged; a louder one is turned
-    // down at once to the ceiling and comes back up smoothly. Offline mode's clock.
+    // down at once to the ceiling and comes back up smoothly. Offline mode's clock; with a
+    // device playing it only writes silence.
     void Render(float* out, int frames);
-    // Moves every voice on by this many seconds without producing sound (Silent's clock).
+    // Moves every voice on by this many seconds without producing sound (Silent's clock);
+    // nothing with a device playing.
     void Advance(double seconds);
 
-    // Releases finished voices' clips; Silent mode also advances by the wall clock.
+    // Releases finished voices' clips and hands on changes that waited for room in the queue;
+    // Silent mode also advances by the wall clock.
     void EndFrame() override;
 
     // Opens the sound card of a Device mixer made to open later (a window does once its first
@@ -123,18 +126,30 @@ public:
     void OpenDevice();
 
 private:
-    struct Voice {
-        const AudioClip* clip = nullptr;
-        double pos = 0.0;   // in clip frames
-        double step = 1.0;  // clip frames per output frame
-        float volume = 1.0f;
-        float gainNow = 0.0f;  // smoothed volume * group gain
-        int group = 0;
+    friend struct AudioMixerDevice;
+    struct Voice;
+    struct Command;
+    struct MixingSide;
+    // A voice as the frame thread knows it: what it asked for, and its commands' numbers in
+    // the queue, to tell which of them the mixing side has applied.
+    struct Slot {
+        AudioClipPtr clip;  // alive while the mixing side may read it
         uint32_t gen = 0;
-        uint64_t order = 0;
-        bool active = false;
+        uint64_t order = 0;    // the oldest one-shot is taken over first
+        uint64_t started = 0;  // the command that started it
+        uint64_t moved = 0;    // the last command that set its position
+        uint64_t touched = 0;  // its last command
+        double pos = 0.0;      // in clip frames, as `moved` set it
+        float volume = 1.0f;
+        int group = 0;
+        bool live = false;  // started and not stopped; it may have ended on its own since
         bool paused = false;
         bool loop = false;
+    };
+    // A clip let go of that the mixing side reads until it applies command `until`.
+    struct Retired {
+        uint64_t until;
+        AudioClipPtr clip;
     };
     struct Group {
         std::string name;
@@ -146,26 +161,39 @@ private:
         int group = 0;
     };
 
-    Voice* Find(VoiceId v);
-    const Voice* Find(VoiceId v) const;
-    void RecomputeGainsLocked();
-    template <bool kMix>
-    void MixLocked(float* out, int frames);
+    // Commands the mixing side has applied and published the effects of.
+    uint64_t Applied() const;
+    // The slot's voice plays or waits to, as far as the frame thread can tell.
+    bool Playing(size_t slot) const;
+    // The slot of a playing voice, or -1.
+    int Find(VoiceId v) const;
+    int SlotToStart() const;
+    void RecomputeGains();
+    // Hands a change to the mixing side after every earlier one; returns its number.
+    uint64_t Send(const Command& c);
+    void SendToVoice(int slot, Command c);
+    void FlushBacklog();
+    void ReleaseClips();
+    // The device's thread: mixes the next buffer.
     static void Callback(void* self, uint8_t* stream, int len);
 
     Mode mode_;
     uint64_t serial_;
     uint32_t device_ = 0;
     bool deviceTried_ = false;
-    mutable std::mutex mutex_;
-    std::array<Voice, kMaxVoices> voices_{};
-    std::array<AudioClipPtr, kMaxVoices> clipRefs_{};  // keeps voices' clips alive
-    std::array<float, kMaxGroups> groupGain_{};        // effective, read by the mixing side
+    bool deviceRuns_ = false;  // a device thread mixes: the frame thread must not
+    std::unique_ptr<MixingSide> mixing_;
+    // The frame thread's own.
+    std::array<Slot, kMaxVoices> slots_{};
+    std::array<float, kMaxGroups> groupGain_{};  // effective gain of each group
     std::vector<Group> groups_;
     std::vector<Param> params_;
+    std::vector<Command> backlog_;  // waiting for room in the queue while a device plays
+    size_t backlogDone_ = 0;        // how many of them are in the queue
+    std::vector<Retired> retired_;
+    uint64_t sent_ = 0;  // commands made, the backlog's included
     uint64_t order_ = 0;
     double lastWall_ = -1.0;
-    float limiterCut_ = 0.0f;  // 1 - the limiter's gain; the mixing side's alone
 };
 
 // A group of a mixer, as scene data refers to one: the mixer owns it.
