@@ -23,10 +23,11 @@ inline constexpr int kItemCount = 10;
 // The one list of the items, in the wardrobes' order: X(name) for item 1 to 10. A name also
 // names the item's template, its mesh, and in both wardrobes its wear operation `name()` and
 // template field `name_p`, which they declare from this list.
-#define COOPDASH_CLOTHES_ITEMS(X)                                                                \
-    X(Default_hat)                                                                               \
-    X(Glasses) X(Headphones) X(Mexican_skin) X(Viking_helmet) X(Motorcycle_helmet) X(Wizard_hat) \
-        X(Fast_Chicken) X(Space_helmet) X(Shark_skin)
+// clang-format off
+#define COOPDASH_CLOTHES_ITEMS(X)                                                   \
+    X(Default_hat) X(Glasses) X(Headphones) X(Mexican_skin) X(Viking_helmet)       \
+    X(Motorcycle_helmet) X(Wizard_hat) X(Fast_Chicken) X(Space_helmet) X(Shark_skin)
+// clang-format on
 
 // The wear operation and the template field of each item, for a wardrobe's class body.
 #define COOPDASH_WARDROBE_WEAR(name) void name();
