@@ -5,7 +5,9 @@
 //   COOPDASH_CHECK(obj.child(1) != nullptr, "the rocket pack has no flame");
 
 #ifdef NDEBUG
-#define COOPDASH_CHECK(condition, message) ((void)0)
+// Neither is evaluated; naming them keeps what only a check reads from counting as unused.
+#define COOPDASH_CHECK(condition, message) \
+    ((void)sizeof((condition) ? 1 : 0), (void)sizeof(message))
 #else
 #define COOPDASH_CHECK(condition, message) \
     ((condition) ? (void)0 : ::check::Fail(__FILE__, __LINE__, #condition, message))

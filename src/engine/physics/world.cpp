@@ -392,6 +392,22 @@ Collider* PhysicsWorld::Resolve(const ColliderRef& ref) const {
     return c != nullptr && c->inWorld_ && c->stamp_ == ref.stamp ? c : nullptr;
 }
 
+namespace {
+
+// Takes `c` out of `list` in constant time: the last entry moves into its place and takes its
+// index, and `c`'s index becomes -1.
+void SwapRemove(std::vector<Collider*>& list, Collider& c, int32_t Collider::*index,
+                const char* lost) {
+    const auto i = static_cast<size_t>(c.*index);
+    COOPDASH_CHECK(i < list.size() && list[i] == &c, lost);
+    list[i] = list.back();
+    list[i]->*index = c.*index;
+    list.pop_back();
+    c.*index = -1;
+}
+
+}  // namespace
+
 void PhysicsWorld::Attach(Collider& c) {
     if (c.slot_ >= 0) return;
     if (!freeSlots_.empty()) {
@@ -435,13 +451,8 @@ void PhysicsWorld::Leave(Collider& c) {
     impl_->TreeChanged(nullptr);
     ++treeChanges_;
     c.inWorld_ = false;
-    const auto i = static_cast<size_t>(c.listIndex_);
-    COOPDASH_CHECK(i < inWorld_.size() && inWorld_[i] == &c,
-                   "the collider is not where its index in the world's list says");
-    inWorld_[i] = inWorld_.back();
-    inWorld_[i]->listIndex_ = c.listIndex_;
-    inWorld_.pop_back();
-    c.listIndex_ = -1;
+    SwapRemove(inWorld_, c, &Collider::listIndex_,
+               "the collider is not where its index in the world's list says");
     DropMover(c);
     if (c.isBody_) {
         auto* b = static_cast<CharacterBody*>(&c);
@@ -460,13 +471,8 @@ void PhysicsWorld::NoteMoved(Collider& c) {
 
 void PhysicsWorld::DropMover(Collider& c) {
     if (c.moverIndex_ < 0) return;
-    const auto i = static_cast<size_t>(c.moverIndex_);
-    COOPDASH_CHECK(i < movers_.size() && movers_[i] == &c,
-                   "the collider is not where its index in the movers' list says");
-    movers_[i] = movers_.back();
-    movers_[i]->moverIndex_ = c.moverIndex_;
-    movers_.pop_back();
-    c.moverIndex_ = -1;
+    SwapRemove(movers_, c, &Collider::moverIndex_,
+               "the collider is not where its index in the movers' list says");
 }
 
 void PhysicsWorld::RebuildShape(Collider& c, const Vector3& scale) {
