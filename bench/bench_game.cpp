@@ -9,7 +9,8 @@
 // layers), as the GL renderer would before its draw calls; --no-draw runs the frame loop
 // exactly as `coopdash --headless` does, with no draw hook. --bot-quits-after S stops the bot's
 // swipes S seconds into each run, so that every run ends in a crash and a restart: the path
-// through the results panel and the scene reload, many times over.
+// through the results panel and the scene reload, many times over. COOPDASH_MALLOC_TRACE=N
+// prints the call stacks of the first N malloc calls in steady frames (malloc_count.h).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "bench_support.h"
 #include "bot/autoplay.h"
 #include "game_scene/MenuManager.h"
+#include "malloc_count.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -171,15 +173,19 @@ private:
     size_t n_ = 0;
 };
 
-// Heap allocations made inside frames (scene reloads aside).
+// Heap allocations made inside frames (scene reloads aside): operator new's, and every call
+// to malloc and its kin from any library (operator new's included).
 struct FrameAllocations {
     uint64_t frames = 0, allocations = 0, bytes = 0, framesWithAny = 0, most = 0;
-    void Add(uint64_t n, uint64_t b) {
+    uint64_t mallocs = 0, framesWithMalloc = 0;
+    void Add(uint64_t n, uint64_t b, uint64_t m) {
         ++frames;
         allocations += n;
         bytes += b;
         if (n > 0) ++framesWithAny;
         most = std::max(most, n);
+        mallocs += m;
+        if (m > 0) ++framesWithMalloc;
     }
     double perFrame() const { return frames ? double(allocations) / double(frames) : 0.0; }
     double bytesPerFrame() const { return frames ? double(bytes) / double(frames) : 0.0; }
@@ -340,9 +346,14 @@ int main(int argc, char** argv) {
         const float scaleBefore = runtime.time.timeScale();  // the crash resets it
         const uint64_t allocs0 = heapcount::allocations.load(std::memory_order_relaxed);
         const uint64_t bytes0 = heapcount::bytes.load(std::memory_order_relaxed);
+        const bool watched = measure && reloadLeft == 0 && !restartAsked;
+        malloccount::Watch(watched);
+        const uint64_t mallocs0 = malloccount::Calls();
         const auto b = Clock::now();
         runtime.Frame(opt.dt, in);
         const auto c = Clock::now();
+        const uint64_t mallocs = malloccount::Calls() - mallocs0;
+        malloccount::Watch(false);
         const uint64_t allocs = heapcount::allocations.load(std::memory_order_relaxed) - allocs0;
         const uint64_t allocBytes = heapcount::bytes.load(std::memory_order_relaxed) - bytes0;
         if (sceneChanged) {
@@ -350,6 +361,7 @@ int main(int argc, char** argv) {
             restartAsked = false;
             panelSince = -1.0;
             reloadLeft = 2;
+            if (watched) malloccount::Disown();
             game.Find(runtime.scene());
             runs.push_back({runtime.time.time(), -1.0, 0, runtime.time.timeScale()});
         }
@@ -361,7 +373,7 @@ int main(int argc, char** argv) {
                 frames.Add(Us(b, c));
             if (reloadLeft == 0) {
                 worst.Add(Us(b, c), runtime.time.frameCount(), runtime.time.time());
-                heap.Add(allocs, allocBytes);
+                heap.Add(allocs, allocBytes, mallocs);
             }
         }
         if (reloadLeft > 0) --reloadLeft;
@@ -471,6 +483,10 @@ int main(int argc, char** argv) {
         "frame %llu\n",
         heap.perFrame(), heap.bytesPerFrame(), static_cast<unsigned long long>(heap.framesWithAny),
         static_cast<unsigned long long>(heap.frames), static_cast<unsigned long long>(heap.most));
+    std::printf("malloc calls per steady frame: %s, frames with any %s of %llu\n",
+                malloccount::PerFrame(heap.mallocs, heap.frames).c_str(),
+                malloccount::kOn ? std::to_string(heap.framesWithMalloc).c_str() : "n/a",
+                static_cast<unsigned long long>(heap.frames));
     std::printf("bot (outside the frame): median %.1f us, p99 %.1f us, max %.1f us\n",
                 botTimes.Quantile(0.5), botTimes.Quantile(0.99), botTimes.max());
     std::printf(
@@ -489,18 +505,21 @@ int main(int argc, char** argv) {
         losses, restarts, stallFrames ? " (clock stood still on some frames)" : "");
     std::printf(
         "goals: median <= 15 us: %s; p99 <= 40 us: %s; no heap allocation in steady frames: %s; "
-        "growth < 1 MiB over 60 min of game time: %s\n",
+        "0 malloc per steady frame: %s; growth < 1 MiB over 60 min of game time: %s\n",
         median <= 15.0 ? "met" : "missed", p99 <= 40.0 ? "met" : "missed",
         heap.allocations == 0 ? "met" : "missed",
+        !malloccount::kOn ? "n/a" : (heap.mallocs == 0 ? "met" : "missed"),
         !rssKnown ? "n/a" : (growth < 1024 ? "met" : "missed"));
     std::printf(
         "BENCH_GAME minutes=%.1f draw=%d frames=%llu median_us=%.1f p99_us=%.1f "
-        "allocs_per_frame=%.2f alloc_bytes_per_frame=%.0f reload_frames=%llu rss_start_kb=%s "
+        "allocs_per_frame=%.2f alloc_bytes_per_frame=%.0f mallocs_per_frame=%s reload_frames=%llu "
+        "rss_start_kb=%s "
         "rss_end_kb=%s rss_growth_kb=%s "
         "rss_growth_after_1min_kb=%s game_s=%.1f "
         "time_scale=%.3f score=%d losses=%d restarts=%d\n",
         opt.minutes, opt.draw ? 1 : 0, static_cast<unsigned long long>(ran), median, p99,
         heap.perFrame(), heap.bytesPerFrame(),
+        malloccount::PerFrame(heap.mallocs, heap.frames).c_str(),
         static_cast<unsigned long long>(reloadFrames.count()),
         rssStart >= 0 ? std::to_string(rssStart).c_str() : "n/a",
         rssEnd >= 0 ? std::to_string(rssEnd).c_str() : "n/a",

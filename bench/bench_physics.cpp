@@ -1,12 +1,21 @@
 // Physics cost of one frame of a run: a track window of about 300 colliders (road slabs,
 // obstacles, walls, coin triggers, 20 cars moving every frame), the runner's move, its five
-// rays and the trigger dispatch. Also the cost of laying out and removing a track block.
+// rays and the trigger dispatch. Also the cost of laying out and removing a track block. Each
+// reports its malloc calls per iteration (from any library, Bullet's included).
 #include <benchmark/benchmark.h>
 
+#include "malloc_count.h"
 #include "platform/physics.h"
 #include "platform/runtime.h"
 
 namespace {
+
+// Malloc calls per iteration since `before`, as a counter (none where they are not counted).
+void CountMallocs(benchmark::State& state, uint64_t before) {
+    if (malloccount::kOn && state.iterations() > 0)
+        state.counters["mallocs"] = static_cast<double>(malloccount::Calls() - before) /
+                                    static_cast<double>(state.iterations());
+}
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kSpeed = 16.0f;
@@ -86,7 +95,9 @@ struct Track {
 
 void BM_RunFrame(benchmark::State& state) {
     Track t;
+    const uint64_t mallocs = malloccount::Calls();
     for (auto _ : state) t.Frame();
+    CountMallocs(state, mallocs);
     state.counters["colliders"] = static_cast<double>(t.world->colliderCount());
     benchmark::DoNotOptimize(t.hits);
 }
@@ -105,12 +116,16 @@ void BM_BlockInOut(benchmark::State& state) {
                                              i % 4 == 0);
             }
         }};
+    s.Destroy(s.Instantiate(block));  // the first block warms the storage the others reuse
+    s.DestroyPending();
+    const uint64_t mallocs = malloccount::Calls();
     for (auto _ : state) {
         rt::GameObject& b = s.Instantiate(block);
         b.setPosition({0, 0, 100});
         s.Destroy(b);
         s.DestroyPending();
     }
+    CountMallocs(state, mallocs);
 }
 BENCHMARK(BM_BlockInOut)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -1,6 +1,8 @@
 // Colliders in the world and ray casts: layer masks, triggers, the inside rule, shapes and
 // placement, and colliders leaving the world.
+#include "engine/physics/block_cache.h"
 #include "fixture.h"
+#include "platform/pool.h"
 
 namespace {
 
@@ -250,6 +252,52 @@ TEST_F(PhysicsTest, TrackBlocksComeAndGoWithoutLeftovers) {
     for (rt::GameObject* b : live) scene().Destroy(*b);
     Frame();
     EXPECT_EQ(world().colliderCount(), base);
+}
+
+// Pooled pieces leave the world and come back over and over (coins and obstacles recycled
+// down the road), some rescaled, with a tree rebuild every frame: each is found where it came
+// back, and once the first rounds have warmed Bullet's storage, coming back takes nothing more
+// from the heap.
+TEST_F(PhysicsTest, RecycledCollidersAreFoundWhereTheyComeBackAndTakeNoNewMemory) {
+    constexpr int kPieces = 40;
+    std::vector<rt::GameObject*> pieces;
+    for (int i = 0; i < kPieces; ++i) {
+        const auto shape = i % 2 ? rt::ColliderShape::Sphere({0, 0, 0}, 0.5f)
+                                 : rt::ColliderShape::Box({0, 0, 0}, {1, 1, 1});
+        rt::GameObject& o = scene().CreateObject("Piece");
+        o.setLayer(layers::kObstacle);
+        o.setPosition({0, 0.5f, 3.0f * i});
+        o.AddComponent<rt::Collider>(shape, false);
+        pieces.push_back(&o);
+    }
+    size_t warm = 0, warmRequests = 0;
+    for (int round = 1; round <= 40; ++round) {
+        for (int i = round % 3; i < kPieces; i += 3) {
+            rt::GameObject& o = *pieces[static_cast<size_t>(i)];
+            o.SetActive(false);
+            o.setPosition({0, 0.5f, 1000.0f * round + 3.0f * i});
+            o.setLocalScale(Vector3(round % 2 ? 1.0f : 1.2f));
+            o.SetActive(true);
+        }
+        Frame();
+        for (rt::GameObject* o : pieces) {
+            rt::RayHit hit;
+            ASSERT_TRUE(world().Raycast(o->position() - Vector3(0, 0, 1.4f), {0, 0, 1}, 3,
+                                        kObstacles, &hit))
+                << "round " << round;
+            EXPECT_EQ(hit.gameObject, o) << "round " << round;
+        }
+        if (round == 6) {
+            warm = rt::BulletBlockCache().heapBlocks();
+            warmRequests = rt::BulletBlockCache().requests();
+        }
+    }
+    EXPECT_EQ(world().colliderCount(), static_cast<size_t>(kPieces));
+    if (rt::pool::Recycles()) {
+        EXPECT_GT(rt::BulletBlockCache().requests(), warmRequests)
+            << "Bullet's storage does not come from the block cache";
+        EXPECT_EQ(rt::BulletBlockCache().heapBlocks(), warm);
+    }
 }
 
 TEST_F(PhysicsTest, BadRayArgumentsHitNothing) {

@@ -10,6 +10,7 @@
 
 #include "common/check.h"
 #include "common/same_bits.h"
+#include "engine/physics/block_cache.h"
 #include "platform/physics.h"
 
 namespace rt {
@@ -32,6 +33,8 @@ constexpr float kMaxRayLength = 1e6f;
 constexpr int kRebuildChanges = 16;
 // Margin of the neighbourhood whose broadphase leaves are kept for the queries that follow.
 constexpr float kNearPad = 1.0f;
+// Colliders a scene holds at once, to reserve room for: lists and Bullet's storage.
+constexpr size_t kRoomColliders = 512;
 
 btVector3 ToBt(const Vector3& v) {
     return btVector3(v.x, v.y, v.z);
@@ -291,8 +294,33 @@ struct PhysicsWorld::Impl {
         info.m_defaultMaxCollisionAlgorithmPoolSize = 16;
         return info;
     }
-    Impl() { broadphase.m_deferedcollide = true; }
+    Impl() {
+        broadphase.m_deferedcollide = true;
+        world.getCollisionObjectArray().reserve(kRoomColliders);
+        ReserveBulletRoom();
+    }
 
+    // Room in Bullet's storage for kRoomColliders more colliders than are alive now, each an
+    // object, a shape, a proxy and two tree nodes (its leaf and an inner one), and a few
+    // blocks of each size a tree rebuild's list of leaves takes (a body's swept shape shares
+    // one): a scene is built and played without going to the heap.
+    static void ReserveBulletRoom() {
+        BlockCache& cache = BulletBlockCache();
+        cache.Reserve(sizeof(btCollisionObject), kRoomColliders);
+        cache.Reserve(sizeof(btDbvtProxy), kRoomColliders);
+        cache.Reserve(sizeof(btDbvtNode), 2 * kRoomColliders);
+        for (size_t shape : {sizeof(btBoxShape), sizeof(btSphereShape), sizeof(btCapsuleShape)})
+            cache.Reserve(shape, kRoomColliders);
+        const size_t leaves =
+            BlockCache::ClassOf(kRoomColliders * sizeof(btDbvtNode*) + BlockCache::kHeader);
+        for (size_t c = 0; c <= leaves; ++c)
+            cache.Reserve(BlockCache::ClassBytes(c) - BlockCache::kHeader, 4);
+    }
+
+    // First: what the members below allocate comes from the block cache, and goes back there.
+    struct UsesBlockCache {
+        UsesBlockCache() { UseBlockCacheForBullet(); }
+    } usesBlockCache;
     btDefaultCollisionConfiguration config{SmallPools()};
     btCollisionDispatcher dispatcher{&config};
     // No pair cache: nothing is simulated, so adding and removing stays a tree insert/remove.
@@ -359,8 +387,8 @@ struct PhysicsWorld::Impl {
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()) {
     // Room for a busy scene: colliders laid in play do not grow the lists.
-    for (auto* list : {&slots_, &inWorld_, &movers_}) list->reserve(512);
-    freeSlots_.reserve(512);
+    for (auto* list : {&slots_, &inWorld_, &movers_}) list->reserve(kRoomColliders);
+    freeSlots_.reserve(kRoomColliders);
     bodies_.reserve(8);
     for (auto* list : {&events_, &delivering_}) list->reserve(64);
     scratch_.reserve(64);
@@ -670,6 +698,7 @@ void PhysicsWorld::DispatchEvents() {
 
 Collider::Collider(const ColliderShape& shape, bool trigger)
     : Component(false), isTrigger(trigger), shape_(shape) {
+    UseBlockCacheForBullet();
     btObject_ = std::make_unique<btCollisionObject>();
     btObject_->setUserPointer(this);
     btObject_->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
