@@ -66,7 +66,7 @@ bool StartOnce(const Options& o, const std::string& store, Start& s) {
         std::remove((store + suffix).c_str());
     const std::string cmd = Quoted(o.game) + " --timings --frames " +
                             std::to_string(static_cast<long>(o.frames)) + " --store " +
-                            Quoted(store) + " 2>/dev/null";
+                            Quoted(store) + " --sound-cache off 2>/dev/null";
     FILE* out = popen(cmd.c_str(), "r");
     if (out == nullptr) return false;
     char line[512];

@@ -1,8 +1,11 @@
-// The page around the game: loading progress, the store's folder in the browser's storage,
+// The page around the game: loading progress, the store's and the sounds' folders in the
+// browser's storage,
 // audio and saves when the tab is hidden, and the hook the browser tests read.
 "use strict";
 
 const STORE_DIR = "/coopdash";
+// The sounds the game made, kept so that the next visit reads them instead of making them.
+const SOUND_CACHE_DIR = "/coopdash-cache";
 const fill = document.getElementById("fill");
 const statusLine = document.getElementById("status");
 const loading = document.getElementById("loading");
@@ -18,8 +21,9 @@ function fail(text) {
   showStatus("Coop Dash stopped: " + text);
 }
 
-// Copies of the store's folder to the browser's storage, one at a time; a request made while
-// one runs starts another when it ends, so the last write is always copied.
+// Copies of the saved folders (the store's, the sounds') to the browser's storage, one at a
+// time; a request made while one runs starts another when it ends, so the last write is
+// always copied.
 let syncing = false;
 let syncAgain = false;
 function syncStore() {
@@ -94,10 +98,13 @@ var Module = {
     return {};
   },
   preRun: [() => {
-    // The saves live in the browser's storage: read them in before the game opens its store.
+    // The saves and the made sounds live in the browser's storage: read them in before the
+    // game opens its store.
     const FS = Module.FS;
-    FS.mkdir(STORE_DIR);
-    FS.mount(Module.IDBFS, {}, STORE_DIR);
+    for (const dir of [STORE_DIR, SOUND_CACHE_DIR]) {
+      FS.mkdir(dir);
+      FS.mount(Module.IDBFS, {}, dir);
+    }
     Module.addRunDependency("store");
     FS.syncfs(true, (err) => {
       if (err) console.error("store: cannot read the browser's storage:", err);

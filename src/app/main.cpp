@@ -11,6 +11,8 @@
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "procedural/sound_cache.h"
+#include "procedural/sounds.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
                      scenes::KnownList().c_str(), a.scene.c_str());
         return 2;
     }
+    scenes::GameSoundBank().SetCache(scenes::sound_cache::Choose(a.soundCache));
     rt::RuntimeOptions opt;
     opt.seed = a.seed;
     opt.storePath = a.store;

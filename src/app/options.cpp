@@ -79,7 +79,9 @@ void Usage() {
         "  --size WxH            window or frame size in pixels (default 540x960)\n"
         "  --runs N              stop once the bot has played N runs to the end\n"
         "  --bot-quits-after S   the bot stops steering S seconds into each run\n"
-        "  --timings             print the time to the first drawn frame and the longest frames\n");
+        "  --timings             print the time to the first drawn frame and the longest frames\n"
+        "  --sound-cache DIR|off keep the made sounds in DIR (also $COOPDASH_SOUND_CACHE;\n"
+        "                        default $XDG_CACHE_HOME/coopdash), or nowhere\n");
 }
 
 bool Parse(int argc, char** argv, Args& a) {
@@ -142,7 +144,7 @@ bool Parse(int argc, char** argv, Args& a) {
                 a.botQuitsAfter > kMaxSeconds)
                 return Refuse(k, "a number of seconds from 0 to 10^7", v);
         } else if (k == "--store" || k == "--scene" || k == "--record" || k == "--replay" ||
-                   k == "--screenshot" || k == "--ads") {
+                   k == "--screenshot" || k == "--ads" || k == "--sound-cache") {
             if (!value(v)) return false;
             if (*v == '\0') return Refuse(k, "a non-empty value", v);
             if (k == "--store") a.store = v;
@@ -151,6 +153,7 @@ bool Parse(int argc, char** argv, Args& a) {
             if (k == "--replay") a.replay = v;
             if (k == "--screenshot") a.screenshot = v;
             if (k == "--ads") a.ads = v;
+            if (k == "--sound-cache") a.soundCache = v;
         } else {
             std::fprintf(stderr, "coopdash: unknown option %s (try --help)\n", k.c_str());
             return false;

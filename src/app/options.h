@@ -25,6 +25,7 @@ struct Args {
     int runs = 0;
     double botQuitsAfter = 0.0;
     bool timings = false;
+    std::string soundCache;  // --sound-cache: a folder, "off", or "" for the default
 };
 
 // Prints the options to stdout.

@@ -13,6 +13,7 @@
 #include "app/session.h"
 #include "app/windowed.h"
 #include "common/event_log.h"
+#include "engine/window/web.h"
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
@@ -25,6 +26,7 @@ namespace {
 
 // The page mounts the browser's storage here before the game starts.
 constexpr const char* kStorePath = "/coopdash/progress.db";
+constexpr const char* kSoundCachePath = "/coopdash-cache";
 
 struct WebGame {
     std::unique_ptr<rt::Window> window;
@@ -88,7 +90,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
 }  // namespace
 
 // What the browser tests read: the scene, the runner's lane and place, pause, the record,
-// the canvas size and the frame rate.
+// the canvas size, the frame rate and the sounds made and read back.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* coopdash_state() {
     static std::string text;
     nlohmann::json s;
@@ -105,6 +107,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* coopdash_state() {
         rt::GameObject* panel = scene.Find("PausePanel");
         s["paused"] = panel != nullptr && panel->activeInHierarchy();
         s["highScore"] = game->runtime->store().GetInt("HighScore", 0);
+        const scenes::SoundBank& sounds = scenes::GameSoundBank();
+        s["sounds"] = {
+            {"made", sounds.made()}, {"loaded", sounds.loaded()}, {"done", sounds.done()}};
     }
     text = s.dump();
     return text.c_str();
@@ -149,6 +154,8 @@ int main() {
     opt.storePath = kStorePath;
     opt.seed = static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^ 0x5eed;
     opt.synchronousLoads = true;  // no threads here: a load builds within one frame
+    // Made sounds are kept in the browser's storage; the scenes make them a slice a frame.
+    scenes::GameSoundBank().SetCache(kSoundCachePath, rt::web::SyncSavedFolders);
     game->runtime = std::make_unique<rt::Runtime>(opt);
     rt::Runtime& runtime = *game->runtime;
     if (!app::InstallAdService(runtime, "", false)) return 2;

@@ -1,6 +1,8 @@
 // The running track.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 
 #include "procedural/sound_synth.h"
 
@@ -94,60 +96,93 @@ void LeadNote(Mono& out, float midi, int frames) {
             amp * (lp.Low(p.Tick(hz * vib, 0.3f)) + 0.25f * s.Tick(t, 2.0f * hz * vib));
     }
 }
-}  // namespace
 
-// Cheerful running track: 16 bars at 128 bpm, drums, bass, stabs, pad and lead.
-rt::AudioClipPtr MakeGameMusic() {
+struct GameMusic {
     const int beat = kRate * 60 / 128;  // 22500 frames
     const int eighth = beat / 2;
     const int bar = beat * 4;
-    Loop loop(bar * 16);
-    Mono kick = Kick(1.0f, 0.12f), snare = Snare(101), hat = Hat(103, 0.012f, 8000.0f),
-         open = Hat(107, 0.09f, 7000.0f), crash = Crash(109);
+    Loop loop = Loop::Empty(bar * 16);
+    Mono kick, snare, hat, open, crash;
     NoteCache bass, stabs, pads, lead;
-    for (int b = 0; b < 16; ++b) {
-        const int b0 = b * bar;
-        const Chord& ch = kGameChords[b];
-        for (int e = 0; e < 8; ++e) {
-            int at = b0 + e * eighth;
-            if (e % 2 == 0) loop.Place(kick, at, 0.9f, 0.9f);
-            if (e == 2 || e == 6) PlacePan(loop, snare, at, 0.45f, 0.05f);
-            PlacePan(loop, hat, at, e % 2 ? 0.22f : 0.12f, 0.3f);
-            if (e == 7 && b % 2 == 1) PlacePan(loop, open, at, 0.15f, 0.3f);
-            // Octave-bouncing bass, the last eighth on the fifth.
-            float m = ch.bass + (e % 2 ? (e == 7 ? 7.0f : 12.0f) : 0.0f);
-            loop.Place(bass.Get(Key(m), [&](Mono& o) { BassNote(o, m, eighth * 8 / 10); }), at,
-                       0.42f, 0.42f);
-            if (e % 2 == 1)
-                PlacePan(loop, stabs.Get(Key(ch.bass), [&](Mono& o) { StabNote(o, ch.tones, 3); }),
-                         at, 0.1f, e % 4 == 1 ? -0.35f : 0.35f);
-        }
-        loop.Place(
-            pads.Get(Key(ch.bass, 0), [&](Mono& o) { PadNote(o, ch.tones, 3, bar, 1.003f); }), b0,
-            0.035f, 0.0f);
-        loop.Place(
-            pads.Get(Key(ch.bass, 1), [&](Mono& o) { PadNote(o, ch.tones, 3, bar, 0.997f); }), b0,
-            0.0f, 0.035f);
-        if (b == 15)  // a snare roll into the top
-            for (int k = 12; k < 16; ++k)
-                PlacePan(loop, snare, b0 + k * eighth / 2, 0.25f + 0.05f * float(k - 12), 0.05f);
+    Mono send;
+    int at = 0;  // where the melody's next note starts
+
+    void Drums() {
+        kick = Kick(1.0f, 0.12f);
+        snare = Snare(101);
+        hat = Hat(103, 0.012f, 8000.0f);
+        open = Hat(107, 0.09f, 7000.0f);
+        crash = Crash(109);
     }
-    PlacePan(loop, crash, 0, 0.12f, -0.2f);
-    PlacePan(loop, crash, 8 * bar, 0.1f, 0.2f);
-    Mono send(size_t(loop.len), 0.0f);
-    int at = 0;
-    for (const Note& n : kGameMelody) {
-        int frames = n.eighths * eighth;
-        if (n.midi > 0) {
-            const Mono& m = lead.Get(Key(n.midi, frames),
-                                     [&](Mono& o) { LeadNote(o, n.midi, frames * 85 / 100); });
-            loop.Place(m, at, 0.24f, 0.24f);
-            AddWrapped(send, m, at, 1.0f);
-        }
-        at += frames;
+    void Bar(int b);
+    void Crashes() {
+        PlacePan(loop, crash, 0, 0.12f, -0.2f);
+        PlacePan(loop, crash, 8 * bar, 0.1f, 0.2f);
     }
-    Echo(loop, send, eighth * 3 / 2, 0.3f, 0.07f, 0.5f);
-    return FinishLoop("game_music", loop, 0.7f);
+    void Melody(int k);
+};
+
+void GameMusic::Bar(int b) {
+    const int b0 = b * bar;
+    const Chord& ch = kGameChords[b];
+    for (int e = 0; e < 8; ++e) {
+        int at = b0 + e * eighth;
+        if (e % 2 == 0) loop.Place(kick, at, 0.9f, 0.9f);
+        if (e == 2 || e == 6) PlacePan(loop, snare, at, 0.45f, 0.05f);
+        PlacePan(loop, hat, at, e % 2 ? 0.22f : 0.12f, 0.3f);
+        if (e == 7 && b % 2 == 1) PlacePan(loop, open, at, 0.15f, 0.3f);
+        // Octave-bouncing bass, the last eighth on the fifth.
+        float m = ch.bass + (e % 2 ? (e == 7 ? 7.0f : 12.0f) : 0.0f);
+        loop.Place(bass.Get(Key(m), [&](Mono& o) { BassNote(o, m, eighth * 8 / 10); }), at, 0.42f,
+                   0.42f);
+        if (e % 2 == 1)
+            PlacePan(loop, stabs.Get(Key(ch.bass), [&](Mono& o) { StabNote(o, ch.tones, 3); }), at,
+                     0.1f, e % 4 == 1 ? -0.35f : 0.35f);
+    }
+    loop.Place(pads.Get(Key(ch.bass, 0), [&](Mono& o) { PadNote(o, ch.tones, 3, bar, 1.003f); }),
+               b0, 0.035f, 0.0f);
+    loop.Place(pads.Get(Key(ch.bass, 1), [&](Mono& o) { PadNote(o, ch.tones, 3, bar, 0.997f); }),
+               b0, 0.0f, 0.035f);
+    if (b == 15)  // a snare roll into the top
+        for (int k = 12; k < 16; ++k)
+            PlacePan(loop, snare, b0 + k * eighth / 2, 0.25f + 0.05f * float(k - 12), 0.05f);
+}
+
+void GameMusic::Melody(int k) {
+    const Note& n = kGameMelody[k];
+    int frames = n.eighths * eighth;
+    if (n.midi > 0) {
+        const Mono& m =
+            lead.Get(Key(n.midi, frames), [&](Mono& o) { LeadNote(o, n.midi, frames * 85 / 100); });
+        loop.Place(m, at, 0.24f, 0.24f);
+        AddWrapped(send, m, at, 1.0f);
+    }
+    at += frames;
+}
+
+}  // namespace
+
+// Cheerful running track: 16 bars at 128 bpm, drums, bass, stabs, pad and lead.
+ClipMakerPtr GameMusicMaker() {
+    auto maker = std::make_unique<ClipMaker>();
+    auto music = std::make_shared<GameMusic>();
+    maker->state = music;
+    GameMusic& g = *music;
+    ZeroSteps(maker->steps, g.loop.s, size_t(g.loop.len) * 2);
+    maker->steps.Once([&g] { g.Drums(); }, 3);
+    maker->steps.Each(
+        16, 1, [&g](int b) { g.Bar(b); }, 2);
+    maker->steps.Once([&g] { g.Crashes(); });
+    ZeroSteps(maker->steps, g.send, size_t(g.loop.len));
+    maker->steps.Each(
+        int(std::size(kGameMelody)), 8, [&g](int k) { g.Melody(k); }, 2);
+    EchoSteps(maker->steps, g.loop, g.send, g.eighth * 3 / 2, 0.3f, 0.07f, 0.5f);
+    FinishLoopSteps(*maker, "game_music", g.loop, 0.7f);
+    return maker;
+}
+
+rt::AudioClipPtr MakeGameMusic() {
+    return GameMusicMaker()->RunToEnd();
 }
 
 }  // namespace scenes::synth

@@ -11,6 +11,12 @@ namespace {
 // Effects see the loop's last few seconds first, so their tails wrap into the start.
 constexpr int kPrime = 4 * kRate;
 
+// Frames of a loop, or samples, one step of each pass works through: about a millisecond
+// each on a desktop core (a step of weight 1).
+constexpr int kEchoFrames = 1 << 19;
+constexpr int kRoomFrames = 3 << 16;
+constexpr size_t kScaleSamples = size_t(1) << 22;
+
 }  // namespace
 
 const SineTable& Table() {
@@ -88,68 +94,159 @@ void AddWrapped(Mono& bus, const Mono& src, int start, float level) {
     }
 }
 
-void Echo(Loop& loop, const Mono& send, int delay, float feedback, float wet, float spread) {
-    Mono line(size_t(delay), 0.0f);
-    const int off = int(spread * float(delay));
-    int w = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = pass == 0 ? std::max(0, loop.len - kPrime) : 0; i < loop.len; ++i) {
+void Steps::Once(std::function<void()> body, int weight) {
+    Then(
+        [body = std::move(body)] {
+            body();
+            return true;
+        },
+        weight);
+}
+
+void Steps::Each(int count, int per, std::function<void(int)> body, int weight) {
+    Then(
+        [count, per, body = std::move(body), i = 0]() mutable {
+            for (int end = std::min(count, i + per); i < end; ++i) body(i);
+            return i == count;
+        },
+        weight);
+}
+
+bool Steps::Step() {
+    if (next_ < parts_.size() && parts_[next_].part()) ++next_;
+    return done();
+}
+
+rt::AudioClipPtr ClipMaker::RunToEnd() {
+    while (!steps.Step()) {
+    }
+    return clip;
+}
+
+ClipMakerPtr WholeClip(std::function<rt::AudioClipPtr()> make, int weight) {
+    auto m = std::make_unique<ClipMaker>();
+    ClipMaker* self = m.get();
+    m->steps.Once([self, make = std::move(make)] { self->clip = make(); }, weight);
+    return m;
+}
+
+void ZeroSteps(Steps& steps, Mono& buffer, size_t size) {
+    steps.Then([&buffer, size] {
+        if (buffer.capacity() < size) buffer.reserve(size);
+        buffer.resize(std::min(size, buffer.size() + kScaleSamples / 8), 0.0f);
+        return buffer.size() == size;
+    });
+}
+
+void EchoSteps(Steps& steps, Loop& loop, const Mono& send, int delay, float feedback, float wet,
+               float spread) {
+    struct State {
+        Mono line;
+        int w = 0, pass = 0, i = 0;
+    };
+    steps.Then([&loop, &send, delay, feedback, wet, spread, st = State()]() mutable {
+        Mono& line = st.line;
+        if (line.empty()) {
+            line.assign(size_t(delay), 0.0f);
+            st.i = std::max(0, loop.len - kPrime);
+        }
+        const int off = int(spread * float(delay));
+        int& w = st.w;
+        const int end = std::min(loop.len, st.i + kEchoFrames);
+        for (int i = st.i; i < end; ++i) {
             float d = line[size_t(w)];
             line[size_t(w)] = send[size_t(i)] + d * feedback;
             if (++w == delay) w = 0;
-            if (pass == 1) {
+            if (st.pass == 1) {
                 loop.l(i) += wet * d;
                 int j = i + off;
                 loop.r(j < loop.len ? j : j - loop.len) += wet * d;
             }
         }
-    }
+        st.i = end;
+        if (st.i < loop.len) return false;
+        if (st.pass == 1) return true;
+        st.pass = 1;
+        st.i = 0;
+        return false;
+    });
 }
 
-// A small room: parallel combs into allpasses, per side.
-void Room(Loop& loop, const Mono& send, float wet) {
+void RoomSteps(Steps& steps, Loop& loop, const Mono& send, float wet) {
     static constexpr int kCombs[2][4] = {{1557, 1617, 1491, 1422}, {1580, 1640, 1514, 1445}};
     static constexpr int kAll[2][2] = {{556, 441}, {579, 464}};
-    for (int side = 0; side < 2; ++side) {
+    struct Side {
         Mono comb[4], ap[2];
         int ci[4] = {0, 0, 0, 0}, ai[2] = {0, 0};
         float damp[4] = {0, 0, 0, 0};
-        for (int c = 0; c < 4; ++c) comb[c].assign(size_t(kCombs[side][c]), 0.0f);
-        for (int a = 0; a < 2; ++a) ap[a].assign(size_t(kAll[side][a]), 0.0f);
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int i = pass == 0 ? std::max(0, loop.len - kPrime) : 0; i < loop.len; ++i) {
+        int pass = 0, i = -1;
+    };
+    for (int side = 0; side < 2; ++side) {
+        steps.Then([&loop, &send, wet, side, st = Side()]() mutable {
+            if (st.i < 0) {
+                for (int c = 0; c < 4; ++c) st.comb[c].assign(size_t(kCombs[side][c]), 0.0f);
+                for (int a = 0; a < 2; ++a) st.ap[a].assign(size_t(kAll[side][a]), 0.0f);
+                st.i = std::max(0, loop.len - kPrime);
+            }
+            const int end = std::min(loop.len, st.i + kRoomFrames);
+            for (int i = st.i; i < end; ++i) {
                 float x = send[size_t(i)] * 0.25f, y = 0.0f;
                 for (int c = 0; c < 4; ++c) {
-                    float d = comb[c][size_t(ci[c])];
-                    damp[c] = d * 0.7f + damp[c] * 0.3f;
-                    comb[c][size_t(ci[c])] = x + damp[c] * 0.8f;
-                    if (++ci[c] == kCombs[side][c]) ci[c] = 0;
+                    float d = st.comb[c][size_t(st.ci[c])];
+                    st.damp[c] = d * 0.7f + st.damp[c] * 0.3f;
+                    st.comb[c][size_t(st.ci[c])] = x + st.damp[c] * 0.8f;
+                    if (++st.ci[c] == kCombs[side][c]) st.ci[c] = 0;
                     y += d;
                 }
                 for (int a = 0; a < 2; ++a) {
-                    float d = ap[a][size_t(ai[a])];
-                    ap[a][size_t(ai[a])] = y + d * 0.5f;
-                    if (++ai[a] == kAll[side][a]) ai[a] = 0;
+                    float d = st.ap[a][size_t(st.ai[a])];
+                    st.ap[a][size_t(st.ai[a])] = y + d * 0.5f;
+                    if (++st.ai[a] == kAll[side][a]) st.ai[a] = 0;
                     y = d - y * 0.5f;
                 }
-                if (pass == 1) loop.s[size_t(2 * i + side)] += wet * y;
+                if (st.pass == 1) loop.s[size_t(2 * i + side)] += wet * y;
             }
-        }
+            st.i = end;
+            if (st.i < loop.len) return false;
+            if (st.pass == 1) return true;
+            st.pass = 1;
+            st.i = 0;
+            return false;
+        });
     }
 }
 
-rt::AudioClipPtr FinishLoop(const char* name, Loop& loop, float peak) {
-    Mono s = std::move(loop.s);
-    float m = 0.0f;
-    for (float x : s) m = std::max(m, std::fabs(x));
-    float g = m > 0.0f ? peak / m : 0.0f;
-    for (float& x : s) x *= g;
-    auto clip = std::make_shared<rt::AudioClip>();
-    clip->name = name;
-    clip->sampleRate = kRate;
-    clip->channels = 2;
-    clip->samples = std::move(s);
-    return clip;
+void FinishLoopSteps(ClipMaker& maker, const char* name, Loop& loop, float peak) {
+    struct State {
+        size_t at = 0;
+        bool scaling = false;
+        float m = 0.0f, g = 0.0f;
+    };
+    ClipMaker* self = &maker;
+    maker.steps.Then([self, name, &loop, peak, st = State()]() mutable {
+        Mono& s = loop.s;
+        const size_t end = std::min(s.size(), st.at + kScaleSamples);
+        if (!st.scaling) {
+            for (size_t i = st.at; i < end; ++i) st.m = std::max(st.m, std::fabs(s[i]));
+        } else {
+            for (size_t i = st.at; i < end; ++i) s[i] *= st.g;
+        }
+        st.at = end;
+        if (end < s.size()) return false;
+        if (!st.scaling) {
+            st.scaling = true;
+            st.at = 0;
+            st.g = st.m > 0.0f ? peak / st.m : 0.0f;
+            return false;
+        }
+        auto clip = std::make_shared<rt::AudioClip>();
+        clip->name = name;
+        clip->sampleRate = kRate;
+        clip->channels = 2;
+        clip->samples = std::move(s);
+        self->clip = std::move(clip);
+        return true;
+    });
 }
 
 Mono Kick(float level, float tau) {

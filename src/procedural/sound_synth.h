@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <vector>
 
 #include "platform/audio.h"
 
 namespace scenes::synth {
+
+// Bump whenever any sound comes out different: copies kept by an older version are then made
+// again instead of played.
+constexpr int kSynthVersion = 1;
 
 constexpr int kRate = rt::AudioMixer::kSampleRate;
 constexpr float kDt = 1.0f / kRate;
@@ -208,6 +213,12 @@ struct Loop {
     int len;
     Mono s;  // interleaved stereo
     explicit Loop(int frames) : len(frames), s(size_t(frames) * 2, 0.0f) {}
+    // `frames` long once ZeroSteps have made `s` 2 * frames zeros.
+    static Loop Empty(int frames) {
+        Loop loop(0);
+        loop.len = frames;
+        return loop;
+    }
     float& l(int i) { return s[size_t(2 * i)]; }
     float& r(int i) { return s[size_t(2 * i + 1)]; }
     void Place(const Mono& src, int start, float gl, float gr) {
@@ -253,14 +264,59 @@ inline int64_t Key(float a, int b = 0) {
 // Adds src to a mono send bus, wrapping at its end.
 void AddWrapped(Mono& bus, const Mono& src, int start, float level);
 
-// Feedback echo of a mono send; the right side hears it `spread` of a delay later.
-void Echo(Loop& loop, const Mono& send, int delay, float feedback, float wet, float spread);
+// ---- made a bounded step at a time ----
 
-// A small room: parallel combs into allpasses, per side.
-void Room(Loop& loop, const Mono& send, float wet);
+// Work too long for one frame: parts run in order, each called until it says it is finished.
+// A part's weight is what one of its steps costs at most, in about milliseconds of a desktop
+// core (measured with bench_sounds): a slice of a frame adds up weights, never the clock, so
+// that a synchronous run is the same run every time.
+class Steps {
+public:
+    using Part = std::function<bool()>;  // one bounded step; true once the part is finished
+    void Then(Part part, int weight = 1) { parts_.push_back({std::move(part), weight}); }
+    // `body` as one step.
+    void Once(std::function<void()> body, int weight = 1);
+    // body(i) for i from 0 to count - 1, `per` of them a step.
+    void Each(int count, int per, std::function<void(int)> body, int weight = 1);
+    // One step of the current part; true once every part is finished.
+    bool Step();
+    bool done() const { return next_ == parts_.size(); }
+    // The weight of the next step (0 once done).
+    int nextWeight() const { return done() ? 0 : parts_[next_].weight; }
 
-// The loop scaled to the given peak, as a stereo clip.
-rt::AudioClipPtr FinishLoop(const char* name, Loop& loop, float peak);
+private:
+    struct Weighed {
+        Part part;
+        int weight;
+    };
+    std::vector<Weighed> parts_;
+    size_t next_ = 0;
+};
+
+// A clip made a step at a time: its last step sets `clip`; `state` is what the steps work on.
+struct ClipMaker {
+    Steps steps;
+    rt::AudioClipPtr clip;
+    std::shared_ptr<void> state;
+    // Runs the steps left; returns the clip.
+    rt::AudioClipPtr RunToEnd();
+};
+using ClipMakerPtr = std::unique_ptr<ClipMaker>;
+
+// A maker of one step of `weight`, for a clip short enough to make at once.
+ClipMakerPtr WholeClip(std::function<rt::AudioClipPtr()> make, int weight = 1);
+
+// Steps that make `buffer` `size` zeros long, a run a step: a fresh buffer's first touch
+// costs about as much as filling it. `buffer` must outlive the steps.
+void ZeroSteps(Steps& steps, Mono& buffer, size_t size);
+// Steps of a feedback echo of a mono send; the right side hears it `spread` of a delay later.
+// `loop` and `send` must outlive the steps.
+void EchoSteps(Steps& steps, Loop& loop, const Mono& send, int delay, float feedback, float wet,
+               float spread);
+// Steps of a small room: parallel combs into allpasses, per side.
+void RoomSteps(Steps& steps, Loop& loop, const Mono& send, float wet);
+// Steps that scale the loop to the given peak and set the maker's stereo clip.
+void FinishLoopSteps(ClipMaker& maker, const char* name, Loop& loop, float peak);
 
 // Drum hits, made once per track and placed many times.
 Mono Kick(float level, float tau);
@@ -300,6 +356,10 @@ rt::AudioClipPtr MakeRewardX2();
 rt::AudioClipPtr MakePurchase();
 rt::AudioClipPtr MakeClick();
 
+// The loops, a step at a time (each step a bar, a run of notes or of frames of an effect).
+ClipMakerPtr GameMusicMaker();
+ClipMakerPtr MenuMusicMaker();
+ClipMakerPtr ResultsMusicMaker();
 rt::AudioClipPtr MakeGameMusic();
 rt::AudioClipPtr MakeMenuMusic();
 rt::AudioClipPtr MakeResultsMusic();

@@ -1,14 +1,13 @@
 #pragma once
 // Builds the game's shared assets (the font atlases of the common label sizes, the
 // synthesized sounds and music) ahead of the scenes that use them, so that no frame and no
-// scene load waits for them. With threads the work runs on a worker from the start; without
-// (a browser build) one piece runs per Step(), once a frame.
+// scene load waits for them. With threads the work runs on a worker from the start; without,
+// each Step() (once a frame) runs the fonts, then one bounded step of the game's sound bank.
 //   procedural::AssetWarmup warmup(rt::kWorkerThreads);
 //   ... each frame: warmup.Step();
 #include <atomic>
 #include <functional>
 #include <thread>
-#include <vector>
 
 #include "platform/scene_loading.h"
 
@@ -27,9 +26,10 @@ public:
     bool done() const { return done_.load(); }
 
 private:
-    std::vector<std::function<void()>> pieces_;
-    size_t next_ = 0;
+    std::function<void()> fonts_;
+    bool fontsDone_ = false;
     std::atomic<bool> done_{false};
+    std::atomic<bool> stop_{false};
     std::thread worker_;
 };
 

@@ -113,7 +113,10 @@ void AddResultsPanel(rt::Scene& scene, GameSceneRefs& r) {
     rt::GameObject& lose = rt::ui::Group(resRoot, "LosePanel", Fill());
     // A quiet loop of its own while the panel is up: it starts as the panel opens.
     auto& resultsMusic = lose.AddComponent<rt::AudioSource>();
-    resultsMusic.clip = GetGameSounds().resultsMusic;
+    // Made during the run if need be; the panel's loop starts once it is there.
+    auto& sounds = resRoot.AddComponent<SoundLoader>();
+    sounds.first = SoundSet::Results;
+    sounds.HandOver(Sound::ResultsMusic, resultsMusic);
     resultsMusic.setLoop(true);
     resultsMusic.playOnAwake = true;
     resultsMusic.output = kGroupGameMusic;

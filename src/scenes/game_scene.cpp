@@ -34,7 +34,9 @@ void AddCuePlayer(rt::Scene& scene, GameSceneRefs& r) {
     auto& source = obj.AddComponent<rt::AudioSource>();
     source.output = kGroupGameEffects;
     auto& cues = obj.AddComponent<Sound_GameScene>();
-    const GameSounds& s = GetGameSounds();
+    // Made ahead while the loading scene showed; made here only for a run started directly.
+    GameSoundBank().Need(SoundSet::Run);
+    const GameSounds s = GameSoundBank().Made();
     cues.audioSource = &source;
     cues.sound_CoinAndItem = s.coinAndItem;
     cues.sound_HitObs = s.hitObs;
@@ -132,7 +134,8 @@ rt::Camera& AddGameManager(rt::GameObject& player, GameSceneRefs& r) {
     cam.cullingMask = ~layers::Bit(layers::kUI);
     auto& musicObj = manager.CreateChild("Music");
     auto& music = musicObj.AddComponent<rt::AudioSource>();
-    music.clip = GetGameSounds().gameMusic;
+    GameSoundBank().Need(SoundSet::Run);
+    music.clip = GameSoundBank().Clip(Sound::GameMusic);
     music.setLoop(true);
     music.playOnAwake = true;
     music.output = kGroupGameMusic;

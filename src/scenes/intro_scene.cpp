@@ -3,6 +3,7 @@
 
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "procedural/sounds.h"
 #include "scenes/menu_parts.h"
 #include "scenes/menu_scenes.h"
 #include "startup/First_Scene_Manager.h"
@@ -16,6 +17,7 @@ IntroSceneRefs BuildIntroScene(rt::Scene& scene, bool visuals) {
 
     auto& manager = scene.CreateObject("First_Scene_Manager").AddComponent<First_Scene_Manager>();
     r.manager = &manager;
+    manager.gameObject().AddComponent<SoundLoader>().first = SoundSet::Run;
 
     rt::Canvas& canvas = rt::ui::MakeCanvas(scene, "IntroCanvas", 0);
     rt::GameObject& root = canvas.gameObject();

@@ -1,6 +1,8 @@
 // The loading scene: the title, the progress bar and the consent panel of the first launch.
+#include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "procedural/sounds.h"
 #include "scenes/menu_parts.h"
 #include "scenes/menu_scenes.h"
 #include "startup/Loading_Manager.h"
@@ -82,6 +84,11 @@ LoadingSceneRefs BuildLoadingScene(rt::Scene& scene) {
     manager.slider = r.bar;
     manager.conditionsPanel = r.conditionsPanel;
     r.manager = &manager;
+    // The next scene's sounds are made while the bar fills: a first launch goes to its first
+    // run (by the intro), any other to the menu.
+    manager.gameObject().AddComponent<SoundLoader>().chooseFirst = [](rt::Runtime& rt) {
+        return rt.store().GetInt("FirstLaunch") == 0 ? SoundSet::Run : SoundSet::Menu;
+    };
     return r;
 }
 

@@ -265,7 +265,7 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
         entry.keyProduct = item.productKey;
         entry.costClothes = item.price;
         entry.audioSource = &purchase;
-        entry.sound_Buying = GetGameSounds().purchase;
+        entry.sound_Buying = GameSoundBank().Clip(Sound::Purchase);
         entry.updateCoinsShop = r.shopCoins;
         entry.buttonSelect = &select.gameObject();
         rt::GameObject& price =
@@ -344,8 +344,11 @@ void AddIntroTimeline(rt::Scene& scene, MainMenuRefs& r) {
 }
 
 void AddMusic(rt::Scene& scene) {
-    auto& source = scene.CreateObject("MenuMusic").AddComponent<rt::AudioSource>();
-    source.clip = GetGameSounds().menuMusic;
+    auto& object = scene.CreateObject("MenuMusic");
+    auto& source = object.AddComponent<rt::AudioSource>();
+    source.clip = GameSoundBank().Clip(Sound::MenuMusic);
+    // A run's sounds next, if the loading scene left any.
+    object.AddComponent<SoundLoader>().first = SoundSet::Run;
     source.setLoop(true);
     source.playOnAwake = true;
     source.output = kGroupMenuMusic;
@@ -372,6 +375,8 @@ MainMenuRefs BuildMainMenuScene(rt::Scene& scene, const MainMenuOptions& options
     r.manager->audio_Master_Game = rt::AudioMixerGroup::Of(rt, kGroupGame);
     AddWardrobe(scene, r, chicken, options.visuals);
     AddMenuCanvas(scene, r);
+    // Made ahead while the loading scene showed; made here only for a menu started directly.
+    GameSoundBank().Need(SoundSet::Menu);
     AddShop(scene, r, options.visuals);
     AddRatePanel(scene, r);
     AddIntroTimeline(scene, r);

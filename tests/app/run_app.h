@@ -39,7 +39,9 @@ inline Outcome RunApp(const std::vector<std::string>& args,
     std::vector<char*> argv;
     for (std::string& s : all) argv.push_back(s.data());
     argv.push_back(nullptr);
-    std::vector<std::string> vars = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+    // The made sounds are not kept in the home of whoever runs the tests.
+    std::vector<std::string> vars = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                     "COOPDASH_SOUND_CACHE=off"};
     for (char** e = environ; *e; ++e) vars.emplace_back(*e);
     // An entry given here replaces the inherited one of the same name.
     for (const std::string& e : env) {

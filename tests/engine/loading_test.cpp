@@ -83,7 +83,7 @@ TEST(AssetWarmup, WithoutAThreadOnePiecePerStep) {
     procedural::AssetWarmup warmup(false);
     EXPECT_FALSE(warmup.done());
     int steps = 0;
-    while (!warmup.Step() && steps < 10) ++steps;
+    while (!warmup.Step() && steps < 1000) ++steps;
     EXPECT_TRUE(warmup.done());
     EXPECT_GE(steps, 1) << "the pieces are spread over more than one step";
     EXPECT_TRUE(warmup.Step()) << "done stays done";

@@ -1,5 +1,5 @@
 // The web build in headless Chromium: what it draws, touch, mouse and keys, pause on a hidden
-// tab, the canvas following the window, saves across a reload.
+// tab, the canvas following the window, saves and made sounds across a reload.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
@@ -210,6 +210,23 @@ describe("addresses", () => {
       assert.match(tab.url(), /^https:\/\/.+\/terms$/);
       assert.equal((await state(page)).scene, "Loading_Scene");
     }, "?scene=Loading_Scene");
+  });
+});
+
+describe("sounds", () => {
+  test("a second visit reads the made sounds back and makes none", async (t) => {
+    await withGame(t, {}, async (page) => {
+      const all = 20;
+      const first = await waitFor(page, () => window.coopdash.state().sounds.done, null, 90000);
+      assert.deepEqual(first.sounds, { made: all, loaded: 0, done: true });
+      // Each written clip asked for a copy to the browser's storage.
+      await page.waitForFunction(() => !window.coopdash.savesPending(), null, { timeout: 30000 });
+      await page.reload();
+      await waitForGame(page);
+      const again = await waitFor(page, () => window.coopdash.state().sounds.done, null, 30000);
+      assert.deepEqual(again.sounds, { made: 0, loaded: all, done: true });
+      assert.equal(again.scene, "MainMenu_Scene");
+    }, "?scene=MainMenu_Scene");
   });
 });
 

@@ -9,7 +9,8 @@
 
 namespace {
 
-// The page's script owns the copy to the browser's storage (it is asynchronous there).
+// The page's script owns the copy to the browser's storage (it is asynchronous there); one
+// copy takes every folder mounted on it.
 EM_JS(void, SyncStoreFolder, (), {
     if (Module.coopdashSyncStore) Module.coopdashSyncStore();
 });
@@ -41,6 +42,10 @@ void WatchCommits(sqlite3* db) {
             return SQLITE_OK;
         },
         nullptr);
+}
+
+void SyncSavedFolders() {
+    SyncStoreFolder();
 }
 
 bool OpenInBrowser(std::string_view url) {
