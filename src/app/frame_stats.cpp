@@ -14,10 +14,19 @@ constexpr size_t kBins = 100000;  // up to 100 ms; slower frames go to the last 
 
 FrameStats::FrameStats() : bins_(kBins, 0) {}
 
-void FrameStats::Add(double ms, const rt::RenderStats& drawn) {
+void FrameStats::Add(double ms, const rt::RenderStats& drawn, const rt::FrameNotes* notes,
+                     uint64_t frame) {
     ms = std::max(0.0, ms);
     bins_[std::min(kBins - 1, static_cast<size_t>(ms / kBinMs))]++;
     ++frames_;
+    if (longestCount_ < kLongest || ms > longest_[kLongest - 1].ms) {
+        int i = std::min(longestCount_, kLongest - 1);
+        for (; i > 0 && longest_[i - 1].ms < ms; --i) longest_[i] = longest_[i - 1];
+        longest_[i].frame = frame != 0 ? frame : frames_;
+        longest_[i].ms = ms;
+        longest_[i].notes = notes ? *notes : rt::FrameNotes();
+        longestCount_ = std::min(longestCount_ + 1, kLongest);
+    }
     maxMs_ = std::max(maxMs_, ms);
     drawCalls_ += drawn.drawCalls;
     triangles_ += drawn.triangles;
@@ -54,6 +63,23 @@ std::string FrameStats::Summary() const {
                   static_cast<unsigned long long>(frames_), MedianMs(), P99Ms(),
                   DrawCallsPerFrame(), TrianglesPerFrame());
     return line;
+}
+
+std::string FrameStats::LongestReport() const {
+    std::string out;
+    for (int i = 0; i < longestCount_; ++i) {
+        const LongFrame& f = longest_[i];
+        double noted = 0.0;
+        for (int k = 0; k < f.notes.size(); ++k) noted += f.notes[k].ms;
+        char what[rt::FrameNotes::kMax * (rt::FrameNotes::kLabel + 16)];
+        f.notes.Format(what, sizeof(what));
+        char line[sizeof(what) + 96];
+        std::snprintf(line, sizeof(line), "frame %llu  %.2f ms: %s%sother %.1f ms\n",
+                      static_cast<unsigned long long>(f.frame), f.ms, what,
+                      f.notes.size() ? ", " : "", std::max(0.0, f.ms - noted));
+        out += line;
+    }
+    return out;
 }
 
 void FrameStats::AppendOverlay(std::vector<rt::UiLayer>& out, int width, int height) {

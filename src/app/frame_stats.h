@@ -6,15 +6,31 @@
 #include <vector>
 
 #include "platform/render.h"
+#include "platform/runtime.h"
 #include "platform/ui_draw.h"
 
 namespace app {
 
 class FrameStats {
 public:
+    // One of the longest frames: its number (from 1), length and what it did of note.
+    struct LongFrame {
+        uint64_t frame = 0;
+        double ms = 0.0;
+        rt::FrameNotes notes;
+    };
+    static constexpr int kLongest = 5;
+
     FrameStats();
-    // One frame: how long its work took and what the renderer drew for it.
-    void Add(double ms, const rt::RenderStats& drawn);
+    // One frame: how long its work took, what the renderer drew for it and what it did of
+    // note (copied only when the frame is among the longest); `frame` 0 counts from 1 here.
+    void Add(double ms, const rt::RenderStats& drawn, const rt::FrameNotes* notes = nullptr,
+             uint64_t frame = 0);
+    // The longest frames so far, longest first; longestCount() of them are filled.
+    const LongFrame& longest(int i) const { return longest_[i]; }
+    int longestCount() const { return longestCount_; }
+    // One line per long frame: "frame N  X ms: label Y ms, ..., other Z ms".
+    std::string LongestReport() const;
 
     uint64_t frames() const { return frames_; }
     double MedianMs() const { return Quantile(0.5); }
@@ -37,6 +53,8 @@ private:
     double maxMs_ = 0.0;
     double drawCalls_ = 0.0, triangles_ = 0.0;
     rt::RenderStats last_;
+    LongFrame longest_[kLongest];
+    int longestCount_ = 0;
     // The overlay's figures, refreshed twice a second so that they can be read.
     double windowMs_ = 0.0;
     int windowFrames_ = 0;

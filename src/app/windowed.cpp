@@ -97,101 +97,134 @@ void MarkStart() {
     g_start = Clock::now();
 }
 
+GameWindow::GameWindow() = default;
+GameWindow::~GameWindow() = default;
+
+void GameWindow::SetUpAudio(rt::Runtime& runtime) {
+    mixer_ =
+        &runtime.SetService(std::make_unique<rt::AudioMixer>(rt::AudioMixer::Mode::Device, true));
+    scenes::SetUpGameMixer(*mixer_);
+}
+
+bool GameWindow::Open(rt::Runtime& runtime, const rt::WindowOptions& options, UiSource ui,
+                      std::string* error) {
+    std::string err;
+    window_ = rt::Window::Create(options, &err);
+    if (!window_) {
+        if (error) *error = err;
+        return false;
+    }
+    auto renderer = rt::GlRenderer::Create(&err);
+    if (!renderer) {
+        if (error) *error = "cannot draw (" + err + ")";
+        return false;
+    }
+    runtime.scenes.FinishPending();
+    renderer->SetUiSource(std::move(ui));
+    rt::GlRenderer* gl = renderer.get();
+    gl_ = gl;
+    runtime.SetService<rt::Renderer>(std::move(renderer));
+    rt::Window* win = window_.get();
+    runtime.draw = [gl, win, &runtime](rt::Scene& scene) {
+        gl->Render(scene, win->drawableWidth(), win->drawableHeight());
+        const auto t = Clock::now();
+        win->Swap();
+        // A CPU rasterizer finishes the frame's pixels here.
+        if (const double ms = MsSince(t); ms >= 1.0) runtime.notes.Add(ms, "swap");
+    };
+    // The frame that puts the last piece on the GPU does not switch as well: the switch frame
+    // has the new scene's first draw to do.
+    runtime.scenes.beforeSwitch =
+        [gl, prepared = static_cast<const rt::Scene*>(nullptr)](rt::Scene& next) mutable {
+            if (prepared == &next) {
+                prepared = nullptr;
+                return true;
+            }
+            if (gl->Prepare(next, kPrepareMsPerFrame)) prepared = &next;
+            return false;
+        };
+    window_->FillScreenInfo(runtime.screen);
+    return true;
+}
+
+void GameWindow::AfterFrame(rt::Runtime& runtime) {
+    // The sound card, the sounds and the common font sizes come once the first frame is up,
+    // while the loading scene shows: nothing then competes with the first frame.
+    if (!warmup_) {
+        if (mixer_) mixer_->OpenDevice();
+        const float canvasScale = rt::Canvas::ScaleWithScreen(
+            Vector2(runtime.screen.width, runtime.screen.height), Vector2(1080.0f, 1920.0f), 0.5f);
+        warmup_ = std::make_unique<procedural::AssetWarmup>(rt::kWorkerThreads, canvasScale);
+    }
+    if (warmup_->done()) return;
+    const auto t = Clock::now();
+    warmup_->Step();
+    if (const double ms = MsSince(t); ms >= 0.1) runtime.notes.Add(ms, "%s", kWarmupNote);
+}
+
 int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
     rt::WindowOptions wo;
     if (so.width > 0 && so.height > 0) {
         wo.width = so.width;
         wo.height = so.height;
     }
-    std::unique_ptr<rt::Window> window;  // outlives the runtime and its renderer
+    GameWindow game;
     rt::RuntimeOptions ro = options;
     ro.openStoreInBackground = true;  // while the window opens
     rt::Runtime runtime(ro);
     scenes::RegisterAll(runtime.scenes);
     // Services are in place before the first scene builds on the loader thread: a builder
     // may look them up.
-    rt::AudioMixer& mixer =
-        runtime.SetService(std::make_unique<rt::AudioMixer>(rt::AudioMixer::Mode::Device, true));
-    scenes::SetUpGameMixer(mixer);
+    game.SetUpAudio(runtime);
     runtime.screen.width = wo.width;
     runtime.screen.height = wo.height;
     Session session(runtime, so, Mode::Window);
     if (!session.Begin()) return 2;
 
+    FrameStats stats;
+    bool overlay = false;
+    auto ui = [&](rt::Scene& s, std::vector<rt::UiLayer>& out) {
+        rt::BuildUiLayers(s, out);
+        if (overlay) stats.AppendOverlay(out, runtime.screen.width, runtime.screen.height);
+    };
     std::string err;
-    window = rt::Window::Create(wo, &err);
-    if (!window) {
+    if (!game.Open(runtime, wo, ui, &err)) {
         std::fprintf(stderr, "coopdash: %s; run with --headless to play without one\n",
                      err.c_str());
         return 1;
     }
-    auto renderer = rt::GlRenderer::Create(&err);
-    if (!renderer) {
-        std::fprintf(stderr, "coopdash: cannot draw (%s); run with --headless\n", err.c_str());
-        return 1;
-    }
-    {
-        runtime.scenes.FinishPending();
-        FrameStats stats;
-        bool overlay = false;
-        renderer->SetUiSource([&](rt::Scene& s, std::vector<rt::UiLayer>& out) {
-            rt::BuildUiLayers(s, out);
-            if (overlay) stats.AppendOverlay(out, runtime.screen.width, runtime.screen.height);
-        });
-        rt::GlRenderer* gl = renderer.get();
-        runtime.SetService<rt::Renderer>(std::move(renderer));
-        rt::Window* win = window.get();
-        runtime.draw = [gl, win](rt::Scene& scene) {
-            gl->Render(scene, win->drawableWidth(), win->drawableHeight());
-            win->Swap();
-        };
-        // A scene built in the background goes to the GPU a few milliseconds a frame first.
-        runtime.scenes.beforeSwitch = [gl](rt::Scene& next) { return gl->Prepare(next, 4.0); };
+    rt::Window* window = &game.window();
+    rt::FrameLimiter limiter(runtime.time.targetFrameRate());
+    KeySwipes keys;
+    FrameTimings timings;
+    double last = 1.0 / 60;
+    while (!session.Done()) {
+        rt::InputFrame f = window->PollEvents();
+        if (f.quit) break;
         window->FillScreenInfo(runtime.screen);
-
-        rt::FrameLimiter limiter(runtime.time.targetFrameRate());
-        KeySwipes keys;
-        FrameTimings timings;
-        // The sound card, the sounds and the common font sizes come once the first frame is
-        // up, while the loading scene shows: nothing then competes with the first frame.
-        std::unique_ptr<procedural::AssetWarmup> warmup;
-        double last = 1.0 / 60;
-        while (!session.Done()) {
-            rt::InputFrame f = window->PollEvents();
-            if (f.quit) break;
-            window->FillScreenInfo(runtime.screen);
-            if (f.keysDown & rt::KeyBit(rt::Key::F11)) window->ToggleFullscreen();
-            if (f.keysDown & rt::KeyBit(rt::Key::F3)) overlay = !overlay;
-            if (f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P)))
-                PressPauseOrResume(runtime);
-            keys.Feed(f, runtime.screen);
-            keys.Apply(f);
-            f = session.Next(f);
-            const auto& load = runtime.scenes.pending();
-            const bool loading = load && !load->isDone();
-            const std::string loadingScene = loading ? load->sceneName() : std::string();
-            const uint64_t installed = runtime.scenesInstalled();
-            const auto t0 = Clock::now();
-            runtime.Frame(so.fixedDt > 0 ? so.fixedDt : last, f);
-            stats.Add(MsSince(t0), gl->stats());
-            if (so.timings)
-                timings.Add(MsSince(t0), loading, loadingScene,
-                            runtime.scenesInstalled() != installed);
-            if (!warmup) {
-                mixer.OpenDevice();
-                const float canvasScale = rt::Canvas::ScaleWithScreen(
-                    Vector2(runtime.screen.width, runtime.screen.height), Vector2(1080.0f, 1920.0f),
-                    0.5f);
-                warmup = std::make_unique<procedural::AssetWarmup>(rt::kWorkerThreads, canvasScale);
-            }
-            warmup->Step();
-            limiter.setTargetFps(runtime.time.targetFrameRate());
-            last = limiter.Wait();
-        }
-        if (so.timings) timings.Print();
-        if (so.stats) std::printf("%s\n", stats.Summary().c_str());
-        if (!session.Finish()) return 1;
+        if (f.keysDown & rt::KeyBit(rt::Key::F11)) window->ToggleFullscreen();
+        if (f.keysDown & rt::KeyBit(rt::Key::F3)) overlay = !overlay;
+        if (f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P)))
+            PressPauseOrResume(runtime);
+        keys.Feed(f, runtime.screen);
+        keys.Apply(f);
+        f = session.Next(f);
+        const auto& load = runtime.scenes.pending();
+        const bool loading = load && !load->isDone();
+        const std::string loadingScene = loading ? load->sceneName() : std::string();
+        const uint64_t installed = runtime.scenesInstalled();
+        const auto t0 = Clock::now();
+        runtime.Frame(so.fixedDt > 0 ? so.fixedDt : last, f);
+        stats.Add(MsSince(t0), game.renderer().stats(), &runtime.notes, runtime.time.frameCount());
+        if (so.timings)
+            timings.Add(MsSince(t0), loading, loadingScene, runtime.scenesInstalled() != installed);
+        game.AfterFrame(runtime);
+        limiter.setTargetFps(runtime.time.targetFrameRate());
+        last = limiter.Wait();
     }
+    if (so.timings) timings.Print();
+    if (so.stats) std::printf("%s\n%s", stats.Summary().c_str(), stats.LongestReport().c_str());
+    if (!session.Finish()) return 1;
     return 0;
 }
 

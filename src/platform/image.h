@@ -1,5 +1,5 @@
 #pragma once
-// A CPU-side RGBA8 bitmap (textures, sprites, the font atlas). The renderer uploads it and
+// A CPU-side bitmap, RGBA8 or coverage only (the font atlas). The renderer uploads it and
 // uploads it again whenever `version` changes.
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,9 @@ struct Bitmap {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;  // width * height * 4, first row at the top
+    // Instead of rgba: width * height bytes, drawn as white at that alpha. A quarter of the
+    // memory, here and on the GPU, for images that are only a shape.
+    std::vector<uint8_t> coverage;
     uint64_t version = 1;
     bool linearFilter = true;
     uint64_t uid = NewBitmapUid();

@@ -1,5 +1,6 @@
 #pragma once
 // The runtime: one frame loop shared by every driver (window, headless, tests).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,35 @@ struct RuntimeOptions {
     bool openStoreInBackground = false;
 };
 
+// What a frame did of note (a scene built or installed, uploads, a shader built): a few
+// labelled durations in fixed storage, so that noting allocates nothing. Written on the frame
+// thread only; cleared as each frame begins, read once it ends.
+class FrameNotes {
+public:
+    static constexpr int kMax = 12;
+    static constexpr int kLabel = 60;
+    struct Note {
+        char label[kLabel];
+        double ms;
+    };
+    // Adds a note with a printf-style label (cut to kLabel); a full list keeps its first kMax.
+    void Add(double ms, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void Clear() { count_ = 0; }
+    int size() const { return count_; }
+    const Note& operator[](int i) const { return notes_[i]; }
+    // "label 1.2 ms, label 3.4 ms" into out (size bytes, always terminated).
+    void Format(char* out, size_t size) const;
+
+private:
+    Note notes_[kMax];
+    int count_ = 0;
+};
+
+// Milliseconds since t, for a note.
+inline double MsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
 class Runtime {
 public:
     explicit Runtime(const RuntimeOptions& options = {});
@@ -58,6 +88,8 @@ public:
     SceneManager scenes{*this};
     ScreenInfo screen;
     Store& store();
+    // What the last frame did of note.
+    FrameNotes notes;
 
     // The running scene (an empty one until a scene is loaded).
     Scene& scene() { return *scene_; }

@@ -527,7 +527,7 @@ TEST_F(TextTest, OutlinesAreTheFillGrownByTheRadius) {
         const int h = static_cast<int>(std::lround(g->v1 * img.height)) - y0;
         const int rim = static_cast<int>(std::lround(g->ou * img.width));
         auto alpha = [&](int x, int y) {
-            return static_cast<int>(img.rgba[(static_cast<size_t>(y) * img.width + x) * 4 + 3]);
+            return static_cast<int>(img.coverage[static_cast<size_t>(y) * img.width + x]);
         };
         const float radius = rt::Font::kOutlineEm * static_cast<float>(c.pixels);
         int wrong = 0, covered = 0;

@@ -1,6 +1,7 @@
 #include "platform/scene_loading.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "platform/runtime.h"
@@ -20,6 +21,7 @@ bool HasCanvas(const Scene& scene) {
 }  // namespace
 
 SceneManager::~SceneManager() {
+    StopWarming();
     if (pending_ && pending_->worker_.joinable()) pending_->worker_.join();
 }
 
@@ -27,13 +29,19 @@ void SceneManager::Register(const std::string& name, SceneBuilder builder) {
     builders_[name] = std::move(builder);
 }
 
-std::unique_ptr<Scene> SceneManager::Build(const std::string& name, LoadOperation* op) {
+std::unique_ptr<Scene> SceneManager::Build(const std::string& name, LoadOperation* op,
+                                           bool onFrameThread) {
+    const auto t = std::chrono::steady_clock::now();
     auto scene = std::make_unique<Scene>(runtime_, name);
     auto progress = [op](float p) {
         if (op) op->progress_.store(std::clamp(p, 0.0f, 1.0f) * 0.9f);
     };
     builders_.at(name)(*scene, progress);
     if (op) op->progress_.store(0.9f);
+    if (onFrameThread) {
+        built_.insert(name);
+        runtime_.notes.Add(MsSince(t), "scene build %s", name.c_str());
+    }
     return scene;
 }
 
@@ -48,12 +56,12 @@ std::shared_ptr<LoadOperation> SceneManager::LoadSceneAsync(const std::string& n
     op->name_ = name;
     pending_ = op;
     if (synchronous || !kWorkerThreads) {
-        op->scene_ = Build(name, op.get());
+        op->scene_ = Build(name, op.get(), true);
         op->built_.store(true);
     } else {
         LoadOperation* raw = op.get();
         op->worker_ = std::thread([this, raw, name] {
-            raw->scene_ = Build(name, raw);
+            raw->scene_ = Build(name, raw, false);
             // Text atlases too, so that the first frame of the scene does not bake them.
             if (HasCanvas(*raw->scene_)) raw->scene_->system<UiSystem>().PrewarmText();
             raw->built_.store(true);
@@ -91,8 +99,69 @@ Scene& SceneManager::LoadNow(const std::string& name) {
         runtime_.InstallScene(std::make_unique<Scene>(runtime_, name));
         return runtime_.scene();
     }
-    runtime_.InstallScene(Build(name, nullptr));
+    runtime_.InstallScene(Build(name, nullptr, true));
     return runtime_.scene();
+}
+
+void SceneManager::GiveTurn(bool toWarmer, std::unique_lock<std::mutex>& lock) {
+    warmerTurn_ = toWarmer;
+    warmTurn_.notify_all();
+    warmTurn_.wait(lock, [this, toWarmer] { return warmerTurn_ != toWarmer; });
+}
+
+void SceneManager::WarmAll(std::vector<std::string> names) {
+    std::unique_lock<std::mutex> lock(warmMutex_);
+    warmTurn_.wait(lock, [this] { return warmerTurn_; });
+    for (const std::string& name : names) {
+        if (warmStop_) break;
+        if (built_.count(name) != 0) continue;
+        const SceneBuilder build = builders_.at(name);
+        {
+            Scene copy(runtime_, name);
+            copy.beforeCreate = [this, &lock] {
+                if (!warmStop_ && warmObjects_ == kWarmObjectsPerFrame) {
+                    warmObjects_ = 0;
+                    GiveTurn(false, lock);
+                }
+                ++warmObjects_;
+            };
+            build(copy, [](float) {});
+            copy.beforeCreate = nullptr;
+        }
+        built_.insert(name);
+    }
+    warmDone_ = true;
+    warmerTurn_ = false;
+    warmTurn_.notify_all();
+}
+
+bool SceneManager::WarmStep() {
+    if (!warmAhead || !synchronous || !kWorkerThreads || warmDone_) return false;
+    const auto t = std::chrono::steady_clock::now();
+    if (!warmStarted_) {
+        warmStarted_ = true;
+        std::vector<std::string> names;
+        for (const auto& kv : builders_) names.push_back(kv.first);
+        warmer_ = std::thread([this, names] { WarmAll(names); });
+    }
+    {
+        std::unique_lock<std::mutex> lock(warmMutex_);
+        GiveTurn(true, lock);
+    }
+    runtime_.notes.Add(MsSince(t), "scenes built ahead");
+    if (!warmDone_) return true;
+    warmer_.join();
+    return false;
+}
+
+void SceneManager::StopWarming() {
+    if (!warmStarted_) return;
+    {
+        std::unique_lock<std::mutex> lock(warmMutex_);
+        warmStop_ = true;
+        while (!warmDone_) GiveTurn(true, lock);
+    }
+    if (warmer_.joinable()) warmer_.join();
 }
 
 }  // namespace rt

@@ -13,6 +13,7 @@
 
 #include "common/files.h"
 #include "engine/render/internal.h"
+#include "platform/runtime.h"
 #include "platform/ui.h"
 
 namespace rt {
@@ -206,7 +207,12 @@ in vec2 vUV;
 in vec4 vColor;
 out vec4 fragColor;
 uniform sampler2D uTex;
-void main() { fragColor = texture(uTex, vUV) * vColor; }
+uniform float uCoverage;  // 1: a coverage-only image in the red channel, drawn white
+void main() {
+    vec4 t = texture(uTex, vUV);
+    if (uCoverage > 0.5) t = vec4(1.0, 1.0, 1.0, t.r);
+    fragColor = t * vColor;
+}
 )";
 
 // The sky as a grid over the screen, its colour worked out at the corners: across a cell the
@@ -308,6 +314,12 @@ struct GlRenderer::Impl {
     GLuint emptyVao = 0;
     int lastW = 0, lastH = 0;
     int drawCalls = 0, triangles = 0;
+    // Uploads since the counters were last read (by a frame's note or a Prepare slice).
+    int meshUploads = 0, textureUploads = 0;
+    double uploadMs = 0.0;
+    // Programs built when first needed, since the counters were last read.
+    int compiles = 0;
+    double compileMs = 0.0;
     // A CPU rasterizer starts on what is flushed while the rest of the frame is still being
     // set up: the opaque surfaces go in parts of about this many triangles.
     bool cpuRaster = false;
@@ -328,12 +340,14 @@ struct GlRenderer::Impl {
     void MakeVertexArrays();
     std::string Compile(Program& p);
     bool Ready(Program& p);
-    void BuildOne();
+    // Builds the next program not built yet; false when there was none.
+    bool BuildOne();
     Program* UseMain(const detail::Pass& pass, bool nearFade, bool skinned, bool textured);
     GpuMesh& Upload(const MeshPtr& m);
     GLuint Texture(const Bitmap* img);
     void MakeAtlas();
-    void Sweep();
+    // Lets go of what is no longer drawn, noting it when anything went.
+    void Sweep(FrameNotes& notes);
     // A pass that clears to the sky draws it first when anything fades far away: faded, a
     // surface blends into what is behind it.
     bool FadesBehind(const detail::Pass& pass) const {
@@ -424,20 +438,24 @@ std::string GlRenderer::Impl::Compile(Program& p) {
 
 bool GlRenderer::Impl::Ready(Program& p) {
     if (p.id != 0 || p.failed) return p.id != 0;
+    const auto t = std::chrono::steady_clock::now();
     const std::string err = Compile(p);
+    ++compiles;
+    compileMs += MsSince(t);
     if (err.empty()) return true;
     p.failed = true;
     std::fprintf(stderr, "render: %s; what it draws is left out\n", err.c_str());
     return false;
 }
 
-void GlRenderer::Impl::BuildOne() {
+bool GlRenderer::Impl::BuildOne() {
     for (Program* p : {&mains[0], &mains[1], &mains[2], &mains[3], &quad, &sky, &mains[4],
                        &mains[5], &mains[6], &mains[7]})
         if (p->id == 0 && !p->failed) {
             Ready(*p);
-            return;
+            return true;
         }
+    return false;
 }
 
 void GlRenderer::Impl::MakeAtlas() {
@@ -570,6 +588,7 @@ void GlRenderer::Impl::MakeVertexArrays() {
 GpuMesh& GlRenderer::Impl::Upload(const MeshPtr& m) {
     GpuMesh& g = meshes[m->id()];
     if (g.vao != 0 && g.version == m->version()) return g;
+    const auto t = std::chrono::steady_clock::now();
     if (g.vao == 0) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -621,21 +640,29 @@ GpuMesh& GlRenderer::Impl::Upload(const MeshPtr& m) {
                  m->indices.data(), GL_STATIC_DRAW);
     g.version = m->version();
     g.owner = m;
+    ++meshUploads;
+    uploadMs += MsSince(t);
     return g;
 }
 
 GLuint GlRenderer::Impl::Texture(const Bitmap* img) {
-    if (!img || img->width <= 0 || img->height <= 0 ||
-        img->rgba.size() < static_cast<size_t>(img->width) * img->height * 4)
-        return white;
+    if (!img || img->width <= 0 || img->height <= 0) return white;
+    const size_t pixels = static_cast<size_t>(img->width) * static_cast<size_t>(img->height);
+    const bool coverage = !img->coverage.empty();
+    if (coverage ? img->coverage.size() < pixels : img->rgba.size() < pixels * 4) return white;
     GpuTexture& t = textures[img];
     t.lastUsed = frame;
     if (t.tex != 0 && t.version == img->version && t.uid == img->uid) return t.tex;
+    const auto start = std::chrono::steady_clock::now();
     if (t.tex == 0) glGenTextures(1, &t.tex);
     glBindTexture(GL_TEXTURE_2D, t.tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 img->rgba.data());
+    if (coverage)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img->width, img->height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     img->coverage.data());
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, img->rgba.data());
     const GLint f = img->linearFilter ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
@@ -643,10 +670,14 @@ GLuint GlRenderer::Impl::Texture(const Bitmap* img) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     t.version = img->version;
     t.uid = img->uid;
+    ++textureUploads;
+    uploadMs += MsSince(start);
     return t.tex;
 }
 
-void GlRenderer::Impl::Sweep() {
+void GlRenderer::Impl::Sweep(FrameNotes& notes) {
+    const auto t = std::chrono::steady_clock::now();
+    const size_t before = meshes.size() + textures.size();
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.owner.expired()) {
             glDeleteVertexArrays(1, &it->second.vao);
@@ -667,6 +698,8 @@ void GlRenderer::Impl::Sweep() {
             ++it;
         }
     }
+    if (const size_t gone = before - meshes.size() - textures.size(); gone > 0)
+        notes.Add(MsSince(t), "GL deletion of %zu meshes and textures", gone);
 }
 
 void GlRenderer::Impl::SetPassUniforms(Program& p, const detail::Pass& pass) {
@@ -849,7 +882,9 @@ void GlRenderer::Impl::DrawUi(const UiLayer& layer) {
     size_t start = 0;
     for (size_t i = 1; i <= quads.size(); ++i) {
         if (i < quads.size() && quads[i].image == quads[start].image) continue;
-        glBindTexture(GL_TEXTURE_2D, Texture(quads[start].image.get()));
+        const Bitmap* img = quads[start].image.get();
+        glBindTexture(GL_TEXTURE_2D, Texture(img));
+        glUniform1f(ui.loc("uCoverage"), img && !img->coverage.empty() ? 1.0f : 0.0f);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6),
                      static_cast<GLsizei>((i - start) * 6));
         ++drawCalls;
@@ -962,8 +997,17 @@ std::string GlRenderer::contextDescription() const {
 void GlRenderer::Render(Scene& scene, int width, int height) {
     Impl& d = *impl_;
     if (width <= 0 || height <= 0) return;
-    if (d.frame > 0) d.BuildOne();  // the first frame is on screen: one shader more a frame
+    FrameNotes& notes = scene.runtime().notes;
+    auto t = std::chrono::steady_clock::now();
+    // The first frame is on screen: one shader more a frame.
+    if (d.frame > 0 && d.BuildOne()) notes.Add(MsSince(t), "shader build");
+    d.compiles = 0;
+    d.compileMs = 0.0;
+    t = std::chrono::steady_clock::now();
     detail::BuildFrame(scene, width, height, ui_, d.list);
+    if (const double ms = MsSince(t); ms >= 1.0) notes.Add(ms, "frame list and UI layers");
+    d.meshUploads = d.textureUploads = 0;
+    d.uploadMs = 0.0;
     d.drawCalls = 0;
     d.unflushed = 0;
     d.triangles = 0;
@@ -993,12 +1037,16 @@ void GlRenderer::Render(Scene& scene, int width, int height) {
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
+    if (d.meshUploads + d.textureUploads > 0)
+        notes.Add(d.uploadMs, "GPU upload in draw: %d meshes, %d textures", d.meshUploads,
+                  d.textureUploads);
+    if (d.compiles > 0) notes.Add(d.compileMs, "%d shaders built to draw", d.compiles);
 
     stats_ = d.list.stats;
     stats_.drawCalls = d.drawCalls;
     stats_.triangles = d.triangles;
     ++frames_;
-    if (++d.frame % 120 == 0) d.Sweep();
+    if (++d.frame % 120 == 0) d.Sweep(notes);
 }
 
 bool GlRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
@@ -1047,7 +1095,9 @@ bool GlRenderer::Prepare(Scene& scene, double budgetMs) {
         }
     }
     using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::duration<double, std::milli>(budgetMs);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double, std::milli>(budgetMs);
+    d.meshUploads = d.textureUploads = 0;
     while (!d.toUpload.empty() || !d.toTexture.empty()) {
         if (!d.toUpload.empty()) {
             d.Upload(d.toUpload.back());
@@ -1059,6 +1109,8 @@ bool GlRenderer::Prepare(Scene& scene, double budgetMs) {
         if (Clock::now() >= end) break;
     }
     glBindVertexArray(0);
+    scene.runtime().notes.Add(MsSince(start), "GPU upload %d meshes, %d textures for %s",
+                              d.meshUploads, d.textureUploads, scene.name().c_str());
     if (!d.toUpload.empty() || !d.toTexture.empty()) return false;
     d.preparing = nullptr;  // the next scene may come at the same address
     return true;

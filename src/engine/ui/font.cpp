@@ -209,9 +209,8 @@ std::unique_ptr<Font::Atlas> Font::Impl::Bake(int px) const {
     img->name = "font" + std::to_string(px);
     img->width = width;
     img->height = height;
-    img->rgba.assign(size_t(width) * size_t(height) * 4, 255);
-    uint8_t* pixels = img->rgba.data();  // byte stores through the vector reload its data
-    for (size_t i = 3; i < img->rgba.size(); i += 4) pixels[i] = 0;
+    img->coverage.assign(size_t(width) * size_t(height), 0);
+    uint8_t* pixels = img->coverage.data();  // byte stores through the vector reload its data
 
     std::vector<uint8_t> cov, outline;
     const float fw = static_cast<float>(width), fh = static_cast<float>(height);
@@ -226,14 +225,13 @@ std::unique_ptr<Font::Atlas> Font::Impl::Bake(int px) const {
                                   scale, scale, it.glyph);
             OutlineOf(cov, it.slotW, it.slotH, radius, outline);
             for (int r = 0; r < it.slotH; ++r) {
-                uint8_t* fill =
-                    pixels + (size_t(it.sy + r) * size_t(width) + size_t(it.sx)) * 4 + 3;
-                uint8_t* rim = fill + size_t(it.slotW) * 4;
+                uint8_t* fill = pixels + size_t(it.sy + r) * size_t(width) + size_t(it.sx);
+                uint8_t* rim = fill + size_t(it.slotW);
                 const uint8_t* c = &cov[size_t(r * it.slotW)];
                 const uint8_t* o = &outline[size_t(r * it.slotW)];
                 for (int k = 0; k < it.slotW; ++k) {
-                    fill[k * 4] = c[k];
-                    rim[k * 4] = o[k];
+                    fill[k] = c[k];
+                    rim[k] = o[k];
                 }
             }
             gl.x0 = static_cast<float>(it.ix0 - pad) / fpx;
