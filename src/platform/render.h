@@ -69,6 +69,14 @@ public:
     // one with submeshes). Changing the indices afterwards wants the chunks cleared.
     void MakeChunks(float length);
 
+    // A lighter stand-in, drawn instead where the mesh is at least `farDistance` units from the
+    // camera (units of the mesh: a scaled object switches further away or nearer). It may have
+    // one of its own. A chunked mesh switches chunk by chunk: its stand-in has as many chunks,
+    // each within the bounds of the mesh's own, culled by those. A copy has none: it may be
+    // changed, and the stand-in would not follow.
+    std::shared_ptr<Mesh> farVariant;
+    float farDistance = 0.0f;
+
     uint64_t id() const { return id_; }
     uint64_t version() const { return version_.load(); }
     // Tells the renderer to upload the data again.
@@ -140,11 +148,30 @@ float CurvatureDrop(float forward, float curvature, float trimming);
 
 // ---- Components ----
 
+// An axis-aligned box in the world: its centre, its half extents and the radius of the sphere
+// around it.
+struct PlacedBox {
+    Vector3 center{0.0f};
+    Vector3 extent{0.0f};
+    float radius = 0.0f;
+};
+
 // Common part of the mesh renderers.
 class RenderComponent : public Component {
 public:
     MeshPtr mesh;
     pool::Vector<MaterialPtr> materials;  // one per submesh; the last one serves the rest
+
+    // The world bounds of the mesh and of its chunks, kept by the frame list while the
+    // object's placement and the mesh stay as they were.
+    struct PlacedBounds {
+        uint64_t placement = 0;  // the object's placementVersion they were placed at; 0: none
+        uint64_t meshId = 0, meshVersion = 0;
+        float scale = 1.0f;  // the placement's largest scale
+        PlacedBox whole;
+        pool::Vector<PlacedBox> chunks;
+    };
+    mutable PlacedBounds placed;
 
     MaterialPtr material() const { return materials.empty() ? nullptr : materials[0]; }
     void setMaterial(MaterialPtr m);

@@ -95,6 +95,10 @@ void MeshBuilder::Tri(const Vector3& a0, const Vector3& b0, const Vector3& c0) {
     const float len = glm::length(cr);
     if (!(len > 1e-12f)) return;  // degenerate
     const Vector3 n = cr / len;
+    if (muted_) {
+        if (jitter_ > 0.0f) rng_.Next();
+        return;
+    }
     Color col = colorFn_ ? colorFn_((a + b + c) / 3.0f, n) : color_;
     if (jitter_ > 0.0f) {
         const float k = 1.0f + jitter_ * (rng_.Next() * 2.0f - 1.0f);

@@ -69,6 +69,20 @@ public:
     // A five-pointed star prism in the xy plane, `depth` thick along z.
     void Star(const Vector3& center, float rOuter, float rInner, float depth);
 
+    // Adds what `lighter` adds in the stead of what `full` would: the facet jitter goes on as
+    // after `full`, so that every face added afterwards is coloured as in the full mesh.
+    template <class Full, class Lighter>
+    void Instead(Full full, Lighter lighter) {
+        const Rng start = rng_;
+        muted_ = true;
+        full();
+        muted_ = false;
+        const Rng after = rng_;
+        rng_ = start;
+        lighter();
+        rng_ = after;
+    }
+
     size_t vertexCount() const { return mesh_->positions.size(); }
     // Finishes the mesh (bounds computed); the builder is empty afterwards.
     rt::MeshPtr Build();
@@ -85,6 +99,7 @@ private:
     std::function<void(const Vector3&, glm::u8vec4&, glm::vec4&)> skin_;
     std::function<Color(const Vector3&, const Vector3&)> colorFn_;
     Rng rng_{7};
+    bool muted_ = false;  // faces are left out, their jitter drawn
 };
 
 // Matrix helpers.

@@ -57,19 +57,17 @@ void Blossom(MeshBuilder& b, const Vector3& c, float r) {
 // by the runner's camera (behind and above the runner, looking down the road along +z), the
 // faces turned along +z, which always show it their back. The bend of the world tilts faces
 // too little to change either.
-void DropUnseenFaces(rt::Mesh& m, bool seenFromBehind) {
+// Keeps the triangles of a mesh as built (three corners of its own each, no submeshes) for which
+// `keep(first corner)` holds.
+template <class Keep>
+void KeepTriangles(rt::Mesh& m, Keep keepTriangle) {
     const size_t n = m.positions.size();
     if (!m.submeshes.empty() || m.indices.size() != n || n % 3 != 0) return;
     std::vector<uint32_t> keep;
     keep.reserve(n);
-    for (size_t t = 0; t < n; t += 3) {
-        const Vector3 nrm = m.normals[t];
-        const float top = std::max({m.positions[t].y, m.positions[t + 1].y, m.positions[t + 2].y});
-        const bool away = seenFromBehind && nrm.z > 0.99f;
-        const bool underside = nrm.y < -0.99f && top <= 0.15f;
-        if (away || underside) continue;
-        for (size_t k = 0; k < 3; ++k) keep.push_back(static_cast<uint32_t>(t + k));
-    }
+    for (size_t t = 0; t < n; t += 3)
+        if (keepTriangle(t))
+            for (size_t k = 0; k < 3; ++k) keep.push_back(static_cast<uint32_t>(t + k));
     auto compact = [&](auto& v) {
         if (v.size() != n) return;
         for (size_t i = 0; i < keep.size(); ++i) v[i] = v[keep[i]];
@@ -85,6 +83,42 @@ void DropUnseenFaces(rt::Mesh& m, bool seenFromBehind) {
     m.indices.resize(keep.size());
     for (size_t i = 0; i < keep.size(); ++i) m.indices[i] = static_cast<uint32_t>(i);
     m.RecalculateBounds();
+}
+
+void DropUnseenFaces(rt::Mesh& m, bool seenFromBehind) {
+    KeepTriangles(m, [&](size_t t) {
+        const Vector3 nrm = m.normals[t];
+        const float top = std::max({m.positions[t].y, m.positions[t + 1].y, m.positions[t + 2].y});
+        const bool away = seenFromBehind && nrm.z > 0.99f;
+        const bool underside = nrm.y < -0.99f && top <= 0.15f;
+        return !(away || underside);
+    });
+}
+
+// A lumpy ball of MeshBuilder::Sphere.
+struct Puff {
+    Vector3 at;
+    Vector3 radii;
+    float lumps;
+    int detail;  // 0: an icosahedron; 1: split once
+};
+
+// Takes out the triangles buried inside one of the balls: no view shows them. A ball surely
+// holds the ellipsoid of its corners pulled in by the lumps and by its faces (split once: each
+// within 20 degrees of its corners; not split: its faces are 0.79 of the way out at the
+// nearest); a triangle with its corners in that is in it whole.
+void DropBuried(rt::Mesh& m, const std::vector<Puff>& puffs) {
+    auto inside = [](const Puff& f, const Vector3& p) {
+        const float faces = f.detail > 0 ? 0.9f : 0.78f;
+        return glm::length((p - f.at) / f.radii) < (1.0f - f.lumps) * faces;
+    };
+    KeepTriangles(m, [&](size_t t) {
+        for (const Puff& f : puffs)
+            if (inside(f, m.positions[t]) && inside(f, m.positions[t + 1]) &&
+                inside(f, m.positions[t + 2]))
+                return false;
+        return true;
+    });
 }
 
 float Hash2(float x, float z) {
@@ -169,19 +203,39 @@ void Grass(MeshBuilder& b) {
             }
 }
 
-void RoundTree(MeshBuilder& b, const Vector3& p, float size, Rng& rng) {
+// A round part of the scenery: an icosahedron split once, or in a far block not at all (its
+// corners are among those of the split one).
+void RoundPart(MeshBuilder& b, bool far, const Vector3& at, const Vector3& radii, float lumps,
+               uint32_t seed) {
+    auto split = [&] { b.Sphere(at, radii, 1, lumps, seed); };
+    if (far)
+        b.Instead(split, [&] { b.Sphere(at, radii, 0, lumps, seed); });
+    else
+        split();
+}
+
+// A small part that only a near block has.
+template <class Part>
+void NearOnly(MeshBuilder& b, bool far, Part part) {
+    if (far)
+        b.Instead(part, [] {});
+    else
+        part();
+}
+
+void RoundTree(MeshBuilder& b, const Vector3& p, float size, Rng& rng, bool far) {
     const Color trunk = Rgb(140, 92, 58);
     const Color leaves[] = {Rgb(88, 176, 72), Rgb(110, 192, 70), Rgb(74, 160, 80),
                             Rgb(150, 200, 70)};
     b.SetColor(trunk);
     b.Cylinder(p, 0.2f * size, 0.14f * size, 1.5f * size, 6);
     b.SetColor(leaves[rng.Int(0, 3)]);
-    b.Sphere(p + Vector3(0, 2.2f * size, 0), Vector3(1.2f, 1.1f, 1.2f) * size, 1, 0.16f,
-             rng.Int(1, 9999));
+    RoundPart(b, far, p + Vector3(0, 2.2f * size, 0), Vector3(1.2f, 1.1f, 1.2f) * size, 0.16f,
+              static_cast<uint32_t>(rng.Int(1, 9999)));
     if (rng.Next() < 0.5f) {
         b.SetColor(leaves[rng.Int(0, 3)]);
-        b.Sphere(p + Vector3(0.5f, 2.9f, 0.2f) * size, Vector3(0.75f) * size, 1, 0.15f,
-                 rng.Int(1, 9999));
+        RoundPart(b, far, p + Vector3(0.5f, 2.9f, 0.2f) * size, Vector3(0.75f) * size, 0.15f,
+                  static_cast<uint32_t>(rng.Int(1, 9999)));
     }
 }
 
@@ -197,30 +251,29 @@ void PineTree(MeshBuilder& b, const Vector3& p, float size, Rng& rng) {
     }
 }
 
-void Bush(MeshBuilder& b, const Vector3& p, float size, Rng& rng) {
+void Bush(MeshBuilder& b, const Vector3& p, float size, Rng& rng, bool far) {
     const Color greens[] = {Rgb(96, 180, 70), Rgb(80, 166, 74), Rgb(120, 196, 80)};
     b.SetColor(greens[rng.Int(0, 2)]);
-    b.Sphere(p + Vector3(0, 0.35f * size, 0), Vector3(0.75f, 0.55f, 0.7f) * size, 1, 0.2f,
-             rng.Int(1, 9999));
+    RoundPart(b, far, p + Vector3(0, 0.35f * size, 0), Vector3(0.75f, 0.55f, 0.7f) * size, 0.2f,
+              static_cast<uint32_t>(rng.Int(1, 9999)));
     if (rng.Next() < 0.6f) {
         const Color flowers[] = {Rgb(255, 120, 170), Rgb(255, 228, 80), Rgb(255, 255, 255),
                                  Rgb(190, 130, 255)};
         b.SetColor(flowers[rng.Int(0, 3)]);
         for (int k = 0; k < 5; ++k) {
             const float a = rng.Range(0.0f, kTwoPi);
-            Blossom(b,
-                    p + Vector3(std::cos(a) * 0.55f * size, (0.5f + rng.Range(0.0f, 0.3f)) * size,
-                                std::sin(a) * 0.5f * size),
-                    0.08f);
+            const Vector3 at(std::cos(a) * 0.55f * size, (0.5f + rng.Range(0.0f, 0.3f)) * size,
+                             std::sin(a) * 0.5f * size);
+            NearOnly(b, far, [&] { Blossom(b, p + at, 0.08f); });
         }
     }
 }
 
-void Fence(MeshBuilder& b, float x, float z0, float z1) {
+void Fence(MeshBuilder& b, float x, float z0, float z1, bool far) {
     b.SetColor(Rgb(250, 250, 246));
     for (float z = z0; z <= z1 + 1e-3f; z += 0.5f) {
         b.Box({x, 0.42f, z}, {0.07f, 0.84f, 0.12f});
-        b.Cylinder({x, 0.84f, z}, 0.07f, 0.0f, 0.12f, 4);
+        NearOnly(b, far, [&] { b.Cylinder({x, 0.84f, z}, 0.07f, 0.0f, 0.12f, 4); });
     }
     for (float y : {0.3f, 0.64f}) b.Box({x, y, (z0 + z1) * 0.5f}, {0.05f, 0.08f, z1 - z0 + 0.1f});
 }
@@ -256,17 +309,17 @@ void Rock(MeshBuilder& b, const Vector3& p, float size, Rng& rng) {
     b.Sphere(p, Vector3(0.7f, 0.45f, 0.6f) * size, 0, 0.25f, rng.Int(1, 9999));
 }
 
-// The scenery of one side (s = -1 left, +1 right).
-void Scenery(MeshBuilder& b, int variant, float s, Rng& rng) {
+// The scenery of one side (s = -1 left, +1 right); `far`: lighter, where it fades out.
+void Scenery(MeshBuilder& b, int variant, float s, Rng& rng, bool far) {
     const float zMin = -kHalf + 2.5f, zMax = kHalf - 2.5f;
     // Near the road: bushes and fences.
     if (variant != 2) {
         const float f0 = rng.Range(zMin, -5.0f), f1 = f0 + rng.Range(14.0f, 26.0f);
-        Fence(b, s * 5.6f, f0, std::min(f1, zMax));
+        Fence(b, s * 5.6f, f0, std::min(f1, zMax), far);
     }
     for (int k = 0; k < 7; ++k)
         Bush(b, {s * rng.Range(5.8f, 7.6f), 0.0f, rng.Range(zMin, zMax)}, rng.Range(0.8f, 1.3f),
-             rng);
+             rng, far);
     // Houses on the first row in variant 0, some in 1.
     const int houses = variant == 0 ? 3 : (variant == 1 ? 1 : 0);
     for (int k = 0; k < houses; ++k) {
@@ -287,7 +340,7 @@ void Scenery(MeshBuilder& b, int variant, float s, Rng& rng) {
         if (variant == 2 || rng.Next() < 0.3f)
             PineTree(b, p, size * 1.1f, rng);
         else
-            RoundTree(b, p, size, rng);
+            RoundTree(b, p, size, rng, far);
     }
     for (int k = 0; k < 4; ++k) {
         const float x = s * rng.Range(7.0f, 30.0f), z = rng.Range(zMin, zMax);
@@ -300,18 +353,29 @@ bool AlongTheRoad(const rt::GameObject& root) {
     return std::fabs(root.rotation().w) > 0.99999f;
 }
 
-rt::MeshPtr MakeRoadBlock(int variant, bool seenFromBehind) {
-    MeshBuilder b("RoadBlock" + std::to_string(variant));
+// Where a road block's chunks are drawn in less detail: well into the far fade, where they
+// have begun to dissolve and a blossom or a post's tip is a pixel or two.
+constexpr float kFarRoadFrom = 58.0f;
+
+rt::MeshPtr MakeRoadBlock(int variant, bool seenFromBehind, bool far) {
+    MeshBuilder b((far ? "RoadBlockFar" : "RoadBlock") + std::to_string(variant));
     Road(b);
     b.SetFacetJitter(0.03f);
     Grass(b);
     b.SetFacetJitter(0.04f);
     Rng rng(static_cast<uint32_t>(1000 + variant * 77));
-    Scenery(b, variant, -1.0f, rng);
-    Scenery(b, variant, 1.0f, rng);
+    Scenery(b, variant, -1.0f, rng, far);
+    Scenery(b, variant, 1.0f, rng, far);
     rt::MeshPtr mesh = b.Build();
     DropUnseenFaces(*mesh, seenFromBehind);
     mesh->MakeChunks(kChunkLength);
+    if (far) return mesh;
+    // The road and the grass span the block in both, so their chunks cover the same lengths.
+    rt::MeshPtr lighter = MakeRoadBlock(variant, seenFromBehind, true);
+    if (lighter->chunks.size() == mesh->chunks.size()) {
+        mesh->farVariant = lighter;
+        mesh->farDistance = kFarRoadFrom;
+    }
     return mesh;
 }
 
@@ -355,6 +419,10 @@ void BuildWindGenerator(rt::GameObject& root) {
     rotor.AddComponent<rt::MeshRenderer>(WindRotorMesh(), VertexColorMaterial());
 }
 
+// The smallest puff of a sky cloud that is split, in the cloud's units: a smaller one is a
+// handful of pixels across on the sky, and its facets are not told from a split one's.
+constexpr float kSplitPuff = 0.16f;
+
 rt::MeshRenderer& BuildSkyCloud(rt::GameObject& root) {
     rt::MeshPtr mesh = detail::CachedMesh("SkyCloud", [] {
         MeshBuilder b("SkyCloud");
@@ -363,20 +431,24 @@ rt::MeshRenderer& BuildSkyCloud(rt::GameObject& root) {
             return glm::mix(Rgb(218, 230, 246), Rgb(255, 255, 255),
                             glm::clamp(n.y * 0.6f + 0.55f, 0.0f, 1.0f));
         });
-        struct Puff {
+        // A flat base under a heap of puffs, deeper in the middle: turned, it shows another
+        // outline. Far and soft on the sky, a puff is split only where it is large: the base
+        // and the small puffs are icosahedra.
+        std::vector<Puff> puffs = {{{0.0f, 0.0f, 0.0f}, {0.45f, 0.09f, 0.17f}, 0.06f, 0}};
+        const struct {
             Vector3 at;
             float r;
-        };
-        // A flat base under a heap of puffs, deeper in the middle: turned, it shows another
-        // outline.
-        const Puff puffs[] = {{{-0.06f, 0.15f, 0.0f}, 0.21f},   {{0.19f, 0.1f, 0.05f}, 0.16f},
-                              {{-0.28f, 0.07f, -0.04f}, 0.13f}, {{0.08f, 0.26f, -0.05f}, 0.13f},
-                              {{0.36f, 0.04f, -0.02f}, 0.1f},   {{-0.42f, 0.02f, 0.03f}, 0.07f}};
-        b.Sphere({0.0f, 0.0f, 0.0f}, {0.45f, 0.09f, 0.17f}, 1, 0.06f, 11);
-        uint32_t seed = 12;
-        for (const Puff& p : puffs)
-            b.Sphere(p.at, Vector3(p.r, p.r * 0.92f, p.r * 0.9f), 1, 0.09f, seed++);
-        return b.Build();
+        } heap[] = {{{-0.06f, 0.15f, 0.0f}, 0.21f},   {{0.19f, 0.1f, 0.05f}, 0.16f},
+                    {{-0.28f, 0.07f, -0.04f}, 0.13f}, {{0.08f, 0.26f, -0.05f}, 0.13f},
+                    {{0.36f, 0.04f, -0.02f}, 0.1f},   {{-0.42f, 0.02f, 0.03f}, 0.07f}};
+        for (const auto& p : heap)
+            puffs.push_back(
+                {p.at, Vector3(p.r, p.r * 0.92f, p.r * 0.9f), 0.09f, p.r >= kSplitPuff ? 1 : 0});
+        uint32_t seed = 11;
+        for (const Puff& p : puffs) b.Sphere(p.at, p.radii, p.detail, p.lumps, seed++);
+        rt::MeshPtr cloud = b.Build();
+        DropBuried(*cloud, puffs);
+        return cloud;
     });
     rt::MaterialPtr material = detail::CachedMaterial("SkyCloud", [] {
         auto m = rt::Material::Make("SkyCloud");
@@ -395,7 +467,7 @@ void BuildRoadBlock(rt::GameObject& root, int variant) {
     const bool behind = AlongTheRoad(root);
     rt::MeshPtr road =
         detail::CachedMesh((behind ? "RoadBlock" : "RoadBlockAllSides") + std::to_string(variant),
-                           [variant, behind] { return MakeRoadBlock(variant, behind); });
+                           [variant, behind] { return MakeRoadBlock(variant, behind, false); });
     detail::AddMeshChild(root, "Road", road);
     if (variant != 2) {
         const float x = variant == 0 ? 27.0f : -24.0f, z = variant == 0 ? 12.0f : -18.0f;
@@ -407,18 +479,77 @@ void BuildRoadBlock(rt::GameObject& root, int variant) {
 
 // ---- Coin ----
 
+namespace {
+
+// The two end faces of MeshBuilder::Cylinder, corner for corner, without its side.
+void CylinderEnds(MeshBuilder& b, const Vector3& base, float r, float height, int segs) {
+    const Vector3 top = base + Vector3(0, height, 0);
+    for (int i = 0; i < segs; ++i) {
+        const float a0 = kTwoPi * static_cast<float>(i) / static_cast<float>(segs);
+        const float a1 = kTwoPi * static_cast<float>(i + 1) / static_cast<float>(segs);
+        const Vector3 d0(std::cos(a0), 0, std::sin(a0)), d1(std::cos(a1), 0, std::sin(a1));
+        b.Tri(top, top + d1 * r, top + d0 * r);
+        b.Tri(base, base + d0 * r, base + d1 * r);
+    }
+}
+
+// The coin's star on both faces, flat: five points and the pentagon between them.
+void FlatStars(MeshBuilder& b, float rOuter, float rInner, float z) {
+    Vector3 pts[10];
+    for (int i = 0; i < 10; ++i) {
+        const float a = 1.5707963f + 6.2831853f * static_cast<float>(i) / 10.0f;
+        const float r = (i % 2 == 0) ? rOuter : rInner;
+        pts[i] = Vector3(std::cos(a) * r, std::sin(a) * r, 0.0f);
+    }
+    for (float side : {-1.0f, 1.0f}) {
+        const Vector3 f(0, 0, side * z);
+        auto tri = [&](int i, int j, int k) {
+            if (side < 0)
+                b.Tri(pts[i] + f, pts[k] + f, pts[j] + f);  // facing -z
+            else
+                b.Tri(pts[i] + f, pts[j] + f, pts[k] + f);
+        };
+        for (int i = 0; i < 10; i += 2) tri((i + 9) % 10, i, i + 1);
+        tri(1, 3, 5);
+        tri(1, 5, 7);
+        tri(1, 7, 9);
+    }
+}
+
+// The coin with `sides` round its rim. Seen from afar, the rim of the face and the star's
+// edges are a fraction of a pixel: the face and the star are flat, a hair proud of the rim.
+rt::MeshPtr MakeCoin(const char* name, int sides, bool edges) {
+    MeshBuilder b(name);
+    b.Push(RotateX(90.0f));
+    b.SetColor(Rgb(236, 168, 24));
+    b.Cylinder({0, -0.05f, 0}, 0.36f, 0.36f, 0.1f, sides);
+    b.SetColor(Rgb(255, 206, 54));
+    if (edges)
+        b.Cylinder({0, -0.06f, 0}, 0.28f, 0.28f, 0.12f, sides);
+    else
+        CylinderEnds(b, {0, -0.06f, 0}, 0.28f, 0.12f, sides);
+    b.Pop();
+    b.SetColor(Rgb(255, 238, 130));
+    if (edges)
+        b.Star({0, 0, 0}, 0.17f, 0.075f, 0.15f);
+    else
+        FlatStars(b, 0.17f, 0.075f, 0.075f);
+    return b.Build();
+}
+
+// Where the lighter coin takes over, in the coin's units: there its fewer sides stray from the
+// round rim by under half a pixel at 960 pixels high. One lighter level only: each level seen
+// is a draw call of its own.
+constexpr float kCoinFarFrom = 16.0f;
+
+}  // namespace
+
 void BuildCoin(rt::GameObject& root) {
     rt::MeshPtr mesh = detail::CachedMesh("Coin", [] {
-        MeshBuilder b("Coin");
-        b.Push(RotateX(90.0f));
-        b.SetColor(Rgb(236, 168, 24));
-        b.Cylinder({0, -0.05f, 0}, 0.36f, 0.36f, 0.1f, 14);
-        b.SetColor(Rgb(255, 206, 54));
-        b.Cylinder({0, -0.06f, 0}, 0.28f, 0.28f, 0.12f, 14);
-        b.Pop();
-        b.SetColor(Rgb(255, 238, 130));
-        b.Star({0, 0, 0}, 0.17f, 0.075f, 0.15f);
-        return b.Build();
+        rt::MeshPtr near = MakeCoin("Coin", 14, true);
+        near->farVariant = MakeCoin("CoinFar", 10, false);
+        near->farDistance = kCoinFarFrom;
+        return near;
     });
     rt::MaterialPtr gold = detail::CachedMaterial("Gold", [] {
         auto m = rt::Material::Make("Gold");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -293,6 +294,37 @@ TEST_F(ArtTest, RoadBlocksLeaveTheLanesClear) {
             ASSERT_NE(gen->child(0), nullptr);
             EXPECT_EQ(gen->child(0)->name(), "Rotor");
         }
+    }
+}
+
+// A far road block leaves out or simplifies small parts only: every face it shares with the
+// near block (the road, the grass, the houses, the trunks) has the near face's colour, the
+// facet jitter of the parts after a simplified one included.
+TEST_F(ArtTest, AFarRoadBlockColoursTheFacesItSharesAsTheNearOneDoes) {
+    for (int v = 0; v < art::kRoadBlockVariants; ++v) {
+        SCOPED_TRACE(v);
+        GameObject& root = Make([v](GameObject& r) { art::BuildRoadBlock(r, v); });
+        const rt::MeshPtr near = root.child(0)->GetComponent<rt::MeshRenderer>()->mesh;
+        ASSERT_NE(near->farVariant, nullptr);
+        const rt::Mesh& far = *near->farVariant;
+        auto key = [](const rt::Mesh& m, size_t t) {
+            std::array<float, 9> k;
+            for (size_t c = 0; c < 3; ++c)
+                for (int a = 0; a < 3; ++a) k[c * 3 + a] = m.positions[m.indices[t + c]][a];
+            return k;
+        };
+        std::map<std::array<float, 9>, glm::vec4> nearColour;
+        for (size_t t = 0; t + 2 < near->indices.size(); t += 3)
+            nearColour[key(*near, t)] = near->colors[near->indices[t]];
+        size_t shared = 0;
+        for (size_t t = 0; t + 2 < far.indices.size(); t += 3) {
+            const auto it = nearColour.find(key(far, t));
+            if (it == nearColour.end()) continue;
+            ++shared;
+            ASSERT_EQ(far.colors[far.indices[t]], it->second) << "face " << t / 3;
+        }
+        EXPECT_GT(shared, far.indices.size() / 3 * 3 / 4);
+        EXPECT_LT(far.indices.size(), near->indices.size());
     }
 }
 

@@ -109,7 +109,8 @@ protected:
     rt::NullRenderer null;
 };
 
-// Identical meshes with one material become one draw call however many there are.
+// Identical meshes with one material become one draw call however many there are: one for
+// each level of detail of the coin seen.
 TEST_F(NullRenderTest, RepeatedMeshesAreInstanced) {
     rt::Scene& s = rtest::Install(*runtime, [](rt::Scene& s) {
         AddCamera(s, {0, 2, -4}, 10.0f);
@@ -122,14 +123,32 @@ TEST_F(NullRenderTest, RepeatedMeshesAreInstanced) {
     });
     null.Render(s, 540, 960);
     const rt::RenderStats& st = null.stats();
-    EXPECT_EQ(st.batches, 1);
-    EXPECT_EQ(st.drawCalls, 2);  // the sky and the coins
+    rt::detail::FrameList list;
+    rt::detail::BuildFrame(s, 540, 960, {}, list);
+    ASSERT_EQ(list.passes.size(), 1u);
+    int levels = 0, chain = 0, items = 0;
+    int triangles = 2 * rt::detail::kSkyColumns * rt::detail::kSkyRows;
+    for (const rt::Mesh* m = s.Find("Coin")->child(0)->GetComponent<rt::MeshRenderer>()->mesh.get();
+         m != nullptr; m = m->farVariant.get()) {
+        ++chain;
+        int batches = 0;
+        for (const rt::detail::MeshBatch& b : list.passes[0].opaque)
+            if (b.mesh == m) {
+                ++batches;
+                items += static_cast<int>(b.instanceCount);
+                triangles += static_cast<int>(b.instanceCount * m->triangleCount());
+            }
+        EXPECT_EQ(batches, 1) << m->name;
+        levels += batches;
+    }
+    EXPECT_GT(chain, 1);
+    EXPECT_EQ(levels, chain);
+    EXPECT_EQ(st.batches, levels);
+    EXPECT_EQ(st.drawCalls, 1 + levels);  // the sky and the coins
+    EXPECT_EQ(st.meshItems, items);
     EXPECT_EQ(st.meshItems + st.culled, 40);
     EXPECT_GT(st.meshItems, 20);
-    const auto coinTris = static_cast<int>(
-        s.Find("Coin")->child(0)->GetComponent<rt::MeshRenderer>()->mesh->triangleCount());
-    EXPECT_EQ(st.triangles,
-              2 * rt::detail::kSkyColumns * rt::detail::kSkyRows + st.meshItems * coinTris);
+    EXPECT_EQ(st.triangles, triangles);
 }
 
 TEST_F(NullRenderTest, CullingMaskLayersAndDisabledRenderers) {
@@ -587,53 +606,96 @@ TEST_F(GlRenderTest, CarLightsOnMaterialBrightensTheLamps) {
     EXPECT_GT(lit, plain + 150);
 }
 
-// Leaving out the road chunks the camera cannot see (behind it, past the horizon or faded
-// out) changes no pixel of a game-like view, and draws much less.
-TEST_F(GlRenderTest, CullingLeavesThePictureAlone) {
-    rt::ShaderGlobals::SetFloat("_Curvature", 2.0f);
-    rt::ShaderGlobals::SetFloat("_Trimming", 0.06f);
-    rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
-        art::ApplyEnvironment(s);
-        art::AddSunLight(s.CreateObject("Sun"));
-        auto& look = s.system<rt::RenderSettings>();
-        look.farFadeStart = 52.0f;
-        look.farFadeEnd = 80.0f;
-        rt::Camera& cam = AddCamera(s, {0, 3.1f, -25.0f}, 14.0f);
-        cam.fieldOfView = 62.0f;
-        cam.farClip = 260.0f;
-        for (int k = 0; k < 3; ++k) {
-            GameObject& block = s.CreateObject("Block");
-            block.setLocalPosition({0, 0, art::kRoadBlockLength * static_cast<float>(k)});
-            art::BuildRoadBlock(block, k);
-        }
-        for (float z : {10.0f, 70.0f, 120.0f}) {
-            GameObject& crates = s.CreateObject("Crates");
-            crates.setLocalPosition({2, 0, z});
-            art::BuildFullObstacle(crates, 0);
-        }
-    });
-    runtime->Frame(1.0 / 60, {});
-    auto draw = [&](int& triangles) {
+// A game-like view down three road blocks, with crates near, at the far fade and past it.
+class RoadViewTest : public GlRenderTest {
+protected:
+    void SetUp() override {
+        GlRenderTest::SetUp();
+        rt::ShaderGlobals::SetFloat("_Curvature", 2.0f);
+        rt::ShaderGlobals::SetFloat("_Trimming", 0.06f);
+    }
+    void TearDown() override {
+        rt::ShaderGlobals::SetFloat("_Curvature", 0.0f);
+        rt::ShaderGlobals::SetFloat("_Trimming", 0.0f);
+        GlRenderTest::TearDown();
+    }
+    rt::Scene& Build() {
+        rt::Scene& s = rtest::Install(*runtime, [&](rt::Scene& s) {
+            art::ApplyEnvironment(s);
+            art::AddSunLight(s.CreateObject("Sun"));
+            auto& look = s.system<rt::RenderSettings>();
+            look.farFadeStart = 52.0f;
+            look.farFadeEnd = 80.0f;
+            rt::Camera& cam = AddCamera(s, {0, 3.1f, -25.0f}, 14.0f);
+            cam.fieldOfView = 62.0f;
+            cam.farClip = 260.0f;
+            for (int k = 0; k < 3; ++k) {
+                GameObject& block = s.CreateObject("Block");
+                block.setLocalPosition({0, 0, art::kRoadBlockLength * static_cast<float>(k)});
+                art::BuildRoadBlock(block, k);
+            }
+            for (float z : {10.0f, 70.0f, 120.0f}) {
+                GameObject& crates = s.CreateObject("Crates");
+                crates.setLocalPosition({2, 0, z});
+                art::BuildFullObstacle(crates, 0);
+            }
+            for (float z : {-10.0f, 5.0f, 30.0f, 60.0f}) {
+                GameObject& coin = s.CreateObject("Coin");
+                coin.setLocalPosition({-2, 1, z});
+                art::BuildCoin(coin);
+            }
+        });
+        runtime->Frame(1.0 / 60, {});
+        return s;
+    }
+    std::vector<uint8_t> Draw(rt::Scene& s, int& triangles) {
         gl->Render(s, 270, 480);
         EXPECT_TRUE(gl->ReadPixels(px, w, h));
         triangles = gl->stats().triangles;
         return px;
-    };
+    }
+    // Every renderer of the scene gets a copy of its mesh, changed by `change`: a copy has no
+    // far variants.
+    template <class Change>
+    static void CopyMeshes(rt::Scene& s, Change change) {
+        std::vector<rt::MeshRenderer*> renderers;
+        for (const auto& root : s.roots()) root->GetComponentsInChildren(renderers, true);
+        for (rt::MeshRenderer* r : renderers) {
+            auto copy = std::make_shared<rt::Mesh>(*r->mesh);
+            change(*copy);
+            r->mesh = copy;
+        }
+    }
+};
+
+// Leaving out the road chunks the camera cannot see (behind it, past the horizon or faded
+// out) changes no pixel of a game-like view, and draws much less.
+TEST_F(RoadViewTest, CullingLeavesThePictureAlone) {
+    rt::Scene& s = Build();
+    CopyMeshes(s, [](rt::Mesh&) {});
     int culled = 0, whole = 0;
-    const std::vector<uint8_t> picture = draw(culled);
+    const std::vector<uint8_t> picture = Draw(s, culled);
     // Copies without chunks are drawn whole, with what is behind the camera, past the horizon
     // or faded out.
-    std::vector<rt::MeshRenderer*> renderers;
-    for (const auto& root : s.roots()) root->GetComponentsInChildren(renderers, true);
-    for (rt::MeshRenderer* r : renderers) {
-        auto copy = std::make_shared<rt::Mesh>(*r->mesh);
-        copy->chunks.clear();
-        r->mesh = copy;
-    }
-    EXPECT_EQ(draw(whole), picture);
+    CopyMeshes(s, [](rt::Mesh& m) { m.chunks.clear(); });
+    EXPECT_EQ(Draw(s, whole), picture);
     EXPECT_LT(culled, whole * 3 / 4);
-    rt::ShaderGlobals::SetFloat("_Curvature", 0.0f);
-    rt::ShaderGlobals::SetFloat("_Trimming", 0.0f);
+}
+
+// Far coins and the far chunks of the road come in less detail: a few pixels change, at the
+// coins' rims and where the road has begun to fade, and far fewer triangles are drawn.
+TEST_F(RoadViewTest, FarDetailChangesAFewPixelsAndDrawsLess) {
+    rt::Scene& s = Build();
+    int lighter = 0, full = 0;
+    const std::vector<uint8_t> picture = Draw(s, lighter);
+    CopyMeshes(s, [](rt::Mesh&) {});
+    const std::vector<uint8_t> detailed = Draw(s, full);
+    ASSERT_EQ(picture.size(), detailed.size());
+    int changed = 0;
+    for (size_t i = 0; i < picture.size(); i += 4)
+        changed += std::memcmp(&picture[i], &detailed[i], 3) != 0;
+    EXPECT_LT(changed, w * h / 200);
+    EXPECT_LT(lighter, full * 9 / 10);
 }
 
 // Seen from behind, a two-sided surface is lit as the side it shows: as bright as a one-sided

@@ -25,9 +25,14 @@ Visibility::Visibility(const SceneLook& look, const Pass& pass)
         posZ_[i] = p.z > 0 ? p.z : 0.0f;
         negZ_[i] = p.z > 0 ? 0.0f : p.z;
         w_[i] = p.w;
+        nX_[i] = p.x;
+        nY_[i] = p.y;
+        nZ_[i] = p.z;
+        nW_[i] = i < 6 ? p.w : 1e30f;
     }
     reachX_ = std::fabs(forward_.x);
     reachZ_ = std::fabs(forward_.z);
+    slack_ = 1e-3f + 8e-6f * (std::fabs(camPos_.x) + std::fabs(camPos_.y) + std::fabs(camPos_.z));
     // Past the far fade of a camera that clears to the sky a surface is what is behind it; for
     // another camera it is the fog colour, and drawn.
     if (pass.clear == Camera::Clear::Sky && look.farFadeEnd > 0.0f) fadeEnd_ = look.farFadeEnd;
@@ -44,33 +49,19 @@ Visibility::Visibility(const SceneLook& look, const Pass& pass)
     horizon_ = true;
 }
 
-bool Visibility::Sees(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi,
-                      Surface surface, bool* near) const {
+bool Visibility::SeesExact(const WorldBox& box, Surface surface, bool* near) const {
     if (near) *near = false;
     const bool curved = surface.curved;
-    // The box in world space, a hair larger for rounding. Written out term by term in the
-    // order the matrix product sums them, so that the numbers are the same.
-    const float lx = (lo.x + hi.x) * 0.5f, ly = (lo.y + hi.y) * 0.5f, lz = (lo.z + hi.z) * 0.5f;
-    const float hx = (hi.x - lo.x) * 0.5f, hy = (hi.y - lo.y) * 0.5f, hz = (hi.z - lo.z) * 0.5f;
-    const float* m = &model[0][0];
-    float c[4], e[4];  // x, y, z and a lane that is not used
-    for (int i = 0; i < 4; ++i) {
-        c[i] = (m[i] * lx + m[4 + i] * ly) + (m[8 + i] * lz + m[12 + i]);
-        e[i] = std::fabs(m[i]) * hx + std::fabs(m[4 + i]) * hy + std::fabs(m[8 + i]) * hz + 0.05f;
-    }
-    const float cx = c[0], cy = c[1], cz = c[2], ex = e[0], ey = e[1], ez = e[2];
+    const float cx = box.center.x, cy = box.center.y, cz = box.center.z;
+    const float ex = box.extent.x, ey = box.extent.y, ez = box.extent.z;
     const float minX = cx - ex, maxX = cx + ex, minZ = cz - ez, maxZ = cz + ez;
     float minY = cy - ey, maxY = cy + ey;
     // The bend lowers every point by a drop that grows with its distance ahead.
     const float ahead = (cx - camPos_.x) * forward_.x + (cy - camPos_.y) * forward_.y +
                         (cz - camPos_.z) * forward_.z;
     const float reach = reachX_ * ex + reachZ_ * ez;
-    auto drop = [&](float f) {
-        const float d = curved ? std::max(0.0f, f - d0_) : 0.0f;
-        return k_ * d * d;
-    };
     const float nearest = ahead - reach;
-    const float top = maxY - drop(nearest);  // the highest point, bent
+    const float top = maxY - Drop(nearest, curved);  // the highest point, bent
     // Past the point where the line of sight touches the ground, a box below it stays below
     // it: the ground falls away faster than the line.
     if (curved && horizon_ && nearest > tangent_ && top < camPos_.y + slope_ * nearest)
@@ -89,7 +80,7 @@ bool Visibility::Sees(const glm::mat4& model, const glm::vec3& lo, const glm::ve
         if (fades && std::sqrt(gap2) >= fadeEnd_) return false;
         inNear = nears && gap2 < nearEnd_ * nearEnd_;
     }
-    minY -= drop(ahead + reach);
+    minY -= Drop(ahead + reach, curved);
     maxY = top;
     // Outside when the box's farthest corner along a plane's normal is behind it.
     int outside = 0;  // a mask per lane, so that the lanes are tested side by side
@@ -102,20 +93,27 @@ bool Visibility::Sees(const glm::mat4& model, const glm::vec3& lo, const glm::ve
     return outside == 0;
 }
 
-std::pair<size_t, size_t> Visibility::SeenChunks(const Mesh& mesh, const glm::mat4& model,
+bool Visibility::Sees(const WorldBox& box, Surface surface, bool* near) const {
+    if (box.radius <= kSphereRadius) {
+        if (near) *near = false;
+        const Verdict v = SphereVerdict(box.center, box.radius, surface, near);
+        if (v != Verdict::Unsure) return v == Verdict::Seen;
+    }
+    return SeesExact(box, surface, near);
+}
+
+std::pair<size_t, size_t> Visibility::SeenChunks(const WorldBox* chunks, size_t n,
                                                  Surface surface) const {
     // Only the ends of the run matter: the first chunk seen from the front, the last from the
     // back, and none of those between is looked at.
-    auto seen = [&](size_t i) {
-        const MeshChunk& ch = mesh.chunks[i];
-        return Sees(model, ch.boundsMin, ch.boundsMax, surface);
+    auto sees = [&](const WorldBox& box) {
+        return box.radius > kSphereRadius ? SeesExact(box, surface) : Sees(box, surface);
     };
-    const size_t n = mesh.chunks.size();
     size_t first = 0;
-    while (first < n && !seen(first)) ++first;
+    while (first < n && !sees(chunks[first])) ++first;
     if (first == n) return {n, 0};
     size_t last = n - 1;
-    while (last > first && !seen(last)) --last;
+    while (last > first && !sees(chunks[last])) --last;
     return {first, last};
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // What a frame draws, worked out once from the scene and then either drawn (GL) or only
 // counted (headless). Private to the renderers.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +33,7 @@ struct MeshBatch {
 // One renderer-submesh pair seen by a camera, before sorting and instancing.
 struct DrawItem {
     const RenderComponent* rc;
+    const MeshPtr* mesh;          // the renderer's mesh or one of its far variants
     const MaterialPtr* material;  // never null
     const glm::mat4* model;  // the object's own world matrix, unchanged while the list is built
     // Sort keys, copied so that sorting reads no material or mesh.
@@ -47,6 +50,7 @@ struct DrawItem {
 // A renderer a camera sees, before its submeshes become draw items.
 struct SeenRenderer {
     const RenderComponent* rc;
+    const MeshPtr* mesh;     // the renderer's mesh or one of its far variants
     const glm::mat4* model;  // the object's own world matrix
     uint32_t order;          // position in the renderer list
     SubMesh range;           // of a chunked mesh: the chunks the camera sees
@@ -103,6 +107,27 @@ struct SceneLook {
 // The cells of the grid the sky is drawn with.
 inline constexpr int kSkyColumns = 4, kSkyRows = 32;
 
+// A box of model space placed in the world (PlaceBox): the axis-aligned box around it, a hair
+// larger for rounding, and the radius of the sphere around that.
+using WorldBox = PlacedBox;
+inline WorldBox PlaceBox(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi) {
+    // Written out term by term in the order the matrix product sums them, so that the numbers
+    // are the same.
+    const float lx = (lo.x + hi.x) * 0.5f, ly = (lo.y + hi.y) * 0.5f, lz = (lo.z + hi.z) * 0.5f;
+    const float hx = (hi.x - lo.x) * 0.5f, hy = (hi.y - lo.y) * 0.5f, hz = (hi.z - lo.z) * 0.5f;
+    const float* m = &model[0][0];
+    float c[4], e[4];  // x, y, z and a lane that is not used
+    for (int i = 0; i < 4; ++i) {
+        c[i] = (m[i] * lx + m[4 + i] * ly) + (m[8 + i] * lz + m[12 + i]);
+        e[i] = std::fabs(m[i]) * hx + std::fabs(m[4 + i]) * hy + std::fabs(m[8 + i]) * hz + 0.05f;
+    }
+    WorldBox box;
+    box.center = {c[0], c[1], c[2]};
+    box.extent = {e[0], e[1], e[2]};
+    box.radius = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    return box;
+}
+
 // What a camera can see: its frustum, after the world bend, the horizon the bend makes and
 // what has not faded out.
 class Visibility {
@@ -113,22 +138,47 @@ public:
         bool curved = true;  // bent with the world
         bool fades = true;   // dissolves with the far fade
     };
-    // A box of model space placed by `model`. Seen, `*near` (if given) says whether some of
-    // it may be inside the near fade.
+    // A box of model space placed by `model`: SeesExact's answer for PlaceBox(model, lo, hi),
+    // most often settled by a sphere that needs no box placed. Seen, `*near` (if given) says
+    // whether some of it may be inside the near fade; `*centre` (if given) is the placed box's.
     bool Sees(const glm::mat4& model, const glm::vec3& lo, const glm::vec3& hi, Surface surface,
-              bool* near = nullptr) const;
-    // The run of a mesh's chunks seen (first, last); first > last when none is.
-    std::pair<size_t, size_t> SeenChunks(const Mesh& mesh, const glm::mat4& model,
+              bool* near = nullptr, glm::vec3* centre = nullptr) const;
+    // The same answer for a placed box: most are settled by its sphere, the rest by SeesExact.
+    bool Sees(const WorldBox& box, Surface surface, bool* near = nullptr) const;
+    // The box itself through the bend, the horizon, the fades and the frustum.
+    bool SeesExact(const WorldBox& box, Surface surface, bool* near = nullptr) const;
+    // The run of placed chunks seen (first, last); first > last when none is.
+    std::pair<size_t, size_t> SeenChunks(const WorldBox* chunks, size_t count,
                                          Surface surface) const;
+    // The square of how far the camera is from a point after the bend has lowered it.
+    float BentDistance2(const glm::vec3& p, bool curved) const {
+        const glm::vec3 d = p - camPos_;
+        const float y = d.y - Drop(d.x * forward_.x + d.z * forward_.z, curved);
+        return d.x * d.x + y * y + d.z * d.z;
+    }
 
 private:
+    enum class Verdict { Seen, Hidden, Unsure };
+    // What the sphere about a box (centre `c`, radius `r`, with the box's centre at `c`) says
+    // of the box: seen or hidden where the box test would surely say so, else unsure.
+    Verdict SphereVerdict(const glm::vec3& c, float r, Surface surface, bool* near) const;
+    float Drop(float ahead, bool curved) const {
+        const float e = ahead - d0_;
+        const float d = e > 0.0f ? e : 0.0f;
+        return (curved ? k_ : 0.0f) * d * d;
+    }
     // The frustum planes side by side, two more that every box passes making up eight lanes.
     // Each normal is split into its positive and negative parts: the box's farthest corner
     // along it is then max * positive + min * negative, with nothing to choose per plane.
     static constexpr int kLanes = 8;
+    // Boxes wider than this go to the box test straight away: their spheres settle next to
+    // nothing (a stretch of road and its fields).
+    static constexpr float kSphereRadius = 12.0f;
     alignas(16) float posX_[kLanes], posY_[kLanes], posZ_[kLanes];
     alignas(16) float negX_[kLanes], negY_[kLanes], negZ_[kLanes];
     alignas(16) float w_[kLanes];
+    // The normals whole, for the sphere; its spare lanes are far inside.
+    alignas(16) float nX_[kLanes], nY_[kLanes], nZ_[kLanes], nW_[kLanes];
     glm::vec3 camPos_, forward_;
     float reachX_ = 0.0f, reachZ_ = 0.0f;  // |forward_| along x and z
     float k_ = 0.0f, d0_ = 0.0f;           // the bend, as CurvatureDrop
@@ -136,9 +186,82 @@ private:
     // touches (forward distance `tangent_`), falling by `slope_` a unit.
     bool horizon_ = false;
     float tangent_ = 0.0f, slope_ = 0.0f;
+    float slack_ = 0.0f;    // the rounding slack of the sphere test at the camera
     float fadeEnd_ = 0.0f;  // what fades lies past it, dissolved into what is behind (0: none)
     float nearEnd_ = 0.0f;  // the near fade thins out what is nearer (0: none)
 };
+
+// Inline: the frame list asks this of every renderer.
+
+// The sphere answers only where its answer is the box's for certain, with room for the
+// rounding of either test: the box's centre is a point of it, and the bend's drop over the
+// sphere is bounded by its values at the sphere's ends. Every way to be hidden is tried before
+// any to be seen for sure.
+[[gnu::always_inline]] inline Visibility::Verdict Visibility::SphereVerdict(const glm::vec3& c,
+                                                                            float r,
+                                                                            Surface surface,
+                                                                            bool* near) const {
+    const float dx = c.x - camPos_.x, dy = c.y - camPos_.y, dz = c.z - camPos_.z;
+    const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // The box's coordinates are no larger than the camera's and the distance to it, each axis.
+    const float slack = slack_ + 4e-6f * (1.7321f * dist + r);
+    const bool fades = surface.fades && fadeEnd_ > 0.0f;
+    if (fades && dist > fadeEnd_ + r + slack) return Verdict::Hidden;
+    const float ahead = dx * forward_.x + dy * forward_.y + dz * forward_.z;
+    const bool curved = surface.curved;
+    const float dropMid = Drop(ahead, curved), dropHi = Drop(ahead + r, curved);
+    // A point of the bent box, and a sphere about it that holds all of the bent box: the drop
+    // grows faster ahead, so no part of it rises or falls more than dropHi - dropMid.
+    const float pointY = c.y - dropMid;
+    const float reach = r + (dropHi - dropMid) + slack;
+    // The point's lowest height over the planes, the lanes side by side.
+    float at[kLanes], lower[kLanes / 2];
+    for (int i = 0; i < kLanes; ++i) at[i] = nX_[i] * c.x + nY_[i] * pointY + nZ_[i] * c.z + nW_[i];
+    for (int i = 0; i < kLanes / 2; ++i) lower[i] = at[i] < at[i + 4] ? at[i] : at[i + 4];
+    const float low01 = lower[0] < lower[1] ? lower[0] : lower[1];
+    const float low23 = lower[2] < lower[3] ? lower[2] : lower[3];
+    const float lowest = low01 < low23 ? low01 : low23;
+    if (lowest < -reach) return Verdict::Hidden;
+    const bool bends = curved && horizon_;
+    const float n0 = ahead - r;
+    if (bends && n0 > tangent_ + slack &&
+        c.y + r - Drop(n0, true) < camPos_.y + slope_ * n0 - slack)
+        return Verdict::Hidden;
+    if (lowest < slack) return Verdict::Unsure;
+    if (fades && !(dist < fadeEnd_ - slack)) return Verdict::Unsure;
+    if (bends && ahead >= tangent_ - slack && !(pointY - camPos_.y - slope_ * ahead > slack))
+        return Verdict::Unsure;
+    if (near && nearEnd_ > 0.0f) {
+        const bool inNear = dist < nearEnd_ - slack;
+        if (!inNear && !(dist > nearEnd_ + r + slack)) return Verdict::Unsure;
+        *near = inNear;
+    }
+    return Verdict::Seen;
+}
+
+// The placed box's centre as PlaceBox works it out, and a radius that holds the placed box
+// whatever the turn: its half extents are |A| h + 0.05 for the turn and scale A, and no longer
+// together than |A|_F |h| + 0.05 sqrt(3) (Cauchy-Schwarz, row by row). |A|_F is the same for
+// every turn, so a spinning coin's sphere needs nothing placed.
+[[gnu::always_inline]] inline bool Visibility::Sees(const glm::mat4& model, const glm::vec3& lo,
+                                                    const glm::vec3& hi, Surface surface,
+                                                    bool* near, glm::vec3* centre) const {
+    const float lx = (lo.x + hi.x) * 0.5f, ly = (lo.y + hi.y) * 0.5f, lz = (lo.z + hi.z) * 0.5f;
+    const float hx = (hi.x - lo.x) * 0.5f, hy = (hi.y - lo.y) * 0.5f, hz = (hi.z - lo.z) * 0.5f;
+    const float* m = &model[0][0];
+    float c[4], f[4];  // x, y, z and a lane that is not used
+    for (int i = 0; i < 4; ++i) {
+        c[i] = (m[i] * lx + m[4 + i] * ly) + (m[8 + i] * lz + m[12 + i]);
+        f[i] = m[i] * m[i] + m[4 + i] * m[4 + i] + m[8 + i] * m[8 + i];
+    }
+    if (centre) *centre = {c[0], c[1], c[2]};
+    const float h2 = hx * hx + hy * hy + hz * hz;
+    const float r = std::sqrt((f[0] + f[1] + f[2]) * h2) * (1.0f + 1e-5f) + 0.0867f;
+    if (near) *near = false;
+    const Verdict v = SphereVerdict({c[0], c[1], c[2]}, r, surface, near);
+    if (v != Verdict::Unsure) return v == Verdict::Seen;
+    return SeesExact(PlaceBox(model, lo, hi), surface, near);
+}
 
 // Seconds each step of building the camera passes took, summed over passes and frames.
 struct BuildTimes {

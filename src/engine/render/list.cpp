@@ -74,10 +74,15 @@ void InsertionSort(std::vector<T>& v, Less less) {
         for (size_t j = i; j > 0 && less(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
 }
 
+// The square of a placement's largest scale.
+float MaxScale2(const glm::mat4& m) {
+    return std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])),
+                     glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                     glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))});
+}
+
 float MaxScale(const glm::mat4& m) {
-    return std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])),
-                               glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
-                               glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
+    return std::sqrt(MaxScale2(m));
 }
 
 // The object's layer as a mask bit; none for a layer outside 0..31, which no camera sees.
@@ -166,26 +171,145 @@ void SetUpView(Pass& pass) {
     pass.clearColor = cam.clearColor;
 }
 
-// Whether the camera sees a renderer that is not skinned; seen, `range` holds the run of
-// chunks of a chunked mesh and `nearFade` whether it may come inside the near fade.
-bool SeesRenderer(const Visibility& visibility, const RenderComponent& rc, const Mesh& mesh,
-                  const glm::mat4& model, SubMesh& range, bool& nearFade) {
+// The world bounds of a chunked mesh's chunks, placed again only when its object has moved or
+// its mesh has changed: a road stays where it was laid while the camera runs past it. Objects
+// that move every frame have no chunks: they place nothing and keep nothing.
+const RenderComponent::PlacedBounds& PlacedChunks(const RenderComponent& rc, const Mesh& mesh,
+                                                  const glm::mat4& model) {
+    RenderComponent::PlacedBounds& p = rc.placed;
+    const uint64_t placement = rc.gameObject().placementVersion();
+    if (p.placement == placement && p.meshId == mesh.id() && p.meshVersion == mesh.version())
+        return p;
+    p.placement = placement;
+    p.meshId = mesh.id();
+    p.meshVersion = mesh.version();
+    p.scale = mesh.farVariant ? MaxScale(model) : 1.0f;
+    p.whole = PlaceBox(model, mesh.boundsMin, mesh.boundsMax);
+    if (p.chunks.size() != mesh.chunks.size()) p.chunks.resize(mesh.chunks.size());
+    for (size_t i = 0; i < mesh.chunks.size(); ++i)
+        p.chunks[i] = PlaceBox(model, mesh.chunks[i].boundsMin, mesh.chunks[i].boundsMax);
+    return p;
+}
+
+// A mesh and its far variants, nearest first, with the square of the distance (in world units,
+// for a placement of largest scale `scale`) each is drawn from. A chunked mesh's variants come
+// only while their chunks match its own.
+struct Details {
+    static constexpr int kMost = 4;
+    const MeshPtr* mesh[kMost];
+    float from2[kMost];
+    int count = 1;
+    Details(const MeshPtr& m, float scale) : mesh{&m}, from2{0.0f} {
+        const size_t chunks = m->chunks.size();
+        float from = 0.0f;
+        for (const Mesh* at = m.get(); count < kMost && at->farVariant; ++count) {
+            const MeshPtr& far = at->farVariant;
+            if (far->chunks.size() != chunks || far->indices.empty()) break;
+            mesh[count] = &far;
+            from = std::max(from, at->farDistance * scale);
+            from2[count] = from * from;
+            at = far.get();
+        }
+    }
+    // The level drawn at a squared distance from the camera.
+    int At(float distance2) const {
+        int l = 0;
+        while (l + 1 < count && distance2 >= from2[l + 1]) ++l;
+        return l;
+    }
+};
+
+// The level of detail of a mesh without chunks drawn at a squared distance `distance2` from the
+// camera, for a placement whose largest scale is the root of `scale2`.
+const MeshPtr* LevelAt(const MeshPtr& mesh, float distance2, float scale2) {
+    const MeshPtr* at = &mesh;
+    float from = 0.0f;
+    for (int l = 1; l < Details::kMost; ++l) {
+        const MeshPtr& far = (*at)->farVariant;
+        from = std::max(from, (*at)->farDistance);
+        if (!far || distance2 < from * from * scale2) break;
+        if (!far->chunks.empty() || far->indices.empty()) break;
+        at = &far;
+    }
+    return at;
+}
+
+// The index range of chunks first..last of a mesh.
+SubMesh ChunkRun(const Mesh& mesh, size_t first, size_t last) {
+    const MeshChunk &a = mesh.chunks[first], &b = mesh.chunks[last];
+    return {a.firstIndex, b.firstIndex + b.indexCount - a.firstIndex};
+}
+
+// The seen run of a chunked mesh's chunks, each level of detail its own run of them: a chunk
+// between two of a level's is drawn at that level too, hidden by the one it stands in for.
+void AddChunkRuns(const Visibility& visibility, const RenderComponent::PlacedBounds& placed,
+                  size_t a, size_t b, bool curved, const SeenRenderer& base, FrameList& out) {
+    const Details details(base.rc->mesh, placed.scale);
+    if (details.count == 1) {
+        SeenRenderer s = base;
+        s.range = ChunkRun(**base.mesh, a, b);
+        out.seen.push_back(s);
+        return;
+    }
+    size_t first[Details::kMost], last[Details::kMost];
+    std::fill(std::begin(first), std::end(first), b + 1);
+    std::fill(std::begin(last), std::end(last), b + 1);
+    const float far2 = details.from2[1];
+    for (size_t i = a; i <= b; ++i) {
+        const float d2 = visibility.BentDistance2(placed.chunks[i].center, curved);
+        const int l = d2 < far2 ? 0 : details.At(d2);
+        if (first[l] > b) first[l] = i;
+        last[l] = i;
+    }
+    for (int l = 0; l < details.count; ++l) {
+        if (first[l] > b) continue;
+        SeenRenderer s = base;
+        s.mesh = details.mesh[l];
+        s.range = ChunkRun(**s.mesh, first[l], last[l]);
+        out.seen.push_back(s);
+    }
+}
+
+// How the renderer's surfaces are seen: bent as its first material is, faded when all fade.
+Visibility::Surface SurfaceOf(const RenderComponent& rc) {
     const auto& materials = rc.materials;
     const Material* first = materials.empty() ? DefaultMaterial().get() : materials[0].get();
     Visibility::Surface surface;
     surface.curved = first && first->curved;
     for (const MaterialPtr& m : materials) surface.fades = surface.fades && (!m || m->farFade);
-    if (!visibility.Sees(model, mesh.boundsMin, mesh.boundsMax, surface, &nearFade)) return false;
-    if (mesh.chunks.empty()) return true;
-    const auto [a, b] = visibility.SeenChunks(mesh, model, surface);
+    return surface;
+}
+
+// Adds what the camera sees of a renderer that is not skinned to out.seen: the renderer at the
+// level of detail its distance wants, or the runs of its chunks seen; false when it sees none.
+bool AddSeenRenderer(const Visibility& visibility, const RenderComponent& rc,
+                     const glm::mat4& model, uint32_t order, FrameList& out) {
+    const Mesh& mesh = *rc.mesh;
+    const Visibility::Surface surface = SurfaceOf(rc);
+    bool nearFade = false;
+    if (mesh.chunks.empty()) {
+        glm::vec3 centre;
+        if (!visibility.Sees(model, mesh.boundsMin, mesh.boundsMax, surface, &nearFade, &centre))
+            return false;
+        const MeshPtr* drawn = &rc.mesh;
+        if (mesh.farVariant)
+            drawn = LevelAt(rc.mesh, visibility.BentDistance2(centre, surface.curved),
+                            MaxScale2(model));
+        const SubMesh whole{0, static_cast<uint32_t>(mesh.indices.size())};
+        out.seen.push_back({&rc, drawn, &model, order, whole, false, nearFade});
+        return true;
+    }
+    const RenderComponent::PlacedBounds& placed = PlacedChunks(rc, mesh, model);
+    if (!visibility.Sees(placed.whole, surface, &nearFade)) return false;
+    const auto [a, b] = visibility.SeenChunks(placed.chunks.data(), placed.chunks.size(), surface);
     if (a > b) return false;
-    const MeshChunk &ca = mesh.chunks[a], &cb = mesh.chunks[b];
-    range = {ca.firstIndex, cb.firstIndex + cb.indexCount - ca.firstIndex};
+    const SeenRenderer s{&rc, &rc.mesh, &model, order, {}, false, nearFade};
+    AddChunkRuns(visibility, placed, a, b, surface.curved, s, out);
     return true;
 }
 
-// Fills out.seen with the renderers the camera sees, in renderer order; returns the layers of
-// every renderer.
+// Fills out.seen with the renderers the camera sees, in renderer order (a renderer drawn at
+// two levels of detail twice, one after the other); returns the layers of every renderer.
 uint32_t CullRenderers(const RenderWorld& world, const SceneLook& look,
                        const Visibility& visibility, uint32_t mask, FrameList& out) {
     out.seen.clear();
@@ -199,16 +323,14 @@ uint32_t CullRenderers(const RenderWorld& world, const SceneLook& look,
         if ((bit & mask) == 0) continue;
         const Mesh* mesh = rc->mesh.get();
         if (mesh == nullptr || mesh->indices.empty()) continue;
-        const bool skinned = Skinned(rc) != nullptr;
-        const SubMesh whole{0, static_cast<uint32_t>(mesh->indices.size())};
-        // Bones may carry a skinned mesh outside its bounds: it may always come near.
-        SeenRenderer s{
-            rc, &obj.localToWorld(), order, whole, skinned, skinned && look.nearFadeEnd > 0.0f};
-        if (!s.skinned && !SeesRenderer(visibility, *rc, *mesh, *s.model, s.range, s.nearFade)) {
+        if (Skinned(rc) != nullptr) {
+            // Bones may carry a skinned mesh outside its bounds: it may always come near.
+            const SubMesh whole{0, static_cast<uint32_t>(mesh->indices.size())};
+            out.seen.push_back(
+                {rc, &rc->mesh, &obj.localToWorld(), order, whole, true, look.nearFadeEnd > 0.0f});
+        } else if (!AddSeenRenderer(visibility, *rc, obj.localToWorld(), order, out)) {
             ++out.stats.culled;
-            continue;
         }
-        out.seen.push_back(s);
     }
     return layers;
 }
@@ -225,13 +347,14 @@ const MaterialPtr* SubmeshMaterial(const pool::Vector<MaterialPtr>& materials, i
 
 // A draw item per submesh of a seen renderer, into the opaque or the transparent list.
 void AddItems(const SeenRenderer& seen, float depth, FrameList& out) {
-    const Mesh& mesh = *seen.rc->mesh;
+    const Mesh& mesh = **seen.mesh;
     const int subs = mesh.submeshCount();
     const bool chunked = !mesh.chunks.empty();
     for (int s = 0; s < subs; ++s) {
         const MaterialPtr* mat = SubmeshMaterial(seen.rc->materials, s);
         const Material& m = **mat;
         const DrawItem it{seen.rc,
+                          seen.mesh,
                           mat,
                           seen.model,
                           m.id(),
@@ -267,10 +390,14 @@ void CollectItems(Pass& pass, FrameList& out) {
     out.opaqueItems.clear();
     out.transparentItems.clear();
     const glm::vec3 viewDir = pass.camera->gameObject().forward();
+    const RenderComponent* last = nullptr;
     for (const SeenRenderer& seen : out.seen) {
         const glm::mat4& model = *seen.model;
         AddItems(seen, glm::dot(glm::vec3(model[3]) - pass.camPos, viewDir), out);
-        if (seen.rc->shadowRadius > 0.0f) AddShadow(*seen.rc, model, pass.shadows);
+        // One shadow however many levels of detail draw the renderer.
+        if (seen.rc->shadowRadius > 0.0f && seen.rc != last)
+            AddShadow(*seen.rc, model, pass.shadows);
+        last = seen.rc;
     }
 }
 
@@ -316,8 +443,8 @@ void SortTransparent(std::vector<DrawItem>& transparent) {
 // A batch of the one item `it`, its instances yet to come.
 MeshBatch StartBatch(const DrawItem& it, const FrameList& out) {
     MeshBatch b;
-    b.mesh = it.rc->mesh.get();
-    b.handle = &it.rc->mesh;
+    b.mesh = it.mesh->get();
+    b.handle = it.mesh;
     b.material = it.material->get();
     b.queue = it.queue;
     b.range = it.range;
@@ -354,7 +481,7 @@ size_t MergeRun(size_t j, size_t count, At at, const DrawItem& first, MeshBatch&
                 FrameList& out) {
     for (; j < count; ++j) {
         const DrawItem& next = at(j);
-        if (next.material->get() != b.material || next.rc->mesh.get() != b.mesh ||
+        if (next.material->get() != b.material || next.mesh->get() != b.mesh ||
             next.submesh != first.submesh || next.skinned)
             break;
         out.instances.push_back(*next.model);
