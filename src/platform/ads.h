@@ -41,15 +41,21 @@ template <class... Args>
 class AdEvent {
 public:
     void Subscribe(std::function<void(Args...)> handler) {
-        handlers_.push_back(std::move(handler));
+        // A raise under way holds the list: it goes on with the handlers it began with.
+        if (!handlers_ || handlers_.use_count() > 1)
+            handlers_ = handlers_ ? std::make_shared<List>(*handlers_) : std::make_shared<List>();
+        handlers_->push_back(std::move(handler));
     }
+    // The list is held, not copied: a handler may subscribe more or drop the advertisement.
     void Raise(Args... args) const {
-        const auto handlers = handlers_;  // a handler may subscribe more
-        for (const auto& h : handlers) h(args...);
+        const std::shared_ptr<const List> handlers = handlers_;
+        if (handlers)
+            for (const auto& h : *handlers) h(args...);
     }
 
 private:
-    std::vector<std::function<void(Args...)>> handlers_;
+    using List = std::vector<std::function<void(Args...)>>;
+    std::shared_ptr<List> handlers_;
 };
 
 // The smart banner: the full width of the screen, a height chosen for the screen's size.

@@ -3,7 +3,6 @@
 // order they were started; a frame's cost follows the sequences that are due, not those that wait.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/sequence.h"
@@ -64,7 +63,17 @@ private:
         Ref ref;
     };
 
+    // An owner's newest live sequence; a null owner marks a free place.
+    struct OwnerHead {
+        const Component* owner = nullptr;
+        uint32_t slot = kNoSlot;
+    };
+
     uint32_t Allocate();
+    // The place of `owner` in owners_, or of the free place where it would go.
+    size_t OwnerPlace(const Component* owner) const;
+    void EraseOwnerAt(size_t place);
+    void GrowOwners();
     void LinkToOwner(uint32_t slot);
     void UnlinkFromOwner(uint32_t slot);
     void Resume(uint32_t slot);
@@ -85,7 +94,10 @@ private:
     size_t dueNext_ = 0;          // the next of due_ to resume
     std::vector<uint32_t> dead_;  // killed; their frames wait for Sweep
     std::vector<uint32_t> sweeping_;
-    std::unordered_map<const Component*, uint32_t> firstOfOwner_;
+    // Owners with live sequences: open addressing, at most half full, so that starting and
+    // ending sequences in play allocates nothing.
+    std::vector<OwnerHead> owners_;
+    size_t ownerCount_ = 0;
     uint64_t nextOrder_ = 1;
     size_t live_ = 0;
     size_t staleTimed_ = 0;  // entries of timed_ whose sequence has ended

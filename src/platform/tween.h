@@ -84,7 +84,7 @@ class TweenSystem : public SceneSystem {
 public:
     enum class Kind : uint8_t { Scale, LocalPosition, WorldPosition, Value };
 
-    explicit TweenSystem(Scene& scene) : scene_(scene) {}
+    explicit TweenSystem(Scene& scene);
     void Animate(double dt) override;
 
     TweenRef Start(GameObject& obj, Kind kind, Vector3 target, float seconds, Ease ease);

@@ -28,6 +28,7 @@
 #include "common/types.h"
 #include "platform/image.h"
 #include "platform/object.h"
+#include "platform/pool.h"
 #include "platform/scene.h"
 #include "platform/ui_draw.h"
 
@@ -191,7 +192,10 @@ public:
     explicit Text(std::string text = "", float fontSize = 48.0f, glm::vec4 color = glm::vec4(1.0f));
 
     const std::string& text() const { return text_; }
-    void setText(std::string t) { text_ = std::move(t); }
+    void setText(std::string t);
+    // Changes with every change of the text and is never given to another: two labels with
+    // the same stamp show the same text.
+    uint64_t textStamp() const { return stamp_; }
 
     float fontSize = 48.0f;  // em size in canvas units
     TextAlign alignment = TextAlign::Center;
@@ -211,6 +215,7 @@ public:
 
 private:
     std::string text_;
+    uint64_t stamp_;
 };
 
 // Common part of the controls: the interactable flag and the pressed and disabled looks
@@ -408,7 +413,17 @@ private:
     void LayOutCanvas(CanvasNodes& cn, Canvas& canvas);
     void EmitNode(const Node& n, std::vector<UiQuad>& out);
     void EmitText(const Text& t, const Node& n, std::vector<UiQuad>& out);
+    static std::unique_ptr<ShapedText> MakeShapedText();
     void FillLayers();
+    void AddLayer();
+    // What drawing a canvas takes, for the largest of a scene's.
+    struct Room {
+        size_t canvases = 0, nodes = 0, looksPerNode = 0, quads = 0, quadsPerNode = 0;
+    };
+    // Lays out and emits every canvas of the scene, hidden parts included.
+    Room WalkEveryCanvas();
+    // Reserves the storage for drawing every canvas of the scene, once.
+    void MakeRoom();
     void Walk(CanvasNodes& cn, GameObject& obj, Vector2 o, Vector2 s, const Rect& parentRect,
               Tint tint, Selectable* sel, bool groupOk, bool groupBlocks, bool root);
     const Node* Hit(Vector2 pixel) const;
@@ -443,9 +458,15 @@ private:
     // unchanged keeps its quads.
     std::vector<std::unique_ptr<KeptLayer>> kept_;
     std::vector<UiQuad> nodeQuads_;  // a changed node's new quads
-    // Never erased: the kept layers hold on to the labels' entries.
-    std::unordered_map<const Text*, std::unique_ptr<ShapedText>> shaped_;
+    // Never erased: the kept layers hold on to the labels' entries. Entries come from the
+    // recycled blocks, and labels made in play (the advertisement's) take spare ones.
+    using ShapedEntry = std::pair<const Text* const, std::unique_ptr<ShapedText>>;
+    std::unordered_map<const Text*, std::unique_ptr<ShapedText>, std::hash<const Text*>,
+                       std::equal_to<const Text*>, pool::Allocator<ShapedEntry>>
+        shaped_;
+    std::vector<std::unique_ptr<ShapedText>> spareShaped_;
     std::unique_ptr<ShapingScratch> scratch_;
+    bool roomMade_ = false;  // the storage is sized for every canvas (at the first drawing)
 };
 
 // The renderer's UI source: the layers of the scene's canvases (none without a canvas).

@@ -1,6 +1,7 @@
 // The executable's flags in each of its modes (window, screenshot, headless): which apply,
 // the one line said for one that cannot, and what a bad value gets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -25,7 +26,7 @@ std::string Slurp(const std::string& path) {
 }
 
 std::string Temp(const std::string& name) {
-    return ::testing::TempDir() + "coopdash_flags_" + name;
+    return ::testing::TempDir() + "coopdash_flags_" + std::to_string(getpid()) + "_" + name;
 }
 
 // In a window the system's GL and windowing libraries, loaded and unloaded at run time,

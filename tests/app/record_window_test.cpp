@@ -1,6 +1,7 @@
 // A windowed session's recording holds the player's own pointer, and replaying it headless
 // plays the same session to the same end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -41,7 +42,8 @@ std::string Slurp(const std::string& path) {
 }
 
 TEST(WindowRecording, HoldsThePointerAndReplaysToTheSameEnd) {
-    const std::string path = ::testing::TempDir() + "/window_session.rec";
+    const std::string path =
+        ::testing::TempDir() + "coopdash_window_" + std::to_string(getpid()) + ".rec";
     std::remove(path.c_str());
     app::SessionOptions o;
     o.firstScene = scenes::kMainMenu;

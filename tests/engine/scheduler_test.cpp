@@ -529,3 +529,52 @@ TEST(SchedulerStop, SequencesStoppedBeforeTheirWaitEndsDoNotPileUpInTheQueue) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holds long waits; its owner's sequences are found through the scheduler's table of owners.
+struct Waiter : rt::Component {
+    Waiter() : rt::Component(false) {}
+    rt::Seq Long() { co_await rt::WaitSeconds(1000.0); }
+};
+
+// More owners than the table first has room for, ended one at a time in a shuffled order,
+// some starting again: ending one owner's sequences never ends or keeps another's.
+TEST(SchedulerStop, EndingAnOwnersSequencesEndsThoseAndNoOthersAmongMany) {
+    rt::Runtime runtime(testsupport::RunOptions());
+    runtime.InstallScene(std::make_unique<rt::Scene>(runtime, "Owners"));
+    constexpr size_t kOwners = 400;
+    std::vector<Waiter*> waiters;
+    for (size_t i = 0; i < kOwners; ++i)
+        waiters.push_back(
+            &runtime.scene().CreateObject("W" + std::to_string(i)).AddComponent<Waiter>());
+    runtime.Frame(kStep, {});
+    std::vector<std::vector<rt::SeqHandle>> handles(kOwners);
+    auto start = [&](size_t i) {
+        for (size_t k = 0; k <= i % 3; ++k)
+            handles[i].push_back(waiters[i]->StartSequence("Long", waiters[i]->Long()));
+    };
+    for (size_t i = 0; i < kOwners; ++i) start(i);
+    std::vector<size_t> order(kOwners);
+    for (size_t i = 0; i < kOwners; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::vector<bool> ended(kOwners, false);
+    for (size_t n = 0; n < order.size(); ++n) {
+        const size_t i = order[n];
+        waiters[i]->gameObject().SetActive(false);
+        waiters[i]->gameObject().SetActive(true);
+        ended[i] = true;
+        // Every third one ended starts again: a fresh entry among the moved ones.
+        if (n % 3 == 0) {
+            handles[i].clear();
+            start(i);
+            ended[i] = false;
+        }
+        for (size_t j = 0; j < kOwners; ++j)
+            for (rt::SeqHandle h : handles[j])
+                ASSERT_EQ(runtime.scene().scheduler().IsLive(h), !ended[j])
+                    << "owner " << j << " after ending owner " << i << " (" << n << " ended)";
+    }
+}
+
+}  // namespace

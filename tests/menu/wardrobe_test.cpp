@@ -1,6 +1,7 @@
 // The wardrobe, the shop entries and the items' rigging to the chicken's skeleton.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -375,7 +376,8 @@ TEST(ClothesCatalogTest, ABadLineIsToldInOneSentenceAndItsItemKeepsTheBuiltInDat
                  {"2 Glasses 120 bad-key", "not letters"},
                  {"2 Glasses 120 K extra", "more than four fields"},
                  {"2 Glasses 99999999999 K", "not a whole number"}};
-    const std::string path = ::testing::TempDir() + "clothes_test.txt";
+    const std::string path =
+        ::testing::TempDir() + "coopdash_clothes_" + std::to_string(getpid()) + ".txt";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         std::ofstream(path) << "# items\n\n3 Headphones 7 Phones_Key\n" << c.line << "\n";

@@ -1,5 +1,5 @@
-// The recycled storage Bullet allocates from: reuse by size class, alignment, zeroed blocks,
-// and two threads at once.
+// The recycled storage Bullet and SQLite allocate from: reuse by size class, alignment, zeroed
+// blocks, sizes and reallocation as SQLite asks for them, and two threads at once.
 #include "engine/physics/block_cache.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +102,55 @@ TEST(BlockCacheTest, SteadyUseStopsTakingFromTheHeap) {
     }
     EXPECT_EQ(cache.heapBlocks(), warm);
     EXPECT_GT(cache.keptBytes(), 0u);
+}
+
+struct Resize {
+    size_t from, to;
+    bool inPlace;  // when blocks are recycled
+};
+
+class BlockCacheResizeTest : public ::testing::TestWithParam<Resize> {};
+
+// A block says how much it holds, and a reallocation keeps the contents up to the smaller
+// size, in place while the new size still needs the block's class.
+TEST_P(BlockCacheResizeTest, ReallocationKeepsTheContentsAndTheSizeTells) {
+    const Resize r = GetParam();
+    BlockCache cache;
+    auto* p = static_cast<unsigned char*>(cache.Allocate(r.from));
+    ASSERT_NE(p, nullptr);
+    EXPECT_GE(BlockCache::Size(p), r.from);
+    for (size_t i = 0; i < r.from; ++i) p[i] = static_cast<unsigned char>(i * 7 + 1);
+    auto* q = static_cast<unsigned char*>(cache.Reallocate(p, r.to));
+    ASSERT_NE(q, nullptr);
+    EXPECT_GE(BlockCache::Size(q), r.to);
+    if (rt::pool::Recycles()) {
+        EXPECT_EQ(q == p, r.inPlace) << r.from << " to " << r.to;
+    }
+    for (size_t i = 0; i < std::min(r.from, r.to); ++i)
+        ASSERT_EQ(q[i], static_cast<unsigned char>(i * 7 + 1)) << "byte " << i;
+    std::memset(q, 0xCD, BlockCache::Size(q));  // all of what it says it holds is usable
+    cache.Free(q);
+}
+
+// 16 bytes of header: 56 and 64 bytes share the 80-byte class; 200 bytes need the 256 one.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, BlockCacheResizeTest,
+    ::testing::Values(Resize{56, 64, true}, Resize{64, 56, true}, Resize{64, 65, false},
+                      Resize{200, 60, false}, Resize{3000, 4000, true},
+                      Resize{100, BlockCache::kLargestBlock + 10, false},
+                      Resize{BlockCache::kLargestBlock + 10, BlockCache::kLargestBlock + 20, false},
+                      Resize{BlockCache::kLargestBlock + 10, 100, false}));
+
+TEST(BlockCacheTest, ReallocationOfNothingAllocatesAndToNothingFrees) {
+    BlockCache cache;
+    void* p = cache.Reallocate(nullptr, 48);
+    ASSERT_NE(p, nullptr);
+    EXPECT_GE(BlockCache::Size(p), 48u);
+    EXPECT_EQ(cache.Reallocate(p, 0), nullptr);
+    EXPECT_EQ(BlockCache::Size(nullptr), 0u);
+    if (rt::pool::Recycles()) {
+        EXPECT_GT(cache.keptBytes(), 0u) << "the freed block is kept";
+    }
 }
 
 TEST(BlockCacheTest, ThreadsTakeAndGiveBackAtOnce) {

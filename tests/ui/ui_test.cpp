@@ -693,6 +693,16 @@ TEST_F(TextTest, KeptQuadsMatchAFreshBuildThroughEveryKindOfChange) {
          [&] {
              panel.shadows.back().offset = {10, -40};
          }},
+        // More shadows than a kept node records in place: it draws again every frame.
+        {"five shadows",
+         [&] {
+             for (int i = 0; i < 4; ++i)
+                 panel.AddShadow({0, -10.0f * i}, 0.0f, glm::vec4(0, 0, 0, 0.1f));
+         }},
+        {"fifth shadow moved",
+         [&] {
+             panel.shadows[4].offset = {25, -5};
+         }},
         // The same rect, mirrored: only the scale tells, and the shadows' offsets follow it.
         {"mirrored",
          [&] {
@@ -739,6 +749,11 @@ TEST_F(TextTest, KeptQuadsMatchAFreshBuildThroughEveryKindOfChange) {
                           .gameObject();
          }},
         {"object destroyed", [&] { scene().Destroy(*added); }},
+        // A label made after the first drawing takes one of the spare entries.
+        {"label added",
+         [&] {
+             rt::ui::Label(box, "New", "new", At(Anchor::Right, {-60, 0}, {200, 80}), 40.0f);
+         }},
         {"transparent text", [&] { score.setColor(glm::vec4(1, 1, 1, 0)); }},
         {"screen size",
          [&] {

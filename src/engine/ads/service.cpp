@@ -27,13 +27,19 @@ constexpr double kAutoCloseAfterReward = 0.5;
 // The real clock is a sum of frame lengths: a deadline met exactly may come out a rounding
 // error short of it, and still counts as met.
 constexpr double kTimeSlack = 1e-9;
+// Events waiting at once in a busy session: raising them grows nothing.
+constexpr size_t kRoomForEvents = 32;
 
 }  // namespace
 
 struct AdService::Impl {
-    explicit Impl(AdService& s, uint64_t seed) : overlay(s), random(seed), service(s) {}
+    explicit Impl(AdService& s, uint64_t seed) : overlay(s), random(seed), service(s) {
+        events.reserve(kRoomForEvents);
+        due.reserve(kRoomForEvents);
+    }
     std::unordered_map<uint64_t, Ad*> live;
     std::vector<PendingEvent> events;
+    std::vector<PendingEvent> due;  // RaiseDueEvents' list, kept for its capacity
     uint64_t nextId = 1;
     uint64_t shownId = 0;  // the full-screen ad on screen, 0: none
     double shownAt = 0.0;
@@ -230,16 +236,20 @@ PendingEvent& AdService::Impl::Queue(uint64_t id, EventKind kind, uint64_t frame
 
 // Events queued in earlier frames whose time has come, in the order they were raised.
 void AdService::Impl::RaiseDueEvents(double now, uint64_t frame) {
-    std::vector<PendingEvent> due;
+    // Taken out while the handlers run: one that comes back here gets a list of its own.
+    std::vector<PendingEvent> raising = std::move(due);
+    raising.clear();
     for (size_t i = 0; i < events.size();) {
         if (events[i].queuedFrame < frame && events[i].due <= now + kTimeSlack) {
-            due.push_back(std::move(events[i]));
+            raising.push_back(std::move(events[i]));
             events.erase(events.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
         }
     }
-    for (const PendingEvent& e : due) Raise(e);
+    for (const PendingEvent& e : raising) Raise(e);
+    raising.clear();
+    due = std::move(raising);
 }
 
 void AdService::Impl::Raise(const PendingEvent& e) {

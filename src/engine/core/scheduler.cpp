@@ -1,6 +1,7 @@
 #include "platform/scheduler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -16,6 +17,17 @@ namespace {
 constexpr double kDeadlineTolerance = 1e-9;
 // Below this many stale entries the queue of seconds-waits is not worth compacting.
 constexpr size_t kMinStaleToCompact = 64;
+// Sequences a busy scene runs at once, and the owners' table that holds them half full.
+constexpr size_t kRoomForSequences = 128;
+constexpr size_t kOwnerPlaces = 256;
+
+// Where an owner's probe starts in a table of `places` (a power of two). Fibonacci hashing
+// spreads the low bits that alignment leaves the same.
+size_t HomeOf(const Component* owner, size_t places) {
+    const int bits = std::countr_zero(places);
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(owner) * 0x9E3779B97F4A7C15ull) >>
+                               (64 - bits));
+}
 
 uint64_t HandleId(uint32_t slot, uint32_t gen) {
     return (static_cast<uint64_t>(gen) << 32) | (static_cast<uint64_t>(slot) + 1);
@@ -37,12 +49,14 @@ void NextFrame::await_suspend(Seq::handle h) const noexcept {
     p.waitFrame = p.scheduler->frame();
 }
 
-// Room for a busy scene's sequences: play does not grow the lists.
-Scheduler::Scheduler(const Time& time) : time_(time) {
-    slots_.reserve(128);
-    staged_.reserve(128);
-    timed_.reserve(128);
-    due_.reserve(128);
+// Room for a busy scene's sequences: play does not grow the lists. The queue of seconds-waits
+// also holds stale entries until it is compacted.
+Scheduler::Scheduler(const Time& time) : time_(time), owners_(kOwnerPlaces) {
+    for (auto* list : {&freeSlots_, &dead_, &sweeping_}) list->reserve(kRoomForSequences);
+    slots_.reserve(kRoomForSequences);
+    staged_.reserve(kRoomForSequences);
+    timed_.reserve(kRoomForSequences + std::max(kRoomForSequences, kMinStaleToCompact));
+    due_.reserve(kRoomForSequences);
 }
 
 Scheduler::~Scheduler() {
@@ -66,14 +80,50 @@ uint32_t Scheduler::Allocate() {
     return static_cast<uint32_t>(slots_.size() - 1);
 }
 
+size_t Scheduler::OwnerPlace(const Component* owner) const {
+    const size_t mask = owners_.size() - 1;
+    size_t i = HomeOf(owner, owners_.size());
+    while (owners_[i].owner != nullptr && owners_[i].owner != owner) i = (i + 1) & mask;
+    return i;
+}
+
+// Backward-shift deletion: the owners after it that probed past it move up, so a lookup
+// never stops at a hole before its owner.
+void Scheduler::EraseOwnerAt(size_t place) {
+    const size_t mask = owners_.size() - 1;
+    for (size_t j = (place + 1) & mask; owners_[j].owner != nullptr; j = (j + 1) & mask) {
+        const size_t home = HomeOf(owners_[j].owner, owners_.size());
+        if (((j - home) & mask) >= ((j - place) & mask)) {
+            owners_[place] = owners_[j];
+            place = j;
+        }
+    }
+    owners_[place] = {};
+    --ownerCount_;
+}
+
+void Scheduler::GrowOwners() {
+    std::vector<OwnerHead> old(owners_.size() * 2);
+    old.swap(owners_);
+    for (const OwnerHead& o : old)
+        if (o.owner != nullptr) owners_[OwnerPlace(o.owner)] = o;
+}
+
 void Scheduler::LinkToOwner(uint32_t slot) {
     Entry& e = slots_[slot];
-    auto [it, fresh] = firstOfOwner_.try_emplace(e.owner, slot);
-    if (!fresh) {
-        e.nextOfOwner = it->second;
-        slots_[it->second].prevOfOwner = slot;
-        it->second = slot;
+    size_t at = OwnerPlace(e.owner);
+    if (owners_[at].owner == nullptr) {
+        if ((ownerCount_ + 1) * 2 > owners_.size()) {
+            GrowOwners();
+            at = OwnerPlace(e.owner);
+        }
+        owners_[at] = {e.owner, slot};
+        ++ownerCount_;
+        return;
     }
+    e.nextOfOwner = owners_[at].slot;
+    slots_[owners_[at].slot].prevOfOwner = slot;
+    owners_[at].slot = slot;
 }
 
 void Scheduler::UnlinkFromOwner(uint32_t slot) {
@@ -81,10 +131,11 @@ void Scheduler::UnlinkFromOwner(uint32_t slot) {
     if (e.nextOfOwner != kNoSlot) slots_[e.nextOfOwner].prevOfOwner = e.prevOfOwner;
     if (e.prevOfOwner != kNoSlot) {
         slots_[e.prevOfOwner].nextOfOwner = e.nextOfOwner;
-    } else if (e.nextOfOwner != kNoSlot) {
-        firstOfOwner_[e.owner] = e.nextOfOwner;
-    } else {
-        firstOfOwner_.erase(e.owner);
+    } else if (const size_t at = OwnerPlace(e.owner); owners_[at].owner == e.owner) {
+        if (e.nextOfOwner != kNoSlot)
+            owners_[at].slot = e.nextOfOwner;
+        else
+            EraseOwnerAt(at);
     }
     e.prevOfOwner = e.nextOfOwner = kNoSlot;
 }
@@ -156,8 +207,8 @@ void Scheduler::Stop(SeqHandle handle) {
 
 void Scheduler::StopAllOf(Component* owner) {
     if (owner == nullptr || owner->liveSequences_ == 0) return;
-    auto it = firstOfOwner_.find(owner);
-    uint32_t s = it == firstOfOwner_.end() ? kNoSlot : it->second;
+    const size_t at = OwnerPlace(owner);
+    uint32_t s = owners_[at].owner == owner ? owners_[at].slot : kNoSlot;
     while (s != kNoSlot) {
         const uint32_t next = slots_[s].nextOfOwner;
         Kill(s);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/check.h"
+#include "engine/core/block_cache.h"
 #include "engine/window/web.h"
 
 namespace rt {
@@ -135,6 +136,45 @@ bool MoveAside(const std::string& path, std::string* moved, std::string* error) 
         if (IsRegular(from)) std::rename(from.c_str(), (*moved + suffix).c_str());
     }
     return true;
+}
+
+// SQLite allocates and frees the same few blocks on every read and write; recycled, a store
+// touched during play does not go to malloc. Never destroyed: connections may close at exit.
+BlockCache& SqliteBlocks() {
+    static BlockCache* cache = new BlockCache;
+    return *cache;
+}
+
+void* SqliteMalloc(int bytes) {
+    return bytes > 0 ? SqliteBlocks().Allocate(static_cast<size_t>(bytes)) : nullptr;
+}
+void SqliteFree(void* p) {
+    SqliteBlocks().Free(p);
+}
+void* SqliteRealloc(void* p, int bytes) {
+    return SqliteBlocks().Reallocate(p, bytes > 0 ? static_cast<size_t>(bytes) : 0);
+}
+int SqliteSize(void* p) {
+    return static_cast<int>(std::min<size_t>(BlockCache::Size(p), INT_MAX));
+}
+int SqliteRoundup(int bytes) {
+    return bytes > INT_MAX - 7 ? bytes : (bytes + 7) & ~7;
+}
+int SqliteInit(void*) {
+    return SQLITE_OK;
+}
+void SqliteShutdown(void*) {}
+
+// Before SQLite starts up, once per process. Should something have started it already,
+// SQLite refuses and keeps to malloc, which is as sound.
+void UseBlockCacheForSqlite() {
+    static const bool installed = [] {
+        static const sqlite3_mem_methods kMethods = {SqliteMalloc,   SqliteFree,    SqliteRealloc,
+                                                     SqliteSize,     SqliteRoundup, SqliteInit,
+                                                     SqliteShutdown, nullptr};
+        return sqlite3_config(SQLITE_CONFIG_MALLOC, &kMethods) == SQLITE_OK;
+    }();
+    (void)installed;
 }
 
 bool IsCorruption(int rc) {
@@ -753,10 +793,12 @@ Store::Store(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Store::~Store() = default;
 
 std::unique_ptr<Store> Store::InMemory() {
+    UseBlockCacheForSqlite();
     return std::unique_ptr<Store>(new Store(Impl::Memory()));
 }
 
 std::unique_ptr<Store> Store::Open(const std::string& path) {
+    UseBlockCacheForSqlite();
     if (path.empty()) return InMemory();
     auto inMemory = [&](const std::string& line, bool writeBack) {
         auto impl = Impl::Memory();

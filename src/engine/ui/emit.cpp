@@ -1,9 +1,11 @@
 // The quads of images and text labels.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "common/same_bits.h"
+#include "platform/tween.h"
 #include "platform/ui.h"
 
 namespace rt {
@@ -192,9 +194,10 @@ void BreakLines(const Font& f, const std::string& text, float maxWidth, std::vec
     flush();
 }
 
-// A label's own settings its glyphs are shaped from.
+// A label's own settings its glyphs are shaped from; the text by its stamp, so that keeping
+// them copies no text.
 struct TextSettings {
-    std::string text;
+    uint64_t textStamp = 0;
     float fontSize = 0.0f, lineSpacing = 0.0f;
     Vector2 shadowOffset{0.0f};
     TextAlign alignment = TextAlign::Center;
@@ -204,10 +207,10 @@ struct TextSettings {
         return SameBits(fontSize, t.fontSize) && SameBits(lineSpacing, t.lineSpacing) &&
                SameBits(shadowOffset, t.shadowOffset) && alignment == t.alignment &&
                bold == t.bold && wrap == t.wrap && shrinkToFit == t.shrinkToFit &&
-               outline == t.outline && shadow == t.shadow && text == t.text();
+               outline == t.outline && shadow == t.shadow && textStamp == t.textStamp();
     }
     void Take(const Text& t) {
-        text = t.text();
+        textStamp = t.textStamp();
         fontSize = t.fontSize;
         lineSpacing = t.lineSpacing;
         shadowOffset = t.shadowOffset;
@@ -231,7 +234,11 @@ struct UiSystem::ShapingScratch {
     std::vector<Line> lines;
 };
 
-UiSystem::UiSystem(Scene& scene) : scene_(scene) {}
+// Room for a scene's canvases; their drawing storage is sized at the first drawing.
+UiSystem::UiSystem(Scene& scene) : scene_(scene) {
+    canvases_.reserve(16);
+    sorted_.reserve(16);
+}
 
 UiSystem::~UiSystem() = default;
 
@@ -256,6 +263,14 @@ struct UiSystem::ShapedText {
     }
     void Shape(const Text& t, const UiSystem::Node& n, Font& f, ShapingScratch& sc);
 };
+
+std::unique_ptr<UiSystem::ShapedText> UiSystem::MakeShapedText() {
+    auto st = std::make_unique<ShapedText>();
+    // Room for a label that gains a few digits later (scores, coin counts).
+    st->quads.reserve(64);
+    st->pass.reserve(64);
+    return st;
+}
 
 void UiSystem::ShapedText::Shape(const Text& t, const UiSystem::Node& n, Font& f,
                                  ShapingScratch& sc) {
@@ -350,10 +365,12 @@ void UiSystem::EmitText(const Text& t, const Node& n, std::vector<UiQuad>& out) 
     if (font == nullptr) return;
     std::unique_ptr<ShapedText>& slot = shaped_[&t];
     if (!slot) {
-        slot = std::make_unique<ShapedText>();
-        // Room for a label that gains a few digits later (scores, coin counts).
-        slot->quads.reserve(64);
-        slot->pass.reserve(64);
+        if (spareShaped_.empty()) {
+            slot = MakeShapedText();
+        } else {
+            slot = std::move(spareShaped_.back());
+            spareShaped_.pop_back();
+        }
     }
     ShapedText& st = *slot;
     // The atlas may be baked again, or a better one may come: shape again then too.
@@ -394,10 +411,8 @@ void UiSystem::EmitNode(const Node& n, std::vector<UiQuad>& out) {
 
 namespace {
 
-bool SameShadows(const std::vector<UiShadow>& a, const std::vector<UiShadow>& b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(UiShadow)) == 0);
-}
+// Shadows an image's key holds in place; an image with more is drawn again every frame.
+constexpr size_t kKeptShadows = 4;
 
 // What an image's quads are made from, besides its node.
 struct ImageKey {
@@ -408,7 +423,14 @@ struct ImageKey {
     int spriteWidth = 0, spriteHeight = 0;
     Image::Type type = Image::Type::Simple;
     bool preserveAspect = false;
-    std::vector<UiShadow> shadows;
+    size_t shadowCount = 0;
+    std::array<UiShadow, kKeptShadows> shadows{};
+
+    bool SameShadows(const std::vector<UiShadow>& s) const {
+        return s.size() == shadowCount && s.size() <= kKeptShadows &&
+               (s.empty() ||
+                std::memcmp(shadows.data(), s.data(), s.size() * sizeof(UiShadow)) == 0);
+    }
 
     // True when the image is as recorded; records it otherwise.
     bool Update(const Image& img) {
@@ -419,7 +441,7 @@ struct ImageKey {
         if (SameBits(color, img.color()) && SameBits(border, img.border) &&
             SameBits(borderScale, img.borderScale) && SameBits(radius, r) && sprite == s &&
             spriteUid == uid && spriteWidth == w && spriteHeight == h && type == img.type &&
-            preserveAspect == img.preserveAspect && SameShadows(shadows, img.shadows))
+            preserveAspect == img.preserveAspect && SameShadows(img.shadows))
             return true;
         color = img.color();
         border = img.border;
@@ -431,7 +453,8 @@ struct ImageKey {
         spriteHeight = h;
         type = img.type;
         preserveAspect = img.preserveAspect;
-        shadows = img.shadows;
+        shadowCount = img.shadows.size();
+        std::copy_n(img.shadows.begin(), std::min(shadowCount, kKeptShadows), shadows.begin());
         return false;
     }
 };
@@ -482,10 +505,27 @@ struct UiSystem::KeptLayer {
         Tint tint;
         std::vector<Look> looks;
         size_t first = 0, count = 0;  // its run of the layer's quads
+
+        // glm's vectors do not say they cannot throw; without this a growing list would copy
+        // every node's looks instead of moving them.
+        KeptNode() = default;
+        KeptNode(const KeptNode&) = default;
+        KeptNode(KeptNode&&) noexcept = default;
+        KeptNode& operator=(const KeptNode&) = default;
+        KeptNode& operator=(KeptNode&&) noexcept = default;
     };
+    static_assert(std::is_nothrow_move_constructible_v<KeptNode>);
 
     const Canvas* canvas = nullptr;
+    // Nodes past `used` keep their storage for the nodes that come back.
     std::vector<KeptNode> nodes;
+    size_t used = 0;
+
+    // Room for `count` nodes of up to `looks` images and labels each.
+    void Reserve(size_t count, size_t looks) {
+        if (nodes.size() < count) nodes.resize(count);
+        for (KeptNode& k : nodes) k.looks.reserve(looks);
+    }
 
     // `was` is the label's key before: a face bakes the atlas of a size once, so the same face
     // and size find the same atlas.
@@ -560,13 +600,13 @@ struct UiSystem::KeptLayer {
     }
 
     void Refresh(UiSystem& ui, const CanvasNodes& cn, std::vector<UiQuad>& quads) {
-        if (canvas == cn.canvas && nodes.size() == cn.nodes.size() && RefreshChanged(ui, cn, quads))
-            return;
+        if (canvas == cn.canvas && used == cn.nodes.size() && RefreshChanged(ui, cn, quads)) return;
         // Another set of nodes: every quad anew.
         canvas = cn.canvas;
-        nodes.resize(cn.nodes.size());
+        used = cn.nodes.size();
+        if (nodes.size() < used) nodes.resize(used);
         quads.clear();
-        for (size_t i = 0; i < nodes.size(); ++i) {
+        for (size_t i = 0; i < used; ++i) {
             KeptNode& k = nodes[i];
             Update(ui, k, cn.nodes[i]);
             k.first = quads.size();
@@ -581,7 +621,7 @@ struct UiSystem::KeptLayer {
     bool RefreshChanged(UiSystem& ui, const CanvasNodes& cn, std::vector<UiQuad>& quads) {
         std::vector<UiQuad>& fresh = ui.nodeQuads_;
         size_t shift = 0;  // wraps around for a shrinking run, as unsigned sums do
-        for (size_t i = 0; i < nodes.size(); ++i) {
+        for (size_t i = 0; i < used; ++i) {
             KeptNode& k = nodes[i];
             if (k.obj != cn.nodes[i].obj) return false;
             k.first += shift;
@@ -604,7 +644,47 @@ struct UiSystem::KeptLayer {
     }
 };
 
+void UiSystem::AddLayer() {
+    layers_.emplace_back();
+    layers_.back().quads.reserve(512);
+    kept_.push_back(std::make_unique<KeptLayer>());
+}
+
+namespace {
+// Room beyond what the scene's canvases hold when first drawn: objects made in play.
+size_t WithHeadroom(size_t n) {
+    return n + n / 4 + 16;
+}
+// Labels made in play that find their entry ready.
+constexpr size_t kSpareLabels = 16;
+}  // namespace
+
+void UiSystem::MakeRoom() {
+    if (roomMade_) return;
+    roomMade_ = true;
+    const Room room = WalkEveryCanvas();
+    // Any canvas may come to any layer: each gets room for the largest. One more layer for
+    // the advertisement overlay's canvas.
+    const size_t canvases = room.canvases + 1;
+    const size_t nodes = WithHeadroom(room.nodes);
+    if (layout_.size() < canvases) layout_.resize(canvases);
+    for (CanvasNodes& l : layout_) l.nodes.reserve(nodes);
+    while (layers_.size() < canvases) AddLayer();
+    for (size_t i = 0; i < layers_.size(); ++i) {
+        layers_[i].quads.reserve(WithHeadroom(room.quads));
+        kept_[i]->Reserve(nodes, room.looksPerNode);
+    }
+    nodeQuads_.reserve(WithHeadroom(room.quadsPerNode));
+    shaped_.reserve(WithHeadroom(shaped_.size()));
+    // Panels pop in with tweens: the scene's tween system is made now, not at the first one.
+    scene_.system<TweenSystem>();
+    while (spareShaped_.size() < kSpareLabels) spareShaped_.push_back(MakeShapedText());
+}
+
 void UiSystem::FillLayers() {
+    // The first drawing makes room for every panel the scene may show, so that none grows
+    // the storage when it first opens.
+    MakeRoom();
     drawPass_ = true;
     Layout();
     drawPass_ = false;
@@ -612,11 +692,7 @@ void UiSystem::FillLayers() {
     for (const CanvasNodes& cn : layout_) {
         if (cn.canvas == nullptr) continue;
         // Layers past the count keep their storage for the canvases that come back.
-        if (layerCount_ == layers_.size()) {
-            layers_.emplace_back();
-            layers_.back().quads.reserve(512);  // a panel opening grows nothing
-            kept_.push_back(std::make_unique<KeptLayer>());
-        }
+        if (layerCount_ == layers_.size()) AddLayer();
         const size_t slot = layerCount_++;
         UiLayer& layer = layers_[slot];
         layer.sortOrder = cn.canvas->sortOrder;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/runtime.h"
@@ -116,9 +117,24 @@ Image& Image::AddShadow(Vector2 offset, float blur, glm::vec4 color, float sprea
     return *this;
 }
 
+namespace {
+// Scenes are built on a loader thread while the frame thread plays.
+std::atomic<uint64_t> lastTextStamp{0};
+}  // namespace
+
 Text::Text(std::string text, float size, glm::vec4 color)
-    : Graphic(ComponentKind::Text, color), fontSize(size), text_(std::move(text)) {
+    : Graphic(ComponentKind::Text, color),
+      fontSize(size),
+      text_(std::move(text)),
+      stamp_(lastTextStamp.fetch_add(1, std::memory_order_relaxed) + 1) {
     raycastTarget = false;
+}
+
+// The same text again keeps its stamp: a label set every frame is not shaped again.
+void Text::setText(std::string t) {
+    if (t == text_) return;
+    text_ = std::move(t);
+    stamp_ = lastTextStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 float Text::PreferredWidth() const {
@@ -139,9 +155,15 @@ void Selectable::OnDestroy() {
 
 void Button::Click() {
     if (!interactable_ || !isActiveAndEnabled()) return;
-    auto handlers = onClick;  // a handler may change the list
+    // A handler may change the list: the click runs a copy, in storage kept from the last
+    // click on this thread (a click from inside a handler makes a copy of its own).
+    thread_local std::vector<std::function<void()>> spare;
+    std::vector<std::function<void()>> handlers = std::move(spare);
+    handlers.assign(onClick.begin(), onClick.end());
     for (auto& h : handlers)
         if (h) h();
+    handlers.clear();
+    if (handlers.capacity() >= spare.capacity()) spare = std::move(handlers);
 }
 
 void Toggle::setIsOn(bool on, bool notify) {
@@ -352,22 +374,38 @@ void UiSystem::LayOutCanvas(CanvasNodes& cn, Canvas& canvas) {
 }
 
 void UiSystem::PrewarmText() {
+    WalkEveryCanvas();
+}
+
+UiSystem::Room UiSystem::WalkEveryCanvas() {
     // Canvases register when they go live; a scene being built has none yet, so look at
     // every canvas component, outermost ones only.
+    Room room;
     walkInactive_ = true;
+    CanvasNodes cn{};
     std::vector<UiQuad> scratch;
     for (Component* c : scene_.allComponents()) {
         if (c == nullptr || c->kind() != ComponentKind::Canvas) continue;
         auto* canvas = static_cast<Canvas*>(c);
         if (InsideCanvas(*canvas, false)) continue;
-        CanvasNodes cn{};
         LayOutCanvas(cn, *canvas);
+        size_t quads = 0;
         for (const Node& n : cn.nodes) {
             scratch.clear();
             EmitNode(n, scratch);
+            quads += scratch.size();
+            room.quadsPerNode = std::max(room.quadsPerNode, scratch.size());
+            size_t looks = 0;
+            for (auto& own : n.obj->components())
+                looks += own->kind() == ComponentKind::Image || own->kind() == ComponentKind::Text;
+            room.looksPerNode = std::max(room.looksPerNode, looks);
         }
+        ++room.canvases;
+        room.nodes = std::max(room.nodes, cn.nodes.size());
+        room.quads = std::max(room.quads, quads);
     }
     walkInactive_ = false;
+    return room;
 }
 
 const UiSystem::Node* UiSystem::Hit(Vector2 p) const {

@@ -109,6 +109,11 @@ bool Tween::IsTweening(const GameObject& obj) {
 
 // ---- TweenSystem ----
 
+// Room for the tweens a busy scene runs at once: starting one in play grows nothing.
+TweenSystem::TweenSystem(Scene& scene) : scene_(scene) {
+    items_.reserve(64);
+}
+
 TweenSystem::Item* TweenSystem::Find(uint64_t id) {
     for (Item& t : items_)
         if (t.id == id && !t.dead) return &t;
