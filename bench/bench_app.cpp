@@ -13,10 +13,11 @@
 // frames (kSteadyMeaning); COOPDASH_MALLOC_TRACE=N prints the stacks of the first N.
 //
 // The five longest frames after the first are printed with what they did (the runtime's frame
-// notes). Headless, scenes build in the frame that asks for them and the asset warm-up runs a
-// piece a frame, as in the browser. --window WxH plays in a window of that size instead (with
-// SDL_VIDEODRIVER=offscreen, none shows) the way the windowed game does: the GL renderer, scenes
-// built on the loader thread and put on the GPU a slice a frame, the warm-up on its thread.
+// notes). Headless, as `coopdash --headless` and the browser: scenes build in the frame that
+// asks for them, and the loading scene makes the art and the sounds a slice a frame. --window WxH
+// plays in a window of that size instead (with SDL_VIDEODRIVER=offscreen, none shows) the way the
+// windowed game does: the GL renderer, scenes built on the loader thread and put on the GPU a slice
+// a frame, the warm-up on its thread.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -37,7 +38,6 @@
 #include "platform/ads.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
-#include "procedural/warmup.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -237,7 +237,6 @@ int main(int argc, char** argv) {
         SetUpHeadless(runtime, opt);
     else if (!SetUpWindow(game, runtime, opt))
         return 1;
-    procedural::AssetWarmup headlessWarmup(false);
     AppBot bot(opt.seed);
     bot.letGoAfter = opt.botQuitsAfter;
 
@@ -256,20 +255,12 @@ int main(int argc, char** argv) {
     const auto w0 = Clock::now();
     while (runtime.time.time() < limit && frames < maxFrames) {
         if (windowed) game.window().PollEvents();
-        // The scenes are built ahead once the sounds are made: those are sliced on their own.
-        runtime.scenes.warmAhead = !windowed && headlessWarmup.done();
         const rt::InputFrame in = bot.Next(runtime);
         steady.Begin(runtime);
         const auto a = Clock::now();
         const double cpu0 = LongFrames::ThreadCpuMs();
         runtime.Frame(opt.dt, in);
-        if (windowed) {
-            game.AfterFrame(runtime);
-        } else if (!headlessWarmup.done()) {
-            const auto w = Clock::now();
-            headlessWarmup.Step();
-            runtime.notes.Add(rt::MsSince(w), "%s", app::GameWindow::kWarmupNote);
-        }
+        if (windowed) game.AfterFrame(runtime);
         const double us = std::chrono::duration<double, std::micro>(Clock::now() - a).count();
         steady.End(runtime);
         longFrames.Add(us / 1000.0, LongFrames::ThreadCpuMs() - cpu0, runtime.notes,
@@ -327,13 +318,16 @@ int main(int argc, char** argv) {
         "goal: growth under 1 MiB after the first round: %s\n",
         rssSettled < 0 || rssEnd < 0 ? "n/a" : (rssEnd - rssSettled < 1024 ? "met" : "missed"));
     std::printf("steady frame: %s\n", kSteadyMeaning);
+    // In a window the GL driver's own allocations inside draw calls are counted too; the goal
+    // is the game's, so it is judged headless.
     std::printf(
-        "malloc calls per steady frame: %s, frames with any %s of %llu steady; goal 0 malloc "
+        "malloc calls per steady frame%s: %s, frames with any %s of %llu steady; goal 0 malloc "
         "per steady frame: %s\n",
+        windowed ? " (the GL driver's included)" : "",
         malloccount::PerFrame(steady.calls, steady.frames).c_str(),
         malloccount::kOn ? std::to_string(steady.framesWithAny).c_str() : "n/a",
         static_cast<unsigned long long>(steady.frames),
-        !malloccount::kOn ? "n/a" : (steady.calls == 0 ? "met" : "missed"));
+        !malloccount::kOn || windowed ? "n/a" : (steady.calls == 0 ? "met" : "missed"));
     std::printf(
         "BENCH_APP minutes=%.1f frames=%llu scenes=%zu runs=%d rss_start_kb=%ld rss_end_kb=%ld "
         "rss_settled_kb=%ld heap_start=%lld heap_end=%lld\n",

@@ -78,10 +78,6 @@ public:
     // Makes the scene the running one: activation steps run for every active object.
     void GoLive();
 
-    // Called as each object of the scene is about to be created (a scene built ahead to warm
-    // the caches pauses there: a builder holds no lock when it creates an object).
-    std::function<void()> beforeCreate;
-
     // Components in creation order (nulls are removed components awaiting compaction).
     const std::vector<Component*>& allComponents() const { return components_; }
     size_t objectCount() const { return objectCount_; }

@@ -1,15 +1,11 @@
 #pragma once
 // Scene registry and background loading.
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace rt {
 
@@ -68,41 +64,14 @@ public:
     // built while the window opens). Does nothing without one.
     void FinishPending();
     const std::shared_ptr<LoadOperation>& pending() const { return pending_; }
-    // Synchronous loads: from the first frame on, each registered scene not built yet is built
-    // once ahead and dropped, kWarmObjectsPerFrame objects a frame, so that the art and sounds
-    // the scenes share are made before a frame asks for a scene. The copies never go live and
-    // touch nothing running, and the work a frame does is fixed: runs stay the same.
-    bool warmAhead = false;
-    static constexpr int kWarmObjectsPerFrame = 1;
-    // Frame phase: the next slice of the warming. True while there is more to do.
-    bool WarmStep();
-    // Ends the warming: the scene under way is finished, the rest left out.
-    void StopWarming();
-    // Every scene has been built ahead (or the warming was stopped).
-    bool warmed() const { return warmDone_; }
 
 private:
     // `onFrameThread`: the build is noted as the frame's work.
     std::unique_ptr<Scene> Build(const std::string& name, LoadOperation* op, bool onFrameThread);
     bool Install(bool waitForSwitch);
-    // The warming's copies are built on a thread of their own that runs only while the frame
-    // thread waits for it: a slice at a time, never alongside the frame. A scene may be built
-    // on the frame thread while a copy is half made: the caches serve both, as they serve a
-    // loader thread and the frame.
-    void WarmAll(std::vector<std::string> names);
-    void GiveTurn(bool toWarmer, std::unique_lock<std::mutex>& lock);
     Runtime& runtime_;
     std::map<std::string, SceneBuilder> builders_;
     std::shared_ptr<LoadOperation> pending_;
-    std::set<std::string> built_;  // names built already, by a load or the warming
-    std::thread warmer_;
-    std::mutex warmMutex_;
-    std::condition_variable warmTurn_;
-    bool warmerTurn_ = false;  // whose turn: the warmer's or the frame thread's
-    bool warmStarted_ = false;
-    bool warmDone_ = false;
-    bool warmStop_ = false;  // the warmer finishes its copy without pausing and starts no other
-    int warmObjects_ = 0;    // made in the current slice
 };
 
 }  // namespace rt

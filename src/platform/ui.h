@@ -567,6 +567,8 @@ void AppendTextQuads(std::string_view text, Vector2 origin, float pixelsPerEm, g
 // The width in pixels of such a line.
 float TextWidth(std::string_view text, float pixelsPerEm);
 
+// Label sizes (canvas units) whose atlases are baked ahead.
+inline constexpr float kCommonLabelSizes[] = {40.0f, 60.0f, 90.0f};
 // Bakes the common label sizes on the calling thread (a loader thread, say) so the first
 // frame does not.
 void PrewarmFonts(float canvasScale = 0.5f);

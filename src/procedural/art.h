@@ -52,6 +52,8 @@ inline constexpr int kRoadBlockVariants = 3;
 // A block laid along the road (the root not turned) is seen only from behind, by the runner's
 // camera, and leaves out the faces turned along +z; a turned one keeps them.
 void BuildRoadBlock(rt::GameObject& root, int variant);
+// The road of a block, made once: seen only from behind when `alongTheRoad`.
+rt::MeshPtr RoadBlockMesh(int variant, bool alongTheRoad);
 
 // Coins: child 0 "CoinModel" is the upright gold disc (spin it about its own y axis).
 void BuildCoin(rt::GameObject& root);

@@ -462,13 +462,16 @@ rt::MeshRenderer& BuildSkyCloud(rt::GameObject& root) {
     return root.AddComponent<rt::MeshRenderer>(mesh, material);
 }
 
+rt::MeshPtr RoadBlockMesh(int variant, bool alongTheRoad) {
+    variant = ((variant % kRoadBlockVariants) + kRoadBlockVariants) % kRoadBlockVariants;
+    return detail::CachedMesh(
+        (alongTheRoad ? "RoadBlock" : "RoadBlockAllSides") + std::to_string(variant),
+        [variant, alongTheRoad] { return MakeRoadBlock(variant, alongTheRoad, false); });
+}
+
 void BuildRoadBlock(rt::GameObject& root, int variant) {
     variant = ((variant % kRoadBlockVariants) + kRoadBlockVariants) % kRoadBlockVariants;
-    const bool behind = AlongTheRoad(root);
-    rt::MeshPtr road =
-        detail::CachedMesh((behind ? "RoadBlock" : "RoadBlockAllSides") + std::to_string(variant),
-                           [variant, behind] { return MakeRoadBlock(variant, behind, false); });
-    detail::AddMeshChild(root, "Road", road);
+    detail::AddMeshChild(root, "Road", RoadBlockMesh(variant, AlongTheRoad(root)));
     if (variant != 2) {
         const float x = variant == 0 ? 27.0f : -24.0f, z = variant == 0 ? 12.0f : -18.0f;
         rt::GameObject& wg = root.CreateChild("WindGenerator");

@@ -26,6 +26,9 @@ rt::ImagePtr DrawMeshPicture(const std::vector<rt::MeshPtr>& meshes, int size, V
 rt::ImagePtr ChestClosedSprite();
 rt::ImagePtr ChestOpenSprite();
 rt::ImagePtr ChestRays(float degrees);
+// Frame `frame` (0 to kChestRayFrames - 1) of the burst, turned by 3 degrees a frame.
+inline constexpr int kChestRayFrames = 10;
+rt::ImagePtr ChestRaysFrame(int frame);
 rt::ImagePtr PrizeCoinsSprite();
 
 }  // namespace art

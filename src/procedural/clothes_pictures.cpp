@@ -1,6 +1,7 @@
 // Pictures for the shop and the chest: items drawn from their meshes on the CPU (so every
 // renderer, the null one included, has them), the chest's sprites and its ray burst.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -245,29 +246,32 @@ rt::ImagePtr PrizeCoinsSprite() {
     return img;
 }
 
+rt::ImagePtr ChestRaysFrame(int frame) {
+    static std::mutex m;
+    static std::array<rt::ImagePtr, kChestRayFrames> frames;
+    std::lock_guard<std::mutex> lock(m);
+    rt::ImagePtr& img = frames[size_t(frame)];
+    if (!img) {
+        const float turn = glm::radians(frame * 3.0f);
+        img = Paint("ChestRays" + std::to_string(frame), 128, [turn](glm::vec2 p) {
+            const float r = glm::length(p);
+            if (r > 1.0f) return glm::vec4(0.0f);
+            const float a = std::atan2(p.y, p.x) - turn;
+            const float ray = std::cos(a * 12.0f);
+            const float fade = (1.0f - r) * (1.0f - r);
+            const float soft = std::clamp((ray - 0.3f) * 6.0f, 0.0f, 1.0f);
+            const float alpha = soft * (1.0f - r) + 0.6f * fade;
+            return glm::vec4(1.0f, 0.9f, 0.35f, std::min(alpha, 1.0f));
+        });
+    }
+    return img;
+}
+
 rt::ImagePtr ChestRays(float degrees) {
-    // Twelve rays repeat every 30 degrees: ten frames, three degrees apart.
-    constexpr int kFrames = 10;
-    static std::once_flag once;
-    static std::vector<rt::ImagePtr> frames;
-    std::call_once(once, [] {
-        for (int f = 0; f < kFrames; ++f) {
-            const float turn = glm::radians(f * 3.0f);
-            frames.push_back(Paint("ChestRays" + std::to_string(f), 128, [turn](glm::vec2 p) {
-                const float r = glm::length(p);
-                if (r > 1.0f) return glm::vec4(0.0f);
-                const float a = std::atan2(p.y, p.x) - turn;
-                const float ray = std::cos(a * 12.0f);
-                const float fade = (1.0f - r) * (1.0f - r);
-                const float soft = std::clamp((ray - 0.3f) * 6.0f, 0.0f, 1.0f);
-                const float alpha = soft * (1.0f - r) + 0.6f * fade;
-                return glm::vec4(1.0f, 0.9f, 0.35f, std::min(alpha, 1.0f));
-            }));
-        }
-    });
+    // Twelve rays repeat every 30 degrees: the frames are three degrees apart.
     float d = std::fmod(degrees, 30.0f);
     if (d < 0) d += 30.0f;
-    return frames[size_t(std::lround(d / 3.0f)) % kFrames];
+    return ChestRaysFrame(int(std::lround(d / 3.0f)) % kChestRayFrames);
 }
 
 }  // namespace art

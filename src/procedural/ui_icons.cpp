@@ -1,8 +1,10 @@
 #include "procedural/ui_icons.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/types.h"
@@ -16,13 +18,9 @@ constexpr int kSamples = 4;  // per axis, per pixel
 
 using Shape = std::function<bool(Vector2)>;
 
-// Coverage of the shape, in a square from -1 to 1 with y up.
-rt::ImagePtr Rasterize(const std::string& name, const Shape& inside) {
-    auto img = std::make_shared<rt::Bitmap>();
-    img->name = name;
-    img->width = img->height = kSize;
-    img->rgba.assign(size_t(kSize * kSize * 4), 255);
-    for (int y = 0; y < kSize; ++y) {
+// Coverage of rows [y0, y1) of the shape, in a square from -1 to 1 with y up.
+void RasterizeRows(rt::Bitmap& img, const Shape& inside, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
         for (int x = 0; x < kSize; ++x) {
             int hits = 0;
             for (int sy = 0; sy < kSamples; ++sy)
@@ -31,10 +29,17 @@ rt::ImagePtr Rasterize(const std::string& name, const Shape& inside) {
                     const float v = 1.0f - (y + (sy + 0.5f) / kSamples) / kSize * 2.0f;
                     if (inside(Vector2(u, v))) ++hits;
                 }
-            img->rgba[size_t((y * kSize + x) * 4 + 3)] =
+            img.rgba[size_t((y * kSize + x) * 4 + 3)] =
                 static_cast<uint8_t>(hits * 255 / (kSamples * kSamples));
         }
     }
+}
+
+std::shared_ptr<rt::Bitmap> Blank(const char* name) {
+    auto img = std::make_shared<rt::Bitmap>();
+    img->name = name;
+    img->width = img->height = kSize;
+    img->rgba.assign(size_t(kSize * kSize * 4), 255);
     return img;
 }
 
@@ -73,57 +78,106 @@ bool InBar(Vector2 p, Vector2 a, Vector2 b, float width) {
     return glm::length(p - (a + ab * t)) < width * 0.5f;
 }
 
+bool InSoundOn(Vector2 p) {
+    return InSpeaker(p) || InWave(p, 0.42f, 0.14f) || InWave(p, 0.74f, 0.14f);
+}
+
+bool InSoundOff(Vector2 p) {
+    return InSpeaker(p) || InBar(p, {0.28f, -0.32f}, {0.86f, 0.32f}, 0.16f) ||
+           InBar(p, {0.28f, 0.32f}, {0.86f, -0.32f}, 0.16f);
+}
+
+bool InStar(Vector2 p) {
+    Vector2 pts[10];
+    for (int i = 0; i < 10; ++i) {
+        const float a = 1.5707963f + 3.14159265f * static_cast<float>(i) / 5.0f;
+        const float r = i % 2 == 0 ? 0.98f : 0.42f;
+        pts[i] = Vector2(r * std::cos(a), r * std::sin(a) - 0.06f);
+    }
+    return InPolygon(p, pts, 10);
+}
+
+bool InGift(Vector2 p) {
+    const bool ribbonGap = std::fabs(std::fabs(p.x) - 0.13f) < 0.03f;
+    const bool body = InBox(p, -0.68f, -0.86f, 0.68f, 0.06f);
+    const bool lid = InBox(p, -0.8f, 0.14f, 0.8f, 0.42f);
+    const bool bow = InBar(p, {-0.06f, 0.52f}, {-0.46f, 0.8f}, 0.2f) ||
+                     InBar(p, {0.06f, 0.52f}, {0.46f, 0.8f}, 0.2f);
+    return ((body || lid) && !ribbonGap) || bow;
+}
+
+bool InShirt(Vector2 p) {
+    const Vector2 pts[] = {{-0.45f, -0.85f}, {0.45f, -0.85f}, {0.45f, 0.2f},   {0.62f, 0.05f},
+                           {0.92f, 0.42f},   {0.48f, 0.78f},  {0.2f, 0.78f},   {0.0f, 0.6f},
+                           {-0.2f, 0.78f},   {-0.48f, 0.78f}, {-0.92f, 0.42f}, {-0.62f, 0.05f},
+                           {-0.45f, 0.2f}};
+    return InPolygon(p, pts, 13);
+}
+
+struct Drawing {
+    Drawing(const char* n, bool (*in)(Vector2)) : name(n), inside(in) {}
+    const char* name;
+    bool (*inside)(Vector2);
+    std::mutex m;
+    std::shared_ptr<rt::Bitmap> img;
+    int rows = 0;  // made so far
+};
+
+Drawing gDrawings[kIconCount] = {{"sound_on", InSoundOn},
+                                 {"sound_off", InSoundOff},
+                                 {"star", InStar},
+                                 {"gift", InGift},
+                                 {"shirt", InShirt}};
+
+// Makes up to `rows` more rows of the icon; the caller holds its lock.
+void Advance(Drawing& d, int rows) {
+    if (!d.img) d.img = Blank(d.name);
+    const int y1 = std::min(kSize, d.rows + rows);
+    RasterizeRows(*d.img, d.inside, d.rows, y1);
+    d.rows = y1;
+}
+
+rt::ImagePtr Finished(Icon which) {
+    Drawing& d = gDrawings[static_cast<int>(which)];
+    std::lock_guard<std::mutex> lock(d.m);
+    if (d.rows < kSize) Advance(d, kSize);
+    return d.img;
+}
+
 }  // namespace
 
+bool MakeBand() {
+    for (Drawing& d : gDrawings) {
+        std::lock_guard<std::mutex> lock(d.m);
+        if (d.rows == kSize) continue;
+        Advance(d, kBandRows);
+        return true;
+    }
+    return false;
+}
+
+rt::ImagePtr Draw(Icon which, int bandRows) {
+    const Drawing& d = gDrawings[static_cast<int>(which)];
+    auto img = Blank(d.name);
+    for (int y = 0; y < kSize; y += bandRows)
+        RasterizeRows(*img, d.inside, y, std::min(kSize, y + bandRows));
+    return img;
+}
+
 rt::ImagePtr SoundOn() {
-    static const rt::ImagePtr img = Rasterize("sound_on", [](Vector2 p) {
-        return InSpeaker(p) || InWave(p, 0.42f, 0.14f) || InWave(p, 0.74f, 0.14f);
-    });
-    return img;
+    return Finished(Icon::SoundOn);
 }
-
 rt::ImagePtr SoundOff() {
-    static const rt::ImagePtr img = Rasterize("sound_off", [](Vector2 p) {
-        return InSpeaker(p) || InBar(p, {0.28f, -0.32f}, {0.86f, 0.32f}, 0.16f) ||
-               InBar(p, {0.28f, 0.32f}, {0.86f, -0.32f}, 0.16f);
-    });
-    return img;
+    return Finished(Icon::SoundOff);
 }
-
 rt::ImagePtr Star() {
-    static const rt::ImagePtr img = Rasterize("star", [](Vector2 p) {
-        Vector2 pts[10];
-        for (int i = 0; i < 10; ++i) {
-            const float a = 1.5707963f + 3.14159265f * static_cast<float>(i) / 5.0f;
-            const float r = i % 2 == 0 ? 0.98f : 0.42f;
-            pts[i] = Vector2(r * std::cos(a), r * std::sin(a) - 0.06f);
-        }
-        return InPolygon(p, pts, 10);
-    });
-    return img;
+    return Finished(Icon::Star);
 }
-
 rt::ImagePtr Gift() {
-    static const rt::ImagePtr img = Rasterize("gift", [](Vector2 p) {
-        const bool ribbonGap = std::fabs(std::fabs(p.x) - 0.13f) < 0.03f;
-        const bool body = InBox(p, -0.68f, -0.86f, 0.68f, 0.06f);
-        const bool lid = InBox(p, -0.8f, 0.14f, 0.8f, 0.42f);
-        const bool bow = InBar(p, {-0.06f, 0.52f}, {-0.46f, 0.8f}, 0.2f) ||
-                         InBar(p, {0.06f, 0.52f}, {0.46f, 0.8f}, 0.2f);
-        return ((body || lid) && !ribbonGap) || bow;
-    });
-    return img;
+    return Finished(Icon::Gift);
 }
-
 rt::ImagePtr Shirt() {
-    static const rt::ImagePtr img = Rasterize("shirt", [](Vector2 p) {
-        const Vector2 pts[] = {{-0.45f, -0.85f}, {0.45f, -0.85f}, {0.45f, 0.2f},   {0.62f, 0.05f},
-                               {0.92f, 0.42f},   {0.48f, 0.78f},  {0.2f, 0.78f},   {0.0f, 0.6f},
-                               {-0.2f, 0.78f},   {-0.48f, 0.78f}, {-0.92f, 0.42f}, {-0.62f, 0.05f},
-                               {-0.45f, 0.2f}};
-        return InPolygon(p, pts, 13);
-    });
-    return img;
+    return Finished(Icon::Shirt);
 }
 
 }  // namespace icons

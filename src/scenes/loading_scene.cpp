@@ -3,6 +3,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "procedural/sounds.h"
+#include "procedural/warmup.h"
 #include "scenes/menu_parts.h"
 #include "scenes/menu_scenes.h"
 #include "startup/Loading_Manager.h"
@@ -89,6 +90,8 @@ LoadingSceneRefs BuildLoadingScene(rt::Scene& scene) {
     manager.gameObject().AddComponent<SoundLoader>().chooseFirst = [](rt::Runtime& rt) {
         return rt.store().GetInt("FirstLaunch") == 0 ? SoundSet::Run : SoundSet::Menu;
     };
+    // And the art the next scenes are built with, so that their first builds only look it up.
+    manager.gameObject().AddComponent<procedural::ArtLoader>();
     return r;
 }
 

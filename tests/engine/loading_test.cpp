@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -18,7 +19,9 @@
 #include "platform/driver.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "procedural/clothes.h"
 #include "procedural/sounds.h"
+#include "procedural/ui_icons.h"
 #include "procedural/warmup.h"
 #include "scenes/scenes.h"
 
@@ -147,75 +150,59 @@ TEST(FrameNotes, KeepTheFirstFewCutToFitAndLastOneFrame) {
     EXPECT_FALSE(has("scene build Next")) << "a frame keeps only its own notes";
 }
 
-// Builds counted by scene name, each making `objects` objects.
-struct CountedScenes {
-    std::vector<std::string> built;
-    void Register(rt::Runtime& runtime, const std::string& name, int objects) {
-        runtime.scenes.Register(name, [this, name, objects](rt::Scene& s, const auto&) {
-            built.push_back(name);
-            for (int i = 0; i < objects; ++i) s.CreateObject(name + std::to_string(i));
-        });
-    }
-    int Count(const std::string& name) const {
-        return static_cast<int>(std::count(built.begin(), built.end(), name));
-    }
-};
-
-TEST(WarmAhead, BuildsEachSceneNotBuiltYetOnceAnObjectAFrameAndNeverShowsIt) {
-    if (!rt::kWorkerThreads) GTEST_SKIP() << "no threads in this build";
-    rt::Runtime runtime(testsupport::RunOptions());
-    CountedScenes counted;
-    counted.Register(runtime, "A", 3);
-    counted.Register(runtime, "B", 2);
-    counted.Register(runtime, "First", 1);
-    runtime.scenes.LoadNow("First");
-    runtime.scenes.warmAhead = true;
-    const int perFrame = rt::SceneManager::kWarmObjectsPerFrame;
-    const int frames = (3 + 2 + perFrame - 1) / perFrame;
-    for (int i = 0; i < frames; ++i) {
-        EXPECT_FALSE(runtime.scenes.warmed()) << "frame " << i;
-        runtime.Frame(1.0 / 60, {});
-        EXPECT_EQ(runtime.scene().name(), "First");
-    }
-    EXPECT_TRUE(runtime.scenes.warmed());
-    EXPECT_EQ(counted.Count("A"), 1);
-    EXPECT_EQ(counted.Count("B"), 1);
-    EXPECT_EQ(counted.Count("First"), 1) << "the running scene is not built again";
-    EXPECT_FALSE(runtime.scenes.WarmStep());
-    runtime.scenes.LoadSceneAsync("A");
-    EXPECT_EQ(counted.Count("A"), 2) << "a load still builds its own scene";
-    runtime.Frame(1.0 / 60, {});
-    EXPECT_EQ(runtime.scene().name(), "A");
+// FNV-1a over the pixels and the size.
+uint64_t PictureHash(const rt::ImagePtr& img) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : img->rgba) h = (h ^ b) * 1099511628211ull;
+    return h ^ (uint64_t(img->width) << 32 | uint64_t(img->height));
 }
 
-TEST(WarmAhead, AScenesLoadWhileACopyIsHalfMadeAndTheEndOfTheRuntimeDoNotWait) {
-    if (!rt::kWorkerThreads) GTEST_SKIP() << "no threads in this build";
-    CountedScenes counted;
-    {
-        rt::Runtime runtime(testsupport::RunOptions());
-        counted.Register(runtime, "Big", 50);
-        counted.Register(runtime, "Other", 50);
-        counted.Register(runtime, "Small", 1);
-        runtime.scenes.LoadNow("Small");
-        runtime.scenes.warmAhead = true;
-        runtime.Frame(1.0 / 60, {});
-        runtime.scenes.LoadSceneAsync("Big");  // its copy is half made
-        EXPECT_EQ(counted.Count("Big"), 2);
-        runtime.Frame(1.0 / 60, {});
-        EXPECT_EQ(runtime.scene().name(), "Big");
-        EXPECT_EQ(runtime.scene().objectCount(), 50u);
+// The pictures as they were when each was made in one call.
+TEST(ArtAhead, PicturesMadeInPiecesMatchThoseMadeAtOnce) {
+    const struct {
+        icons::Icon icon;
+        rt::ImagePtr (*cached)();
+        uint64_t hash;
+    } iconCases[] = {{icons::Icon::SoundOn, icons::SoundOn, 0xb9c0b8f8f440fe83ull},
+                     {icons::Icon::SoundOff, icons::SoundOff, 0x9d09ce00a7a209c3ull},
+                     {icons::Icon::Star, icons::Star, 0x5410d74a084013e3ull},
+                     {icons::Icon::Gift, icons::Gift, 0x85dc2bd0cd376713ull},
+                     {icons::Icon::Shirt, icons::Shirt, 0x32cc900bd67c9c3bull}};
+    for (const auto& c : iconCases) {
+        const int i = static_cast<int>(c.icon);
+        EXPECT_EQ(PictureHash(icons::Draw(c.icon, 128)), c.hash) << "icon " << i;
+        for (int rows : {1, 7, icons::kBandRows})
+            EXPECT_EQ(PictureHash(icons::Draw(c.icon, rows)), c.hash)
+                << "icon " << i << " " << rows;
+        EXPECT_EQ(PictureHash(c.cached()), c.hash) << "icon " << i;
     }
-    // The copy under way was finished; the one not begun was left out.
-    EXPECT_EQ(counted.Count("Big"), 2);
-    EXPECT_EQ(counted.Count("Other"), 0);
+    const uint64_t rays[art::kChestRayFrames] = {
+        0xfe701933dba371a2ull, 0x26e48d6c9ce834dfull, 0xf84e8db99c04b0d6ull, 0x8bdfc98e57caeb7aull,
+        0xac430054838db042ull, 0xb0c42254bc762582ull, 0xfea767b77d6a811full, 0xfb155193717c048full,
+        0x597650b62ba7c3fbull, 0xfd3402fae9b22d32ull};
+    for (int f = 0; f < art::kChestRayFrames; ++f) {
+        EXPECT_EQ(PictureHash(art::ChestRaysFrame(f)), rays[f]) << "frame " << f;
+        EXPECT_EQ(art::ChestRays(f * 3.0f + 1.0f), art::ChestRaysFrame(f)) << "frame " << f;
+        EXPECT_EQ(art::ChestRays(f * 3.0f - 390.0f), art::ChestRaysFrame(f)) << "frame " << f;
+    }
+}
+
+TEST(ArtAhead, TheLoaderMakesItAllInSynchronousFramesThenStops) {
+    rt::Runtime runtime(testsupport::RunOptions());
+    runtime.scenes.synchronous = true;
+    auto& loader = runtime.scene().CreateObject("Art").AddComponent<procedural::ArtLoader>();
+    for (int i = 0; i < 2000 && loader.enabled(); ++i) runtime.Frame(1.0 / 60, {});
+    EXPECT_TRUE(procedural::ArtMade());
+    EXPECT_FALSE(loader.enabled());
+    EXPECT_FALSE(procedural::MakeArtPiece()) << "done stays done";
+    EXPECT_EQ(icons::Star(), icons::Star()) << "made once";
 }
 
 // The whole app played by the bot, its events logged with their frames.
-std::vector<std::string> BotTrip(bool warmAhead, double seconds) {
+std::vector<std::string> BotTrip(double seconds) {
     rt::Runtime runtime(testsupport::RunOptions(1));
     runtime.SetService(std::make_unique<rt::AdService>(runtime));
     scenes::RegisterAll(runtime.scenes);
-    runtime.scenes.warmAhead = warmAhead;
     AppBot bot(1);
     bot.letGoAfter = 3.0;
     std::vector<std::string> log;
@@ -233,12 +220,13 @@ std::vector<std::string> BotTrip(bool warmAhead, double seconds) {
     return log;
 }
 
-TEST(WarmAhead, TheAppPlaysTheSameRunWithScenesBuiltAhead) {
-    if (!rt::kWorkerThreads) GTEST_SKIP() << "no threads in this build";
-    const std::vector<std::string> plain = BotTrip(false, 90.0);
-    const std::vector<std::string> warmed = BotTrip(true, 90.0);
-    ASSERT_GT(plain.size(), 20u);
-    EXPECT_EQ(plain, warmed);
+// The second trip finds the art made: whether the loading scene makes it or not, runs agree.
+TEST(ArtAhead, TheAppPlaysTheSameRunWithTheArtMadeAlready) {
+    const std::vector<std::string> first = BotTrip(90.0);
+    ASSERT_TRUE(procedural::ArtMade());
+    const std::vector<std::string> again = BotTrip(90.0);
+    ASSERT_GT(first.size(), 20u);
+    EXPECT_EQ(first, again);
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ Store& Runtime::store() {
 }
 
 Runtime::~Runtime() {
-    scenes.StopWarming();  // its copies may look up services
-    store();               // an opening under way is waited for
+    store();  // an opening under way is waited for
     // Components of the scene may still talk to services while they go.
     scene_.reset();
     services_.clear();
@@ -114,8 +113,6 @@ void Runtime::Frame(double lastFrameRealDuration, const InputFrame& in) {
     phase("destroy");
     scenes.ApplyFinishedLoad();
     phase("scene switch");
-    scenes.WarmStep();
-    phase("warming");
     if (draw) draw(*scene_);
     phase("draw");
     for (auto& kv : services_) kv.second->EndFrame();

@@ -43,7 +43,6 @@ Scene::~Scene() {
 }
 
 GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
-    if (beforeCreate) beforeCreate();
     auto obj = std::unique_ptr<GameObject>(new GameObject(this, std::move(name)));
     GameObject& ref = *obj;
     ref.parent_ = parent;

@@ -21,7 +21,6 @@ bool HasCanvas(const Scene& scene) {
 }  // namespace
 
 SceneManager::~SceneManager() {
-    StopWarming();
     if (pending_ && pending_->worker_.joinable()) pending_->worker_.join();
 }
 
@@ -38,10 +37,7 @@ std::unique_ptr<Scene> SceneManager::Build(const std::string& name, LoadOperatio
     };
     builders_.at(name)(*scene, progress);
     if (op) op->progress_.store(0.9f);
-    if (onFrameThread) {
-        built_.insert(name);
-        runtime_.notes.Add(MsSince(t), "scene build %s", name.c_str());
-    }
+    if (onFrameThread) runtime_.notes.Add(MsSince(t), "scene build %s", name.c_str());
     return scene;
 }
 
@@ -101,67 +97,6 @@ Scene& SceneManager::LoadNow(const std::string& name) {
     }
     runtime_.InstallScene(Build(name, nullptr, true));
     return runtime_.scene();
-}
-
-void SceneManager::GiveTurn(bool toWarmer, std::unique_lock<std::mutex>& lock) {
-    warmerTurn_ = toWarmer;
-    warmTurn_.notify_all();
-    warmTurn_.wait(lock, [this, toWarmer] { return warmerTurn_ != toWarmer; });
-}
-
-void SceneManager::WarmAll(std::vector<std::string> names) {
-    std::unique_lock<std::mutex> lock(warmMutex_);
-    warmTurn_.wait(lock, [this] { return warmerTurn_; });
-    for (const std::string& name : names) {
-        if (warmStop_) break;
-        if (built_.count(name) != 0) continue;
-        const SceneBuilder build = builders_.at(name);
-        {
-            Scene copy(runtime_, name);
-            copy.beforeCreate = [this, &lock] {
-                if (!warmStop_ && warmObjects_ == kWarmObjectsPerFrame) {
-                    warmObjects_ = 0;
-                    GiveTurn(false, lock);
-                }
-                ++warmObjects_;
-            };
-            build(copy, [](float) {});
-            copy.beforeCreate = nullptr;
-        }
-        built_.insert(name);
-    }
-    warmDone_ = true;
-    warmerTurn_ = false;
-    warmTurn_.notify_all();
-}
-
-bool SceneManager::WarmStep() {
-    if (!warmAhead || !synchronous || !kWorkerThreads || warmDone_) return false;
-    const auto t = std::chrono::steady_clock::now();
-    if (!warmStarted_) {
-        warmStarted_ = true;
-        std::vector<std::string> names;
-        for (const auto& kv : builders_) names.push_back(kv.first);
-        warmer_ = std::thread([this, names] { WarmAll(names); });
-    }
-    {
-        std::unique_lock<std::mutex> lock(warmMutex_);
-        GiveTurn(true, lock);
-    }
-    runtime_.notes.Add(MsSince(t), "scenes built ahead");
-    if (!warmDone_) return true;
-    warmer_.join();
-    return false;
-}
-
-void SceneManager::StopWarming() {
-    if (!warmStarted_) return;
-    {
-        std::unique_lock<std::mutex> lock(warmMutex_);
-        warmStop_ = true;
-        while (!warmDone_) GiveTurn(true, lock);
-    }
-    if (warmer_.joinable()) warmer_.join();
 }
 
 }  // namespace rt

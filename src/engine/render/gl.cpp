@@ -10,6 +10,7 @@
 #include <cstring>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/files.h"
 #include "engine/render/internal.h"
@@ -258,12 +259,15 @@ static_assert(sizeof(GpuVertex) == 60, "packed vertex layout");
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     uint64_t version = 0;
+    bool partial = false;  // its buffers are being filled across Prepare calls
+    size_t indexCount = 0;
     std::weak_ptr<Mesh> owner;
 };
 
 struct GpuTexture {
     GLuint tex = 0;
-    uint64_t uid = 0;  // the bitmap uploaded (another may take its address later)
+    uint8_t sampling = 0;  // TextureSampling of the bitmap
+    uint64_t uid = 0;      // the bitmap uploaded (another may take its address later)
     uint64_t version = 0;
     uint64_t lastUsed = 0;  // frame number
 };
@@ -283,6 +287,44 @@ struct Program {
         const GLint l = glGetUniformLocation(id, name);
         locs.emplace(name, l);
         return l;
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Whether the renderer can put `img` on the GPU (else it draws with the white texture).
+bool Uploadable(const Bitmap* img) {
+    if (!img || img->width <= 0 || img->height <= 0) return false;
+    const size_t pixels = static_cast<size_t>(img->width) * static_cast<size_t>(img->height);
+    return img->coverage.empty() ? img->rgba.size() >= pixels * 4 : img->coverage.size() >= pixels;
+}
+
+// What of a texture a driver builds its shader variants for: its format, its filter and
+// whether each side is a power of two. 0: the white texture.
+uint8_t TextureSampling(const Bitmap* img) {
+    if (!Uploadable(img)) return 0;
+    auto pot = [](int n) { return (n & (n - 1)) == 0; };
+    return static_cast<uint8_t>(1 + (img->coverage.empty() ? 0 : 1) + (img->linearFilter ? 2 : 0) +
+                                (pot(img->width) ? 4 : 0) + (pot(img->height) ? 8 : 0));
+}
+
+// One kind of draw: a program and the render states it is drawn with.
+struct WarmDraw {
+    enum class Kind : uint8_t { Main, Quads, Ui, Sky };
+    enum class Blend : uint8_t { None, Alpha, Add, AddOne };  // AddOne: the quads' (one, one)
+    Kind kind = Kind::Main;
+    uint8_t build = 0;  // of the main shader, as Impl::mains
+    Blend blend = Blend::None;
+    bool depthWrite = true;
+    bool cull = false;
+    GLuint tex = 0;  // bound to unit 0 (0: the white texture; the quads take the atlas)
+    uint8_t sampling = 0;
+    // The same key for draws the driver tells apart by nothing else.
+    uint64_t Key() const {
+        const bool sampled = kind == Kind::Ui || (kind == Kind::Main && (build & 1) != 0);
+        return static_cast<uint64_t>(kind) | uint64_t{build} << 2 |
+               static_cast<uint64_t>(blend) << 5 | uint64_t{depthWrite} << 7 | uint64_t{cull} << 8 |
+               uint64_t{sampled ? sampling : 0u} << 9;
     }
 };
 
@@ -308,6 +350,22 @@ struct GlRenderer::Impl {
     const Scene* preparing = nullptr;
     std::vector<MeshPtr> toUpload;
     std::vector<ImagePtr> toTexture;
+    std::vector<GpuVertex> packed;  // kept across uploads
+    // The big mesh being uploaded in pieces: its id, version and how much is there
+    // (vertices, then indices).
+    struct Piece {
+        uint64_t id = 0, version = 0;
+        size_t done = 0;
+    } piece;
+    static constexpr size_t kPieceVertices = 8192;
+    static constexpr size_t kPieceIndices = 65536;
+    // Drivers build a shader variant for each set of render states a program is first drawn
+    // with (a CPU rasterizer takes milliseconds a variant): the prepared scene's are drawn
+    // ahead, invisibly. `warmed` holds every combination done so far, by WarmKey.
+    std::vector<WarmDraw> toWarm;
+    std::unordered_set<uint64_t> warmed;
+    bool warmListed = false;  // toWarm holds the prepared scene's
+    GLuint warmVao = 0;       // a complete mesh's, for the main shader's draws
     GLuint instanceVbo = 0;
     GLuint quadVao = 0, quadVbo = 0;
     GLuint uiVao = 0, uiVbo = 0;
@@ -344,6 +402,25 @@ struct GlRenderer::Impl {
     bool BuildOne();
     Program* UseMain(const detail::Pass& pass, bool nearFade, bool skinned, bool textured);
     GpuMesh& Upload(const MeshPtr& m);
+    // A new mesh's vertex array and buffers.
+    void MakeMeshArrays(GpuMesh& g);
+    // Vertices [from, to) of `m` in the GPU's layout, into `packed`.
+    void PackVertices(const Mesh& m, size_t from, size_t to);
+    // Uploads `m`, a big one a piece at a time until `end`; true once it is all there.
+    bool UploadPiece(const MeshPtr& m, Clock::time_point end);
+    // What the scene being prepared has to upload: what is not on the GPU already (shared
+    // meshes and sprites often are).
+    void ListUploads(Scene& scene);
+    // A complete mesh's vertex array (0: none yet).
+    GLuint AnyMeshArray() const;
+    // What the scene being prepared will draw with, each combination once.
+    void CollectWarmDraws(Scene& scene);
+    // A draw of `m`'s kind for each build of the main shader and blending it may meet.
+    void AddWarmMaterial(const Material& m, bool skinned, bool nearFades, bool fadeBehind,
+                         bool plainToo);
+    void AddWarm(const WarmDraw& w);
+    // Draws `w` where no pixel lands, so the driver builds that state's shader variant now.
+    void DrawUnseen(const WarmDraw& w);
     GLuint Texture(const Bitmap* img);
     void MakeAtlas();
     // Lets go of what is no longer drawn, noting it when anything went.
@@ -585,71 +662,129 @@ void GlRenderer::Impl::MakeVertexArrays() {
     glBindVertexArray(0);
 }
 
-GpuMesh& GlRenderer::Impl::Upload(const MeshPtr& m) {
-    GpuMesh& g = meshes[m->id()];
-    if (g.vao != 0 && g.version == m->version()) return g;
-    const auto t = std::chrono::steady_clock::now();
-    if (g.vao == 0) {
-        glGenVertexArrays(1, &g.vao);
-        glGenBuffers(1, &g.vbo);
-        glGenBuffers(1, &g.ibo);
-        glBindVertexArray(g.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        const GLsizei s = sizeof(GpuVertex);
-        auto attr = [&](GLuint loc, GLint n, GLenum type, GLboolean norm, size_t off) {
-            glEnableVertexAttribArray(loc);
-            glVertexAttribPointer(loc, n, type, norm, s, reinterpret_cast<void*>(off));
-        };
-        attr(0, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, pos));
-        attr(1, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, normal));
-        attr(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, color));
-        attr(3, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, uv));
-        attr(4, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, glow));
-        attr(5, 4, GL_UNSIGNED_BYTE, GL_FALSE, offsetof(GpuVertex, bones));
-        attr(6, 4, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, weights));
-        for (GLuint i = 0; i < 4; ++i) {
-            glEnableVertexAttribArray(7 + i);
-            glVertexAttribDivisor(7 + i, 1);
-        }
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+void GlRenderer::Impl::MakeMeshArrays(GpuMesh& g) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    const GLsizei s = sizeof(GpuVertex);
+    auto attr = [&](GLuint loc, GLint n, GLenum type, GLboolean norm, size_t off) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, n, type, norm, s, reinterpret_cast<void*>(off));
+    };
+    attr(0, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, pos));
+    attr(1, 3, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, normal));
+    attr(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, color));
+    attr(3, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, uv));
+    attr(4, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, glow));
+    attr(5, 4, GL_UNSIGNED_BYTE, GL_FALSE, offsetof(GpuVertex, bones));
+    attr(6, 4, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, weights));
+    for (GLuint i = 0; i < 4; ++i) {
+        glEnableVertexAttribArray(7 + i);
+        glVertexAttribDivisor(7 + i, 1);
     }
-    std::vector<GpuVertex> verts(m->positions.size());
-    for (size_t i = 0; i < verts.size(); ++i) {
-        GpuVertex& v = verts[i];
-        std::memcpy(v.pos, &m->positions[i], sizeof(v.pos));
-        const Vector3 n = i < m->normals.size() ? m->normals[i] : Vector3(0, 1, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+}
+
+void GlRenderer::Impl::PackVertices(const Mesh& m, size_t from, size_t to) {
+    std::vector<GpuVertex>& verts = packed;
+    verts.resize(to - from);
+    for (size_t i = from; i < to; ++i) {
+        GpuVertex& v = verts[i - from];
+        std::memcpy(v.pos, &m.positions[i], sizeof(v.pos));
+        const Vector3 n = i < m.normals.size() ? m.normals[i] : Vector3(0, 1, 0);
         std::memcpy(v.normal, &n, sizeof(v.normal));
-        const glm::vec4 c = i < m->colors.size() ? m->colors[i] : glm::vec4(1.0f);
+        const glm::vec4 c = i < m.colors.size() ? m.colors[i] : glm::vec4(1.0f);
         for (int k = 0; k < 4; ++k) v.color[k] = ToByte(c[k]);
-        const Vector2 uv = i < m->uvs.size() ? m->uvs[i] : Vector2(0.0f);
+        const Vector2 uv = i < m.uvs.size() ? m.uvs[i] : Vector2(0.0f);
         v.uv[0] = uv.x;
         v.uv[1] = uv.y;
-        v.glow = i < m->glow.size() ? m->glow[i] : 0.0f;
-        const glm::u8vec4 b = i < m->boneIndices.size() ? m->boneIndices[i] : glm::u8vec4(0);
-        const glm::vec4 w = i < m->boneWeights.size() ? m->boneWeights[i] : glm::vec4(1, 0, 0, 0);
+        v.glow = i < m.glow.size() ? m.glow[i] : 0.0f;
+        const glm::u8vec4 b = i < m.boneIndices.size() ? m.boneIndices[i] : glm::u8vec4(0);
+        const glm::vec4 w = i < m.boneWeights.size() ? m.boneWeights[i] : glm::vec4(1, 0, 0, 0);
         for (int k = 0; k < 4; ++k) {
             v.bones[k] = std::min<uint8_t>(b[k], SkinnedMeshRenderer::kMaxBones - 1);
             v.weights[k] = w[k];
         }
     }
+}
+
+GpuMesh& GlRenderer::Impl::Upload(const MeshPtr& m) {
+    GpuMesh& g = meshes[m->id()];
+    if (g.vao != 0 && !g.partial && g.version == m->version()) return g;
+    const auto t = std::chrono::steady_clock::now();
+    if (g.vao == 0) MakeMeshArrays(g);
+    PackVertices(*m, 0, m->positions.size());
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(GpuVertex)),
-                 verts.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(GpuVertex)),
+                 packed.data(), GL_STATIC_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * 4),
                  m->indices.data(), GL_STATIC_DRAW);
     g.version = m->version();
+    g.partial = false;
+    g.indexCount = m->indices.size();
     g.owner = m;
     ++meshUploads;
     uploadMs += MsSince(t);
     return g;
 }
 
+bool GlRenderer::Impl::UploadPiece(const MeshPtr& m, Clock::time_point end) {
+    const size_t vertices = m->positions.size(), indices = m->indices.size();
+    if (vertices <= kPieceVertices && indices <= kPieceIndices) {
+        Upload(m);
+        return true;
+    }
+    GpuMesh& g = meshes[m->id()];
+    if (g.vao != 0 && !g.partial && g.version == m->version()) {
+        if (piece.id == m->id()) piece = {};  // a draw needed it first and sent it whole
+        return true;
+    }
+    const auto t = Clock::now();
+    if (g.vao == 0) MakeMeshArrays(g);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    if (piece.id != m->id() || piece.version != m->version()) {
+        // Room for all of it now, filled a piece at a time; drawn only once complete.
+        piece = {m->id(), m->version(), 0};
+        g.partial = true;
+        g.owner = m;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices * sizeof(GpuVertex)),
+                     nullptr, GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices * 4), nullptr,
+                     GL_STATIC_DRAW);
+    }
+    do {
+        if (piece.done < vertices) {
+            const size_t to = std::min(vertices, piece.done + kPieceVertices);
+            PackVertices(*m, piece.done, to);
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(piece.done * sizeof(GpuVertex)),
+                            static_cast<GLsizeiptr>(packed.size() * sizeof(GpuVertex)),
+                            packed.data());
+            piece.done = to;
+        } else {
+            const size_t at = piece.done - vertices;
+            const size_t n = std::min(indices - at, kPieceIndices);
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(at * 4),
+                            static_cast<GLsizeiptr>(n * 4), m->indices.data() + at);
+            piece.done += n;
+        }
+    } while (piece.done < vertices + indices && Clock::now() < end);
+    uploadMs += MsSince(t);
+    if (piece.done < vertices + indices) return false;
+    piece = {};
+    g.version = m->version();
+    g.partial = false;
+    g.indexCount = indices;
+    ++meshUploads;
+    return true;
+}
+
 GLuint GlRenderer::Impl::Texture(const Bitmap* img) {
-    if (!img || img->width <= 0 || img->height <= 0) return white;
-    const size_t pixels = static_cast<size_t>(img->width) * static_cast<size_t>(img->height);
+    if (!Uploadable(img)) return white;
     const bool coverage = !img->coverage.empty();
-    if (coverage ? img->coverage.size() < pixels : img->rgba.size() < pixels * 4) return white;
     GpuTexture& t = textures[img];
     t.lastUsed = frame;
     if (t.tex != 0 && t.version == img->version && t.uid == img->uid) return t.tex;
@@ -670,9 +805,171 @@ GLuint GlRenderer::Impl::Texture(const Bitmap* img) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     t.version = img->version;
     t.uid = img->uid;
+    t.sampling = TextureSampling(img);
     ++textureUploads;
     uploadMs += MsSince(start);
     return t.tex;
+}
+
+void GlRenderer::Impl::ListUploads(Scene& scene) {
+    toUpload.clear();
+    toTexture.clear();
+    auto mesh = [this](const MeshPtr& m) {
+        auto it = meshes.find(m->id());
+        if (it == meshes.end() || it->second.partial || it->second.version != m->version())
+            toUpload.push_back(m);
+    };
+    auto texture = [this](const ImagePtr& img) {
+        auto it = textures.find(img.get());
+        if (it == textures.end() || it->second.version != img->version ||
+            it->second.uid != img->uid)
+            toTexture.push_back(img);
+    };
+    for (Component* c : scene.allComponents()) {
+        if (auto* r = dynamic_cast<RenderComponent*>(c)) {
+            for (const MeshPtr* m = &r->mesh; *m; m = &(*m)->farVariant) mesh(*m);
+            for (const MaterialPtr& m : r->materials)
+                if (m && m->texture) texture(m->texture);
+        } else if (auto* img = dynamic_cast<Image*>(c); img && img->sprite) {
+            texture(img->sprite);
+        }
+    }
+}
+
+GLuint GlRenderer::Impl::AnyMeshArray() const {
+    for (const auto& kv : meshes)
+        if (kv.second.vao != 0 && !kv.second.partial && kv.second.indexCount >= 3)
+            return kv.second.vao;
+    return 0;
+}
+
+void GlRenderer::Impl::CollectWarmDraws(Scene& scene) {
+    using K = WarmDraw::Kind;
+    using B = WarmDraw::Blend;
+    toWarm.clear();
+    const RenderSettings* rs = scene.findSystem<RenderSettings>();
+    const bool nearFades = rs != nullptr && rs->nearFadeEnd > 0.0f;
+    const bool farFades = rs != nullptr && rs->farFadeEnd > 0.0f;
+    bool skyCamera = false, otherCamera = false, shadows = false;
+    for (Component* c : scene.allComponents())
+        if (auto* cam = dynamic_cast<Camera*>(c))
+            (cam->clear == Camera::Clear::Sky ? skyCamera : otherCamera) = true;
+    const Material fallback;
+    for (Component* c : scene.allComponents()) {
+        if (auto* r = dynamic_cast<RenderComponent*>(c)) {
+            shadows = shadows || r->shadowRadius > 0.0f;
+            const bool skinned = dynamic_cast<SkinnedMeshRenderer*>(c) != nullptr;
+            if (r->materials.empty()) AddWarmMaterial(fallback, skinned, nearFades, false, true);
+            for (const MaterialPtr& m : r->materials) {
+                const Material& mat = m ? *m : fallback;
+                const bool fades = farFades && mat.farFade;
+                AddWarmMaterial(mat, skinned, nearFades, fades && skyCamera,
+                                !fades || !skyCamera || otherCamera);
+            }
+        } else if (auto* p = dynamic_cast<ParticleSystem*>(c)) {
+            AddWarm({K::Quads, 0, p->additive ? B::AddOne : B::Alpha, false, false, 0, 0});
+        }
+    }
+    if (shadows) AddWarm({K::Quads, 0, B::Alpha, false, false, 0, 0});
+    if (skyCamera) AddWarm({K::Sky, 0, B::None, false, false, 0, 0});
+    // Images and text: every kind of texture on the GPU, the scene's own among them.
+    AddWarm({K::Ui, 0, B::Alpha, true, false, white, 0});
+    for (const auto& kv : textures)
+        AddWarm({K::Ui, 0, B::Alpha, true, false, kv.second.tex, kv.second.sampling});
+    std::reverse(toWarm.begin(), toWarm.end());  // taken from the back: in the order found
+}
+
+void GlRenderer::Impl::AddWarmMaterial(const Material& m, bool skinned, bool nearFades,
+                                       bool fadeBehind, bool plainToo) {
+    using B = WarmDraw::Blend;
+    const GLuint tex = Texture(m.texture.get());
+    const uint8_t sampling = tex == white ? 0 : TextureSampling(m.texture.get());
+    const bool cull = !(m.doubleSided && m.unlit);
+    for (int near = 0; near <= (nearFades ? 1 : 0); ++near) {
+        const auto build = static_cast<uint8_t>(near * 4 + (skinned ? 2 : 0) + (tex != white));
+        WarmDraw w{WarmDraw::Kind::Main, build, B::None, true, cull, tex, sampling};
+        if (m.transparent) {
+            w.blend = m.additive ? B::Add : B::Alpha;
+            w.depthWrite = false;
+            AddWarm(w);
+            continue;
+        }
+        if (plainToo) AddWarm(w);
+        w.blend = B::Alpha;
+        if (fadeBehind) AddWarm(w);
+    }
+}
+
+void GlRenderer::Impl::AddWarm(const WarmDraw& w) {
+    if (warmed.insert(w.Key()).second) toWarm.push_back(w);
+}
+
+namespace {
+void SetWarmBlend(WarmDraw::Blend blend) {
+    if (blend == WarmDraw::Blend::None) {
+        glDisable(GL_BLEND);
+        return;
+    }
+    glEnable(GL_BLEND);
+    if (blend == WarmDraw::Blend::Add)
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    else if (blend == WarmDraw::Blend::AddOne)
+        glBlendFunc(GL_ONE, GL_ONE);
+    else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+}  // namespace
+
+void GlRenderer::Impl::DrawUnseen(const WarmDraw& w) {
+    using K = WarmDraw::Kind;
+    Program& p = w.kind == K::Main    ? mains[w.build]
+                 : w.kind == K::Quads ? quad
+                 : w.kind == K::Ui    ? ui
+                                      : sky;
+    if (!Ready(p) || (w.kind == K::Main && warmVao == 0)) return;
+    glUseProgram(p.id);
+    current = nullptr;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, w.kind == K::Quads ? atlas : w.tex ? w.tex : white);
+    // An empty scissor: the driver still builds the variant, but no pixel is touched.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    if (w.kind == K::Ui)
+        glDisable(GL_DEPTH_TEST);
+    else
+        glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(w.depthWrite ? GL_TRUE : GL_FALSE);
+    if (w.cull)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    SetWarmBlend(w.blend);
+    // A zero triangle; each buffer is given new contents before its next real draw.
+    const float zeros[3 * 12] = {};
+    if (w.kind == K::Main) {
+        const glm::mat4 identity(1.0f);
+        glBindVertexArray(warmVao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(identity), &identity[0][0], GL_STREAM_DRAW);
+        for (GLuint i = 0; i < 4; ++i)
+            glVertexAttribPointer(7 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                                  reinterpret_cast<void*>(i * sizeof(glm::vec4)));
+        glDrawElementsInstanced(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr, 1);
+    } else if (w.kind == K::Sky) {
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    } else {
+        glBindVertexArray(w.kind == K::Quads ? quadVao : uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, w.kind == K::Quads ? quadVbo : uiVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(zeros), zeros, GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
 }
 
 void GlRenderer::Impl::Sweep(FrameNotes& notes) {
@@ -1071,47 +1368,50 @@ bool GlRenderer::Prepare(Scene& scene, double budgetMs) {
     Impl& d = *impl_;
     if (d.preparing != &scene) {
         d.preparing = &scene;
-        d.toUpload.clear();
-        d.toTexture.clear();
-        // Only what is not on the GPU already (shared meshes and sprites often are).
-        auto mesh = [&d](const MeshPtr& m) {
-            auto it = d.meshes.find(m->id());
-            if (it == d.meshes.end() || it->second.version != m->version()) d.toUpload.push_back(m);
-        };
-        auto texture = [&d](const ImagePtr& img) {
-            auto it = d.textures.find(img.get());
-            if (it == d.textures.end() || it->second.version != img->version ||
-                it->second.uid != img->uid)
-                d.toTexture.push_back(img);
-        };
-        for (Component* c : scene.allComponents()) {
-            if (auto* r = dynamic_cast<RenderComponent*>(c)) {
-                if (r->mesh) mesh(r->mesh);
-                for (const MaterialPtr& m : r->materials)
-                    if (m && m->texture) texture(m->texture);
-            } else if (auto* img = dynamic_cast<Image*>(c); img && img->sprite) {
-                texture(img->sprite);
-            }
-        }
+        d.ListUploads(scene);
+        d.toWarm.clear();
+        d.warmListed = false;
     }
-    using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    const auto end = start + std::chrono::duration<double, std::milli>(budgetMs);
+    const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double, std::milli>(budgetMs));
     d.meshUploads = d.textureUploads = 0;
+    bool worked = false;
     while (!d.toUpload.empty() || !d.toTexture.empty()) {
         if (!d.toUpload.empty()) {
-            d.Upload(d.toUpload.back());
-            d.toUpload.pop_back();
-        } else if (!d.toTexture.empty()) {
+            if (d.UploadPiece(d.toUpload.back(), end)) d.toUpload.pop_back();
+        } else {
             d.Texture(d.toTexture.back().get());
             d.toTexture.pop_back();
         }
+        worked = true;
         if (Clock::now() >= end) break;
     }
     glBindVertexArray(0);
-    scene.runtime().notes.Add(MsSince(start), "GPU upload %d meshes, %d textures for %s",
-                              d.meshUploads, d.textureUploads, scene.name().c_str());
+    FrameNotes& notes = scene.runtime().notes;
+    if (worked)
+        notes.Add(MsSince(start), "GPU upload %d meshes, %d textures for %s", d.meshUploads,
+                  d.textureUploads, scene.name().c_str());
     if (!d.toUpload.empty() || !d.toTexture.empty()) return false;
+    // Then, with all of it on the GPU, the shader variants it will be drawn with.
+    const auto warmStart = Clock::now();
+    if (!d.warmListed) {
+        d.CollectWarmDraws(scene);
+        d.warmListed = true;
+    }
+    const int compiles = d.compiles;
+    int drawn = 0;
+    if (!d.toWarm.empty()) d.warmVao = d.AnyMeshArray();
+    while (!d.toWarm.empty() && (!worked || Clock::now() < end)) {
+        d.DrawUnseen(d.toWarm.back());
+        d.toWarm.pop_back();
+        worked = true;
+        ++drawn;
+    }
+    if (drawn > 0)
+        notes.Add(MsSince(warmStart), "%d draw states (%d shaders) built ahead", drawn,
+                  d.compiles - compiles);
+    if (!d.toWarm.empty()) return false;
     d.preparing = nullptr;  // the next scene may come at the same address
     return true;
 }

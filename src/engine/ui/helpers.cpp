@@ -296,7 +296,7 @@ void PrewarmFonts(float canvasScale) {
     for (bool bold : {false, true}) {
         Font* f = Font::Get(bold);
         if (f == nullptr) continue;
-        for (float size : {40.0f, 60.0f, 90.0f}) f->AtlasFor(size * canvasScale);
+        for (float size : kCommonLabelSizes) f->AtlasFor(size * canvasScale);
     }
 }
 
