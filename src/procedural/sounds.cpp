@@ -96,14 +96,6 @@ rt::AudioClipPtr& Field(GameSounds& s, Sound sound) {
 
 constexpr SoundSet kOrder[] = {SoundSet::Menu, SoundSet::Run, SoundSet::Results};
 
-// A first visit in the browser keeps nothing yet, which is no error: and the page reports
-// every line on stderr as one.
-#if defined(__EMSCRIPTEN__)
-FILE* const kMissingTo = stdout;
-#else
-FILE* const kMissingTo = stderr;
-#endif
-
 // Work of one Step, in the steps' weights (about milliseconds of a desktop core): a slice of
 // a frame that leaves room for the frame's own work.
 constexpr int kSliceWeight = 4;
@@ -245,7 +237,6 @@ void SoundBank::CheckFolder() {
     if (access(folder_.c_str(), W_OK) != 0) {
         std::fprintf(stderr, "sounds: cannot keep new sounds in %s (%s); using those kept there\n",
                      text_file::QuotePath(folder_).c_str(), std::strerror(errno));
-        toldMissing_ = true;  // the line above says it all
         return;
     }
     writable_ = true;
@@ -278,12 +269,8 @@ void SoundBank::Advance(int index) {
             return;
         }
         const std::string path = sound_cache::ClipPath(folder_, piece.name);
-        if (result == sound_cache::Reader::Result::Missing && !toldMissing_) {
-            toldMissing_ = true;
-            std::fprintf(kMissingTo,
-                         "sounds: no copy of %s kept yet; making it and any other missing\n",
-                         text_file::QuotePath(path).c_str());
-        } else if (result == sound_cache::Reader::Result::Damaged && !toldDamaged_) {
+        // A copy not kept yet (a first launch) is made without a word.
+        if (result == sound_cache::Reader::Result::Damaged && !toldDamaged_) {
             toldDamaged_ = true;
             std::fprintf(stderr,
                          "sounds: the kept %s is unusable (%s); making it again, and any "

@@ -126,7 +126,7 @@ private:
     std::function<void()> afterWrite_;
     bool checked_ = false;
     bool writable_ = false;
-    bool toldMissing_ = false, toldDamaged_ = false;
+    bool toldDamaged_ = false;
     std::atomic<SoundSet> preferred_{SoundSet::Everything};
     std::atomic<bool> done_{false};
     std::atomic<int> made_{0}, loaded_{0}, workers_{0};

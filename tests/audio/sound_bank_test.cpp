@@ -132,7 +132,7 @@ protected:
         const std::string said = RunBank(first);
         ASSERT_TRUE(first.done());
         EXPECT_EQ(first.made(), kSoundCount);
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said, "") << "a first launch keeps its sounds without a word";
     }
 
     std::string base_;
@@ -154,7 +154,8 @@ TEST_F(CacheFolder, ASecondLaunchReadsEveryClipBackUnchanged) {
         EXPECT_EQ(entry.path().extension(), ".clip") << "no part left behind: " << entry.path();
 }
 
-// Each way a kept copy goes bad: the clip is made again, said once, and written anew.
+// Each way a kept copy goes bad, or is not there yet: the clip is made again, said once
+// (nothing for a copy not kept yet), and written anew.
 TEST_F(CacheFolder, AnUnusableCopyIsMadeAgainWithOneLine) {
     FillFolder();
     struct Case {
@@ -163,7 +164,7 @@ TEST_F(CacheFolder, AnUnusableCopyIsMadeAgainWithOneLine) {
         const char* said;
     };
     const Case cases[] = {
-        {"missing", [](const std::string& p, const std::string&) { fs::remove(p); }, "no copy"},
+        {"missing", [](const std::string& p, const std::string&) { fs::remove(p); }, nullptr},
         {"empty",
          [](const std::string& p, const std::string&) { std::ofstream(p, std::ios::trunc); },
          "shorter than its header"},
@@ -203,8 +204,12 @@ TEST_F(CacheFolder, AnUnusableCopyIsMadeAgainWithOneLine) {
         c.spoil(File(Sound::Click), File(Sound::Slide));
         SoundBank bank(base_);
         const std::string said = RunBank(bank);
-        EXPECT_EQ(Lines(said), 1) << "one line for both: " << said;
-        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.said == nullptr) {
+            EXPECT_EQ(said, "") << "a copy not kept yet is no fault";
+        } else {
+            EXPECT_EQ(Lines(said), 1) << "one line for both: " << said;
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
         EXPECT_EQ(bank.made(), 2);
         EXPECT_EQ(bank.loaded(), kSoundCount - 2);
         ExpectEveryClipAsMade(bank);
