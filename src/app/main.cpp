@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "app/session.h"
 #include "app/windowed.h"
+#include "game_scene/DailyRun.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -38,7 +39,7 @@ app::SessionOptions ToSession(const app::Args& a) {
     return o;
 }
 
-int RunHeadlessMode(const rt::RuntimeOptions& options, app::SessionOptions so) {
+int RunHeadlessMode(const rt::RuntimeOptions& options, app::SessionOptions so, bool daily) {
     rt::RuntimeOptions opt = options;
     opt.synchronousLoads = true;  // loads finish on a fixed frame: runs are reproducible
     rt::Runtime runtime(opt);
@@ -57,6 +58,7 @@ int RunHeadlessMode(const rt::RuntimeOptions& options, app::SessionOptions so) {
             last = now;
         };
     }
+    if (daily) runtime.store().SetInt(daily::kDailyRunKey, 1);
     app::Session session(runtime, so, app::Mode::Headless);
     if (!session.Begin()) return 2;
     session.PrintSummary(session.RunToTheEnd());
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
                      scenes::KnownList().c_str(), a.scene.c_str());
         return 2;
     }
+    daily::Date date;
+    if (daily::ParseDate(a.date, date)) daily::FixDate(date);
     scenes::GameSoundBank().SetCache(scenes::sound_cache::Choose(a.soundCache));
     rt::RuntimeOptions opt;
     opt.seed = a.seed;
@@ -82,6 +86,10 @@ int main(int argc, char** argv) {
     const app::Mode mode = !a.screenshot.empty() ? app::Mode::Screenshot
                            : a.headless          ? app::Mode::Headless
                                                  : app::Mode::Window;
+    if (a.daily && mode != app::Mode::Headless) {
+        std::fprintf(stderr, "coopdash: --daily plays headless only (add --headless)\n");
+        return 2;
+    }
     const app::SessionOptions so = ToSession(a);
     for (const std::string& note : app::FlagNotes(so, mode))
         std::fprintf(stderr, "coopdash: %s\n", note.c_str());
@@ -89,7 +97,7 @@ int main(int argc, char** argv) {
         case app::Mode::Screenshot:
             return app::RunScreenshot(opt, so, a.screenshot);
         case app::Mode::Headless:
-            return RunHeadlessMode(opt, so);
+            return RunHeadlessMode(opt, so, a.daily);
         case app::Mode::Window:
             break;
     }

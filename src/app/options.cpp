@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "game_scene/DailyRun.h"
+
 namespace app {
 
 namespace {
@@ -81,7 +83,9 @@ void Usage() {
         "  --bot-quits-after S   the bot stops steering S seconds into each run\n"
         "  --timings             print the time to the first drawn frame and the longest frames\n"
         "  --sound-cache DIR|off keep the made sounds in DIR (also $COOPDASH_SOUND_CACHE;\n"
-        "                        default $XDG_CACHE_HOME/coopdash), or nowhere\n");
+        "                        default $XDG_CACHE_HOME/coopdash), or nowhere\n"
+        "  --daily               the first run lays the day's road (the daily run)\n"
+        "  --date YYYY-MM-DD     play that day instead of today (UTC)\n");
 }
 
 bool Parse(int argc, char** argv, Args& a) {
@@ -110,6 +114,13 @@ bool Parse(int argc, char** argv, Args& a) {
                 std::fprintf(stderr, "coopdash: --size wants WxH from 16 to 8192, not \"%s\"\n", v);
                 return false;
             }
+        } else if (k == "--daily") {
+            a.daily = true;
+        } else if (k == "--date") {
+            daily::Date d;
+            if (!value(v)) return false;
+            if (!daily::ParseDate(v, d)) return Refuse(k, "a calendar day as YYYY-MM-DD", v);
+            a.date = v;
         } else if (k == "--stats") {
             a.stats = true;
         } else if (k == "--help" || k == "-h") {

@@ -26,6 +26,8 @@ struct Args {
     double botQuitsAfter = 0.0;
     bool timings = false;
     std::string soundCache;  // --sound-cache: a folder, "off", or "" for the default
+    std::string date;        // --date: the day a daily run is played on, YYYY-MM-DD; "": today
+    bool daily = false;      // --daily: the first run of the session lays the day's road
 };
 
 // Prints the options to stdout.

@@ -8,6 +8,8 @@
 #include "common/check.h"
 #include "common/event_log.h"
 #include "common/format.h"
+#include "game_scene/BestRuns.h"
+#include "game_scene/DailyRun.h"
 #include "game_scene/UI_Camera.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
@@ -27,6 +29,19 @@ void MenuManager::Start() {
         music_source = c->GetComponent<rt::AudioSource>();
     COOPDASH_CHECK(music_source != nullptr, "the manager has no music (child 1)");
     runtime().store().SetInt("CheckRockets", 0);
+    ChooseRoad();
+}
+
+// Before the spawners' starts (the manager is made before the track): they seed from it.
+void MenuManager::ChooseRoad() {
+    rt::Store& store = runtime().store();
+    dailyRun = store.GetInt(daily::kDailyRunKey) == 1;
+    if (store.HasKey(daily::kDailyRunKey)) store.SetInt(daily::kDailyRunKey, 0);
+    const daily::Date today = daily::Today();
+    runDate = daily::FormatDate(today);
+    runtime().services.roadSeed =
+        dailyRun ? std::optional<uint64_t>(daily::DailySeed(today)) : std::nullopt;
+    if (dailyRun) events::Emitf("daily run %s", runDate.c_str());
 }
 
 rt::Seq MenuManager::TimeSpeed() {
@@ -237,6 +252,7 @@ void MenuManager::SaveScoreAndCoins() {
     });
     // A balance that would pass the largest 32-bit value stays at it.
     store.AddInt("numberOfCoins", player->numberOfCoins);
+    if (!saved) BestRuns(store).Record({score, player->numberOfCoins, runDate, dailyRun});
     saved = true;
     if (events::Enabled()) events::Emit("saved");
 }

@@ -2,6 +2,7 @@
 // Runs the game scene around the runner: speed ramp, pause and resume, HUD switches,
 // camera shake, the results panel, saving and leaving.
 #include <cstdint>
+#include <string>
 
 #include "platform/object.h"
 
@@ -89,9 +90,12 @@ private:
     rt::Seq LoadOnceRewardSettles(const char* sceneName);
     void LoadNext(const char* sceneName);
     void LockPanels();
-    bool leaving = false;  // the run is saved and the next scene is on its way
-    bool saved = false;    // the run's coins are in the store
-    bool doubled = false;  // the reward has doubled the run's coins
+    void ChooseRoad();
+    bool leaving = false;   // the run is saved and the next scene is on its way
+    bool saved = false;     // the run's coins are in the store
+    bool doubled = false;   // the reward has doubled the run's coins
+    bool dailyRun = false;  // the road is the day's ("Daily run" was set when the run began)
+    std::string runDate;    // the day the run began, YYYY-MM-DD (UTC)
     rt::SeqHandle countCoinsHandle;
 
     friend struct MenuManagerProbe;  // tests read the manager's private state

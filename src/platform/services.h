@@ -2,6 +2,7 @@
 // System services: the local wall clock as ticks, opening a web address, random integers.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ public:
     std::function<uint64_t()> clock;
     uint64_t LocalTicks() const { return clock ? clock() : LocalTicksNow(); }
     Random& random() { return random_; }
+    // A daily run's road seed: the track draws its road from streams of its own seeded from
+    // it, which nothing else moves; empty, it draws from random() like everything else.
+    std::optional<uint64_t> roadSeed;
 
 private:
     Random random_;

@@ -6,6 +6,7 @@
 
 void CoinSpawner::Start() {
     track::ReportTemplates("CoinSpawner", RoadBlockPrefabs);
+    roadDraws = track::RoadStream(*this, ownDraws, "coins");
     if (StartBlock) {
         blockZPos = StartBlock->position().z;
         CurrentBlocks.push_back(StartBlock);
@@ -29,7 +30,7 @@ void CoinSpawner::CheckForSpawn() {
 void CoinSpawner::SpawnBlock() {
     const bool flying = player && player->isFlight;
     const rt::Prefab& prefab =
-        flying ? track::DrawTemplate(runtime().services.random(), RoadBlockPrefabs, OldBlock)
+        flying ? track::DrawTemplate(track::Draws(*this, roadDraws), RoadBlockPrefabs, OldBlock)
                : emptyBlock;
     blockZPos += BlockLength;
     rt::GameObject& copy = track::PlaceBlock(*this, prefab, blockZPos, "coin block");

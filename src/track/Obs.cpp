@@ -5,6 +5,7 @@
 
 void Obs::Start() {
     track::ReportTemplates("Obs", RoadBlockPrefabs);
+    roadDraws = track::RoadStream(*this, ownDraws, "obstacles");
     if (StartBlock) {
         blockZPos = StartBlock->position().z;
         CurrentBlocks.push_back(StartBlock);
@@ -26,11 +27,15 @@ void Obs::CheckForSpawn() {
 }
 
 void Obs::SpawnBlock() {
-    const rt::Prefab& prefab =
-        flightMode ? FlightBlock
-                   : track::DrawTemplate(runtime().services.random(), RoadBlockPrefabs, OldBlock);
+    const rt::Prefab* prefab = &FlightBlock;
+    // A daily road draws through a flight too, so every later block lies where it would have.
+    if (!flightMode || roadDraws) {
+        const rt::Prefab& drawn =
+            track::DrawTemplate(track::Draws(*this, roadDraws), RoadBlockPrefabs, OldBlock);
+        if (!flightMode) prefab = &drawn;
+    }
     blockZPos += BlockLength;
-    rt::GameObject& copy = track::PlaceBlock(*this, prefab, blockZPos, "obstacle block");
+    rt::GameObject& copy = track::PlaceBlock(*this, *prefab, blockZPos, "obstacle block");
     CurrentBlocks.push_back(&copy);
 }
 

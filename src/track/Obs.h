@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/services.h"
 
 class Obs : public rt::Component {
 public:
@@ -17,7 +18,9 @@ public:
     rt::GameObject* PlayerTransf = nullptr;    // the runner's object
     rt::ObjectList CurrentBlocks;              // the window, oldest first
     int32_t OldBlock = 0;                      // template index drawn last
-    bool flightMode = false;                   // set by the runner while it flies
+    rt::Random* roadDraws = nullptr;           // a daily road's own stream; null: the shared one
+    rt::Random ownDraws;
+    bool flightMode = false;  // set by the runner while it flies
 
     void Start() override;
     void Update() override;

@@ -5,6 +5,7 @@
 
 void RoadSpawner::Start() {
     track::ReportTemplates("RoadSpawner", RoadBlockPrefabs);
+    roadDraws = track::RoadStream(*this, ownDraws, "road");
     if (StartBlock) {
         blockZPos = StartBlock->position().z;
         CurrentBlocks.push_back(StartBlock);
@@ -27,7 +28,7 @@ void RoadSpawner::CheckForSpawn() {
 
 void RoadSpawner::SpawnBlock() {
     const rt::Prefab& prefab =
-        track::DrawTemplate(runtime().services.random(), RoadBlockPrefabs, OldBlock);
+        track::DrawTemplate(track::Draws(*this, roadDraws), RoadBlockPrefabs, OldBlock);
     blockZPos += BlockLength;
     rt::GameObject& copy = track::PlaceBlock(*this, prefab, blockZPos, "road block");
     CurrentBlocks.push_back(&copy);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/services.h"
 
 class RoadSpawner : public rt::Component {
 public:
@@ -16,6 +17,8 @@ public:
     rt::GameObject* PlayerTransf = nullptr;    // the runner's object
     rt::ObjectList CurrentBlocks;              // the window, oldest first
     int32_t OldBlock = 0;                      // template index drawn last
+    rt::Random* roadDraws = nullptr;           // a daily road's own stream; null: the shared one
+    rt::Random ownDraws;
 
     void Start() override;
     void Update() override;

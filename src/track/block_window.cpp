@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "common/event_log.h"
+#include "game_scene/DailyRun.h"
+#include "platform/runtime.h"
 #include "platform/scene.h"
 
 namespace track {
@@ -22,6 +24,17 @@ bool WindowShouldMove(float runnerZ, int32_t safeZone, float blockZPos, float bl
                       int32_t blocksCount) {
     return runnerZ - static_cast<float>(safeZone) >
            blockZPos - blockLength * static_cast<float>(blocksCount);
+}
+
+rt::Random* RoadStream(rt::Component& spawner, rt::Random& own, const char* stream) {
+    const std::optional<uint64_t>& seed = spawner.runtime().services.roadSeed;
+    if (!seed) return nullptr;
+    own.Seed(daily::StreamSeed(*seed, stream));
+    return &own;
+}
+
+rt::Random& Draws(rt::Component& spawner, rt::Random* own) {
+    return own ? *own : spawner.runtime().services.random();
 }
 
 const rt::Prefab& DrawTemplate(rt::Random& random, const std::vector<rt::Prefab>& templates,

@@ -14,6 +14,11 @@ void ReportTemplates(const char* spawner, const std::vector<rt::Prefab>& templat
 // The runner is more than safeZone past the oldest block's origin (strictly).
 bool WindowShouldMove(float runnerZ, int32_t safeZone, float blockZPos, float blockLength,
                       int32_t blocksCount);
+// Seeds `own` for the spawner's `stream` and returns it in a daily run (the runtime's road
+// seed set); returns nullptr, to draw from the runtime's shared stream, otherwise.
+rt::Random* RoadStream(rt::Component& spawner, rt::Random& own, const char* stream);
+// The stream a spawner draws from: `own` when set, the runtime's shared one otherwise.
+rt::Random& Draws(rt::Component& spawner, rt::Random* own);
 // Draws a template index other than oldBlock and stores it there. With one template it is
 // always that one; with none, an empty stand-in keeps the window's shape.
 const rt::Prefab& DrawTemplate(rt::Random& random, const std::vector<rt::Prefab>& templates,

@@ -49,6 +49,10 @@ TEST(CommandLine, BadValuesAreRefusedWithOneLine) {
         {{"--ads", "auto-close=2"}, "auto-close"},
         {{"--ads", "fill=0x1"}, "fill"},
         {{"--ads", "="}, "names no setting"},
+        {{"--date", "2027-02-29"}, "--date"},
+        {{"--date", "2027-1-4"}, "--date"},
+        {{"--date", ""}, "--date"},
+        {{"--daily", "--scene", "Game_Scene", "--screenshot", "x.png"}, "--daily"},
         {{"--frames"}, "needs a value"},
         {{"--fly"}, "unknown option"},
     };
@@ -72,6 +76,7 @@ TEST(CommandLine, GoodValuesRun) {
         {"--frames", "3", "--seed", "18446744073709551615", "--fixed-dt", "0.0166667"},
         {"--seconds", "0.05", "--fixed-dt", "1", "--scene", "Game_Scene"},
         {"--frames", "2", "--seed", "0", "--scene", "Loading_Scene"},
+        {"--frames", "30", "--daily", "--date", "2028-02-29", "--scene", "Game_Scene"},
     };
     for (const auto& args : cases) {
         const std::string store =
