@@ -9,12 +9,14 @@
 #include "common/event_log.h"
 #include "common/format.h"
 #include "game_scene/BestRuns.h"
+#include "game_scene/DailyGhost.h"
 #include "game_scene/DailyRun.h"
 #include "game_scene/UI_Camera.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "run/GhostRecorder.h"
 #include "run/PlayerMovement.h"
 #include "scenes/scenes.h"
 #include "track/Sound_GameScene.h"
@@ -242,6 +244,16 @@ rt::Seq MenuManager::SecondStageRewardPlayer() {
     }
 }
 
+// The try's path becomes the day's ghost.
+void MenuManager::SaveGhost(int32_t score) {
+    const GhostRecorder* recorder = player->GetComponent<GhostRecorder>();
+    if (recorder == nullptr || !recorder->Recording() || recorder->Path().Day() != runDate) return;
+    GhostPath path = recorder->Path();
+    path.SetScore(score);
+    daily::SaveGhost(runtime().store(), path);
+    if (events::Enabled()) events::Emit("daily ghost saved");
+}
+
 void MenuManager::SaveScoreAndCoins() {
     rt::Store& store = runtime().store();
     // Each a read-modify-write in one transaction: another game on the same store cannot
@@ -252,7 +264,12 @@ void MenuManager::SaveScoreAndCoins() {
     });
     // A balance that would pass the largest 32-bit value stays at it.
     store.AddInt("numberOfCoins", player->numberOfCoins);
-    if (!saved) BestRuns(store).Record({score, player->numberOfCoins, runDate, dailyRun});
+    if (!saved) {
+        BestRuns best(store);
+        const bool todaysBest = dailyRun && score > best.DailyBest(runDate);
+        best.Record({score, player->numberOfCoins, runDate, dailyRun});
+        if (todaysBest) SaveGhost(score);
+    }
     saved = true;
     if (events::Enabled()) events::Emit("saved");
 }

@@ -91,6 +91,7 @@ private:
     void LoadNext(const char* sceneName);
     void LockPanels();
     void ChooseRoad();
+    void SaveGhost(int32_t score);
     bool leaving = false;   // the run is saved and the next scene is on its way
     bool saved = false;     // the run's coins are in the store
     bool doubled = false;   // the reward has doubled the run's coins

@@ -33,6 +33,8 @@ public:
     // last call is filled in, between that call's place and this one; a time before the last
     // one, a value that is not finite, or a time past the cap is dropped.
     void Add(double time, float x, float y, float z);
+    // Room for every sample the cap allows: Add then allocates nothing.
+    void Reserve() { samples_.reserve(kMaxSamples); }
     // The place at `time`: linear between samples, the first before them, the last after.
     // (0, 0, 0) while empty.
     Vector3 At(double time) const;

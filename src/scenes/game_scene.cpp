@@ -17,6 +17,7 @@
 #include "procedural/art.h"
 #include "procedural/clothes.h"
 #include "procedural/sounds.h"
+#include "run/GhostRecorder.h"
 #include "run/GiantChefFraming.h"
 #include "run/Item_Rockets.h"
 #include "run/PlayerMovement.h"
@@ -214,6 +215,7 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
 
     auto& runner = player.AddComponent<PlayerMovement>();
     runner.whatIsWall = layers::Bit(layers::kObstacle);
+    player.AddComponent<GhostRecorder>();
     r.player = &player;
     r.runner = &runner;
     AddSideBoxes(scene, runner, r);
