@@ -17,6 +17,17 @@ constexpr int kEchoFrames = 1 << 19;
 constexpr int kRoomFrames = 3 << 16;
 constexpr size_t kScaleSamples = size_t(1) << 22;
 
+// Ends a slice of an effect that runs over the loop twice (the first pass only fills its
+// state, so the loop's start hears its own end): true once the second pass is through.
+bool EndSlice(int& pass, int& i, int end, int len) {
+    i = end;
+    if (i < len) return false;
+    if (pass == 1) return true;
+    pass = 1;
+    i = 0;
+    return false;
+}
+
 }  // namespace
 
 const SineTable& Table() {
@@ -163,12 +174,7 @@ void EchoSteps(Steps& steps, Loop& loop, const Mono& send, int delay, float feed
                 loop.r(j < loop.len ? j : j - loop.len) += wet * d;
             }
         }
-        st.i = end;
-        if (st.i < loop.len) return false;
-        if (st.pass == 1) return true;
-        st.pass = 1;
-        st.i = 0;
-        return false;
+        return EndSlice(st.pass, st.i, end, loop.len);
     });
 }
 
@@ -206,12 +212,7 @@ void RoomSteps(Steps& steps, Loop& loop, const Mono& send, float wet) {
                 }
                 if (st.pass == 1) loop.s[size_t(2 * i + side)] += wet * y;
             }
-            st.i = end;
-            if (st.i < loop.len) return false;
-            if (st.pass == 1) return true;
-            st.pass = 1;
-            st.i = 0;
-            return false;
+            return EndSlice(st.pass, st.i, end, loop.len);
         });
     }
 }
