@@ -23,10 +23,11 @@ function fail(text) {
 
 // Copies of the saved folders (the store's, the sounds') to the browser's storage, one at a
 // time; a request made while one runs starts another when it ends, so the last write is
-// always copied.
+// always copied. A copy that fails is tried once more at once: a file written a piece a frame
+// can be renamed between the copy's listing and its reading, and the next listing is right.
 let syncing = false;
 let syncAgain = false;
-function syncStore() {
+function syncStore(retry = false) {
   if (syncing) {
     syncAgain = true;
     return;
@@ -34,6 +35,10 @@ function syncStore() {
   syncing = true;
   Module.FS.syncfs(false, (err) => {
     syncing = false;
+    if (err && !retry) {
+      syncStore(true);
+      return;
+    }
     if (err) console.error("store: cannot save to the browser's storage:", err);
     if (syncAgain) {
       syncAgain = false;
