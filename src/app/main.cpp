@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "app/session.h"
 #include "app/windowed.h"
+#include "game_scene/DailyGhost.h"
 #include "game_scene/DailyRun.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
@@ -36,10 +37,11 @@ app::SessionOptions ToSession(const app::Args& a) {
     o.height = a.height;
     o.ads = a.ads;
     o.stats = a.stats;
+    o.daily = a.daily;
     return o;
 }
 
-int RunHeadlessMode(const rt::RuntimeOptions& options, app::SessionOptions so, bool daily) {
+int RunHeadlessMode(const rt::RuntimeOptions& options, app::SessionOptions so) {
     rt::RuntimeOptions opt = options;
     opt.synchronousLoads = true;  // loads finish on a fixed frame: runs are reproducible
     rt::Runtime runtime(opt);
@@ -58,12 +60,24 @@ int RunHeadlessMode(const rt::RuntimeOptions& options, app::SessionOptions so, b
             last = now;
         };
     }
-    if (daily) runtime.store().SetInt(daily::kDailyRunKey, 1);
     app::Session session(runtime, so, app::Mode::Headless);
     if (!session.Begin()) return 2;
     session.PrintSummary(session.RunToTheEnd());
     if (so.stats) std::printf("%s\n", stats.Summary().c_str());
     return session.Finish() ? 0 : 1;
+}
+
+// Writes today's best daily try from the store to `file`.
+int WriteGhost(const rt::RuntimeOptions& options, const std::string& file) {
+    rt::Runtime runtime(options);
+    std::string error;
+    if (!daily::WriteTodaysGhost(runtime.store(), daily::FormatDate(daily::Today()), file,
+                                 &error)) {
+        std::fprintf(stderr, "coopdash: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("wrote %s\n", file.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -86,9 +100,13 @@ int main(int argc, char** argv) {
     const app::Mode mode = !a.screenshot.empty() ? app::Mode::Screenshot
                            : a.headless          ? app::Mode::Headless
                                                  : app::Mode::Window;
-    if (a.daily && mode != app::Mode::Headless) {
-        std::fprintf(stderr, "coopdash: --daily plays headless only (add --headless)\n");
-        return 2;
+    if (!a.writeGhost.empty()) return WriteGhost(opt, a.writeGhost);
+    if (!a.ghost.empty()) {
+        // A ghost that cannot be raced leaves the game as it is: the runs go on without it.
+        std::string error;
+        if (!daily::LoadSharedGhost(a.ghost, daily::FormatDate(daily::Today()), &error))
+            std::fprintf(stderr, "coopdash: %s; the daily runs race no shared ghost\n",
+                         error.c_str());
     }
     const app::SessionOptions so = ToSession(a);
     for (const std::string& note : app::FlagNotes(so, mode))
@@ -97,7 +115,7 @@ int main(int argc, char** argv) {
         case app::Mode::Screenshot:
             return app::RunScreenshot(opt, so, a.screenshot);
         case app::Mode::Headless:
-            return RunHeadlessMode(opt, so, a.daily);
+            return RunHeadlessMode(opt, so);
         case app::Mode::Window:
             break;
     }

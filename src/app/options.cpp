@@ -85,7 +85,9 @@ void Usage() {
         "  --sound-cache DIR|off keep the made sounds in DIR (also $COOPDASH_SOUND_CACHE;\n"
         "                        default $XDG_CACHE_HOME/coopdash), or nowhere\n"
         "  --daily               the first run lays the day's road (the daily run)\n"
-        "  --date YYYY-MM-DD     play that day instead of today (UTC)\n");
+        "  --date YYYY-MM-DD     play that day instead of today (UTC)\n"
+        "  --ghost FILE          race a shared daily try of today in the daily runs\n"
+        "  --write-ghost FILE    write today's best daily try for sharing, and exit\n");
 }
 
 bool Parse(int argc, char** argv, Args& a) {
@@ -121,6 +123,10 @@ bool Parse(int argc, char** argv, Args& a) {
             if (!value(v)) return false;
             if (!daily::ParseDate(v, d)) return Refuse(k, "a calendar day as YYYY-MM-DD", v);
             a.date = v;
+        } else if (k == "--ghost" || k == "--write-ghost") {
+            if (!value(v)) return false;
+            if (*v == '\0') return Refuse(k, "a file name", v);
+            (k == "--ghost" ? a.ghost : a.writeGhost) = v;
         } else if (k == "--stats") {
             a.stats = true;
         } else if (k == "--help" || k == "-h") {

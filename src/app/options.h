@@ -28,6 +28,8 @@ struct Args {
     std::string soundCache;  // --sound-cache: a folder, "off", or "" for the default
     std::string date;        // --date: the day a daily run is played on, YYYY-MM-DD; "": today
     bool daily = false;      // --daily: the first run of the session lays the day's road
+    std::string ghost;       // --ghost: a shared daily try to race
+    std::string writeGhost;  // --write-ghost: where to write today's best daily try
 };
 
 // Prints the options to stdout.

@@ -4,6 +4,7 @@
 
 #include "bot/app_bot.h"
 #include "common/event_log.h"
+#include "game_scene/DailyRun.h"
 #include "platform/ads.h"
 #include "platform/runtime.h"
 #include "run/PlayerMovement.h"
@@ -126,6 +127,7 @@ bool Session::Begin() {
         runtime_.screen.width = options_.width;
         runtime_.screen.height = options_.height;
     }
+    if (options_.daily) runtime_.store().SetInt(daily::kDailyRunKey, 1);
     const std::string first = options_.firstScene.empty() ? scenes::kLoading : options_.firstScene;
     // A window builds its first scene while it opens (FinishPending installs it).
     if (mode_ == Mode::Window && runtime_.scenes.Has(first))

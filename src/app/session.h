@@ -37,6 +37,7 @@ struct SessionOptions {
     std::string replay;
     int width = 0, height = 0;  // 0: the default frame size
     std::string ads;            // advertising service settings ("--ads")
+    bool daily = false;         // the first run lays the day's road ("--daily")
 };
 
 // One line for each flag that cannot apply in this mode (and is ignored).

@@ -1,10 +1,24 @@
 #include "game_scene/DailyGhost.h"
 
 #include <cstdio>
+#include <mutex>
+#include <utility>
 
 #include "platform/store.h"
 
 namespace daily {
+
+namespace {
+
+// Set from the command line or the page, read as a run starts: both on the frame thread,
+// but the page's picker is a callback of its own, so the slot is guarded.
+std::mutex sharedMutex;
+std::optional<GhostPath>& Shared() {
+    static std::optional<GhostPath> shared;
+    return shared;
+}
+
+}  // namespace
 
 void SaveGhost(rt::Store& store, const GhostPath& path) {
     store.Transact([text = path.ToText(), day = path.Day()](rt::Store::Tx& tx) {
@@ -30,6 +44,47 @@ std::optional<GhostPath> LoadTodaysGhost(rt::Store& store, const std::string& to
     std::optional<GhostPath> path = GhostPath::FromText(text, today, &error);
     if (!path) std::fprintf(stderr, "daily ghost: %s; none kept\n", error.c_str());
     return path;
+}
+
+void SetSharedGhost(std::optional<GhostPath> path) {
+    std::lock_guard<std::mutex> lock(sharedMutex);
+    Shared() = std::move(path);
+}
+
+bool LoadSharedGhost(const std::string& file, const std::string& today, std::string* error) {
+    std::optional<GhostPath> path = GhostPath::Load(file, today, error);
+    if (!path) return false;
+    SetSharedGhost(std::move(path));
+    return true;
+}
+
+bool LoadSharedGhostBytes(std::string_view bytes, const std::string& today, std::string* error) {
+    std::string why;
+    std::optional<GhostPath> path = GhostPath::FromBytes(bytes, today, &why);
+    if (!path) {
+        if (error) *error = "ghost: " + why;
+        return false;
+    }
+    SetSharedGhost(std::move(path));
+    return true;
+}
+
+std::optional<GhostPath> GhostToRace(rt::Store& store, const std::string& today) {
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex);
+        if (Shared() && Shared()->Day() == today) return Shared();
+    }
+    return LoadTodaysGhost(store, today);
+}
+
+bool WriteTodaysGhost(rt::Store& store, const std::string& today, const std::string& file,
+                      std::string* error) {
+    const std::optional<GhostPath> path = LoadTodaysGhost(store, today);
+    if (!path) {
+        if (error) *error = "no daily try of " + today + " is kept to write";
+        return false;
+    }
+    return path->Save(file, error);
 }
 
 }  // namespace daily

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "ads/AdMobScript_GameScene.h"
 #include "common/check.h"
@@ -125,6 +126,9 @@ rt::Seq MenuManager::LoadOnceRewardSettles(const char* sceneName) {
 }
 
 void MenuManager::LoadNext(const char* sceneName) {
+    // Playing a daily run again is another try at the day's road.
+    if (dailyRun && std::string_view(sceneName) == scenes::kGame)
+        runtime().store().SetInt(daily::kDailyRunKey, 1);
     runtime().scenes.LoadSceneAsync(sceneName);
     if (events::Enabled()) events::Emit(std::string("load ") + sceneName);
 }

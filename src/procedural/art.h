@@ -35,6 +35,8 @@ rt::MeshPtr ChickenMesh();
 // Bones (Hips ... Foot_R) under `root` and a child "ChickenMesh" with the skinned renderer.
 // The chicken faces +z with its feet at y = 0, about 1.05 units tall.
 rt::SkinnedMeshRenderer& BuildChicken(rt::GameObject& root);
+// The chicken as a ghost: pale blue, translucent, casting no shadow.
+rt::SkinnedMeshRenderer& BuildGhostChicken(rt::GameObject& root);
 
 rt::MeshPtr ChefMesh();
 // Bones (Hips ... Leg_R) and a child "ChefMesh"; about 1.8 units tall, facing +z.

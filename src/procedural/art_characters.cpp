@@ -262,6 +262,18 @@ rt::SkinnedMeshRenderer& BuildChicken(rt::GameObject& root) {
     return smr;
 }
 
+rt::SkinnedMeshRenderer& BuildGhostChicken(rt::GameObject& root) {
+    rt::SkinnedMeshRenderer& smr = BuildChicken(root);
+    smr.setMaterial(detail::CachedMaterial("GhostChicken", [] {
+        auto m = rt::Material::Make("GhostChicken", glm::vec4(0.62f, 0.8f, 1.0f, 0.42f));
+        m->transparent = true;
+        m->emissive = glm::vec3(0.16f, 0.22f, 0.34f);
+        return m;
+    }));
+    smr.shadowRadius = 0.0f;
+    return smr;
+}
+
 rt::SkinnedMeshRenderer& BuildChef(rt::GameObject& root) {
     rt::ObjectList bones =
         detail::MakeBones(root, ChefBoneNames(), ChefParents(), ChefBonePositions());

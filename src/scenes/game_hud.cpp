@@ -11,6 +11,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "procedural/sounds.h"
+#include "run/GhostRunner.h"
 #include "run/PlayerMovement.h"
 #include "scenes/game_parts.h"
 
@@ -39,8 +40,27 @@ rt::Canvas& GameCanvas(rt::Scene& scene, const char* name, int sortOrder) {
 
 namespace {
 
+// Under the score panel in a daily run with a ghost: how far ahead of it or behind it.
+void AddGhostLine(rt::GameObject& inform, GhostRunner* ghost) {
+    auto& line = rt::ui::Panel(inform, "GhostLine", At(Anchor::TopLeft, {36, -244}, {560, 84}),
+                               colors::kPanel, 42.0f);
+    rt::ui::Label(line.gameObject(), "GhostCaption", "GHOST", At(Anchor::Left, {24, 0}, {150, 60}),
+                  38.0f, rt::ui::Hex(0xA8D4FF), rt::TextAlign::Left);
+    rt::Text& gap = rt::ui::Label(line.gameObject(), "GhostGap", "LEVEL",
+                                  At(Anchor::Right, {-24, 0}, {350, 64}), 44.0f, colors::kWhite,
+                                  rt::TextAlign::Right);
+    gap.shrinkToFit = true;
+    if (ghost) {
+        ghost->gapPanel = &line.gameObject();
+        ghost->gapText = &gap;
+    }
+    // Shown once the ghost knows it races (a daily run with a kept or shared try).
+    line.gameObject().SetActive(false);
+}
+
 // The score panel, the coin pill and the pause button along the top.
-void AddTopRow(rt::GameObject& hudRoot, MenuManager& m, PlayerMovement& runner) {
+void AddTopRow(rt::GameObject& hudRoot, MenuManager& m, PlayerMovement& runner,
+               GhostRunner* ghost) {
     // The top row stays clear of the banner. Score panel at the top left, the coin pill
     // beside it, the pause button at the top right: side by side within the design's 1080
     // units, none covering another.
@@ -67,6 +87,7 @@ void AddTopRow(rt::GameObject& hudRoot, MenuManager& m, PlayerMovement& runner) 
     for (rt::Text* t : {runner.playScoreText, runner.highScoreText, runner.coinText})
         t->shrinkToFit = true;
     m.GameInform = &inform;
+    AddGhostLine(inform, ghost);
 
     auto& pause = rt::ui::IconButton(belowBanner, "PauseButton", rt::ui::Icon::Pause,
                                      At(Anchor::TopRight, {-36, -36}, {150, 150}), colors::kOrange,
@@ -188,7 +209,7 @@ void AddResultsPanel(rt::Scene& scene, GameSceneRefs& r) {
 void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options) {
     (void)options;
     rt::GameObject& hudRoot = GameCanvas(scene, "HUD", 0).gameObject();
-    AddTopRow(hudRoot, *r.manager, *r.runner);
+    AddTopRow(hudRoot, *r.manager, *r.runner, r.ghost);
     AddPausePanel(hudRoot, *r.manager);
     AddResultsPanel(scene, r);
 }

@@ -18,6 +18,7 @@
 #include "procedural/clothes.h"
 #include "procedural/sounds.h"
 #include "run/GhostRecorder.h"
+#include "run/GhostRunner.h"
 #include "run/GiantChefFraming.h"
 #include "run/Item_Rockets.h"
 #include "run/PlayerMovement.h"
@@ -222,6 +223,22 @@ void AddRunner(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) 
     runner.sound_game = r.sound;
 }
 
+// The ghost of the day's best try: a chicken of its own, with no body, no collider and no
+// part in the runner's tree, so nothing it passes through can tell it is there.
+void AddGhost(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& opt) {
+    auto& ghost = scene.CreateObject("Ghost");
+    auto& chicken = ghost.CreateChild("Chicken");
+    auto& anim = chicken.AddComponent<rt::Animator>();
+    anim.setController(ChickenController());
+    rt::SkinnedMeshRenderer& skin = art::BuildGhostChicken(chicken);
+    if (!opt.visuals) skin.mesh = nullptr;
+    auto& runner = ghost.AddComponent<GhostRunner>();
+    runner.runner = r.runner;
+    runner.anim = &anim;
+    runner.model = &chicken;
+    r.ghost = &runner;
+}
+
 void AddAds(rt::Scene& scene, GameSceneRefs& r) {
     auto& obj = scene.CreateObject("AdMob_GameScene");
     auto& ads = obj.AddComponent<AdMobScript_GameScene>();
@@ -258,6 +275,7 @@ GameSceneRefs BuildGameScene(rt::Scene& scene, const GameSceneOptions& options,
     scene.CreateObject("SwipeManager").AddComponent<SwipeManager>();
     report(0.1f);
     AddRunner(scene, r, options);
+    AddGhost(scene, r, options);
     AddWardrobe(scene, r, options);
     report(0.3f);
     AddAds(scene, r);

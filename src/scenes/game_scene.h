@@ -16,6 +16,7 @@ class CoinSpawner;
 class Sound_GameScene;
 class AdMobScript_GameScene;
 class Game_Chicken_Clothes;
+class GhostRunner;
 
 namespace scenes {
 
@@ -38,6 +39,7 @@ struct GameSceneRefs {
     Sound_GameScene* sound = nullptr;
     AdMobScript_GameScene* ads = nullptr;
     Game_Chicken_Clothes* wardrobe = nullptr;
+    GhostRunner* ghost = nullptr;  // the daily run's ghost (inactive in other runs)
 };
 
 // Standing body of the runner; the slide restores exactly these.

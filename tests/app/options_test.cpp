@@ -52,7 +52,8 @@ TEST(CommandLine, BadValuesAreRefusedWithOneLine) {
         {{"--date", "2027-02-29"}, "--date"},
         {{"--date", "2027-1-4"}, "--date"},
         {{"--date", ""}, "--date"},
-        {{"--daily", "--scene", "Game_Scene", "--screenshot", "x.png"}, "--daily"},
+        {{"--ghost", ""}, "--ghost"},
+        {{"--write-ghost"}, "needs a value"},
         {{"--frames"}, "needs a value"},
         {{"--fly"}, "unknown option"},
     };
