@@ -61,6 +61,8 @@ void MM_Manager::Turn_ON_or_OFF_Buttons() {
     Store->SetActive(v);
     Audio->SetActive(v);
     Prize->SetActive(v);
+    for (rt::GameObject* extra : {Daily, Records})
+        if (extra) extra->SetActive(v);
     buttonsON = v;
 }
 

@@ -22,7 +22,7 @@ public:
     void PlayersPrize();
     // Shows a balance on the coin counter.
     void ShowCoins(int32_t balance);
-    // Shows or hides the four main controls (each call flips them).
+    // Shows or hides the main controls (each call flips them).
     void Turn_ON_or_OFF_Buttons();
     // Deletes every saved key; asks nothing (the scene puts a confirmation in front of it).
     void ClearAllKeys();
@@ -44,6 +44,8 @@ public:
     rt::GameObject* Store = nullptr;
     rt::GameObject* Audio = nullptr;
     rt::GameObject* Prize = nullptr;
+    rt::GameObject* Daily = nullptr;    // the DAILY entry (hidden with the main controls)
+    rt::GameObject* Records = nullptr;  // the best-runs button (hidden with them too)
     bool buttonsON = true;
 
 private:

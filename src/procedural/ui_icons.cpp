@@ -114,6 +114,21 @@ bool InShirt(Vector2 p) {
     return InPolygon(p, pts, 13);
 }
 
+bool InTrophy(Vector2 p) {
+    // A cup narrowing to a stem, two round handles and a stepped base.
+    const Vector2 cup[] = {{-0.52f, 0.8f}, {0.52f, 0.8f},   {0.4f, 0.18f},
+                           {0.12f, -0.1f}, {-0.12f, -0.1f}, {-0.4f, 0.18f}};
+    const bool body = InPolygon(p, cup, 6);
+    auto handle = [p](float side) {
+        const float d = glm::length(p - Vector2(0.5f * side, 0.5f));
+        return std::fabs(d - 0.24f) < 0.07f && p.x * side > 0.5f;
+    };
+    const bool stem = InBox(p, -0.08f, -0.5f, 0.08f, -0.05f);
+    const bool base =
+        InBox(p, -0.34f, -0.68f, 0.34f, -0.48f) || InBox(p, -0.46f, -0.86f, 0.46f, -0.66f);
+    return body || handle(1.0f) || handle(-1.0f) || stem || base;
+}
+
 struct Drawing {
     Drawing(const char* n, bool (*in)(Vector2)) : name(n), inside(in) {}
     const char* name;
@@ -123,11 +138,9 @@ struct Drawing {
     int rows = 0;  // made so far
 };
 
-Drawing gDrawings[kIconCount] = {{"sound_on", InSoundOn},
-                                 {"sound_off", InSoundOff},
-                                 {"star", InStar},
-                                 {"gift", InGift},
-                                 {"shirt", InShirt}};
+Drawing gDrawings[kIconCount] = {{"sound_on", InSoundOn}, {"sound_off", InSoundOff},
+                                 {"star", InStar},        {"gift", InGift},
+                                 {"shirt", InShirt},      {"trophy", InTrophy}};
 
 // Makes up to `rows` more rows of the icon; the caller holds its lock.
 void Advance(Drawing& d, int rows) {
@@ -178,6 +191,9 @@ rt::ImagePtr Gift() {
 }
 rt::ImagePtr Shirt() {
     return Finished(Icon::Shirt);
+}
+rt::ImagePtr Trophy() {
+    return Finished(Icon::Trophy);
 }
 
 }  // namespace icons

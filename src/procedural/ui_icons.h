@@ -10,9 +10,10 @@ rt::ImagePtr SoundOff();  // the speaker with a cross
 rt::ImagePtr Star();      // five points
 rt::ImagePtr Gift();      // a box with a bow
 rt::ImagePtr Shirt();     // a T-shirt
+rt::ImagePtr Trophy();    // a cup with two handles
 
-enum class Icon { SoundOn, SoundOff, Star, Gift, Shirt };
-inline constexpr int kIconCount = 5;
+enum class Icon { SoundOn, SoundOff, Star, Gift, Shirt, Trophy };
+inline constexpr int kIconCount = 6;
 inline constexpr int kBandRows = 16;  // of 128: the star's band takes about 2 ms
 
 // Makes the next band of the first icon not finished yet; false once every icon is.

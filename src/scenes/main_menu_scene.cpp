@@ -6,9 +6,12 @@
 #include "ads/AdMobScript.h"
 #include "ads/BannerInset.h"
 #include "common/format.h"
+#include "game_scene/BestRuns.h"
+#include "menu/BestRunsPanel.h"
 #include "menu/Buy_ProductsForCoins.h"
 #include "menu/Chest.h"
 #include "menu/Chicken_Clothes.h"
+#include "menu/DailyEntry.h"
 #include "menu/GameRate.h"
 #include "menu/MM_Manager.h"
 #include "menu/MM_Player.h"
@@ -106,6 +109,78 @@ void AddWardrobe(rt::Scene& scene, MainMenuRefs& r, rt::GameObject& chicken, boo
     r.wardrobe = &wardrobe;
 }
 
+// The DAILY entry above PLAY (on a landscape screen, at the end of the row under it): the
+// day's road, with today's best under its name.
+void AddDailyEntry(rt::GameObject& root, MainMenuRefs& r, float column) {
+    MM_Manager& m = *r.manager;
+    auto& button = rt::ui::TextButton(root, "Daily", "", At(Anchor::Bottom, {0, 560}, {600, 160}),
+                                      colors::kPurple);
+    rt::ui::Landscape(button.gameObject(), At(Anchor::Bottom, {column + 610, 130}, {440, 160}));
+    rt::GameObject& b = button.gameObject();
+    rt::ui::Label(b, "DailyTitle", "DAILY RUN", At(Anchor::Top, {0, -14}, {400, 84}), 70.0f)
+        .shrinkToFit = true;
+    rt::Text& best = rt::ui::Label(b, "DailyBest", "NEW ROAD EVERY DAY",
+                                   At(Anchor::Bottom, {0, 22}, {400, 50}), 38.0f, colors::kYellow);
+    best.shrinkToFit = true;
+    auto& entry = b.AddComponent<DailyEntry>();
+    entry.bestText = &best;
+    entry.mm_manager = &m;
+    button.AddListener([&entry] { entry.StartDaily(); });
+    m.Daily = &b;
+    r.daily = &entry;
+}
+
+// One row of the best-runs table: rank, score, coins, day and a DAILY tag.
+BestRunsPanel::Row AddBestRunRow(rt::GameObject& card, int i) {
+    BestRunsPanel::Row row;
+    const std::string n = std::to_string(i + 1);
+    rt::GameObject& g =
+        rt::ui::Group(card, "Run" + n, At(Anchor::Top, {0, -200.0f - 104.0f * i}, {860, 92}));
+    rt::ui::Landscape(
+        g, At(Anchor::Top, {i < 5 ? -430.0f : 430.0f, -190.0f - 104.0f * (i % 5)}, {840, 92}));
+    auto& stripe = rt::ui::Panel(g, "Stripe", Fill(), rt::ui::Hex(0x2A2F52), 30.0f, false);
+    stripe.raycastTarget = false;
+    rt::ui::Label(g, "Rank", n, At(Anchor::Left, {14, 0}, {70, 70}), 46.0f, rt::ui::Hex(0xB8C4FF));
+    row.score = &rt::ui::Label(g, "Score", "0", At(Anchor::Left, {96, 0}, {220, 80}), 58.0f,
+                               colors::kWhite, rt::TextAlign::Left);
+    row.score->shrinkToFit = true;
+    CoinIcon(g, At(Anchor::Left, {326, 0}, {52, 52}));
+    row.coins = &rt::ui::Label(g, "Coins", "0", At(Anchor::Left, {386, 0}, {120, 70}), 44.0f,
+                               colors::kYellow, rt::TextAlign::Left);
+    row.coins->shrinkToFit = true;
+    row.date = &rt::ui::Label(g, "Date", "", At(Anchor::Right, {-130, 0}, {190, 60}), 36.0f,
+                              colors::kWhite, rt::TextAlign::Right, false, false);
+    row.date->shrinkToFit = true;
+    auto& tag = rt::ui::Panel(g, "DailyTag", At(Anchor::Right, {-14, 0}, {104, 54}),
+                              colors::kPurple, 27.0f, false);
+    tag.raycastTarget = false;
+    rt::ui::Label(tag.gameObject(), "Text", "DAILY", Fill(6), 30.0f).shrinkToFit = true;
+    row.dailyTag = &tag.gameObject();
+    row.root = &g;
+    return row;
+}
+
+// The best-runs panel: the ten best runs kept, in two columns on a landscape screen.
+void AddBestRunsPanel(rt::GameObject& root, MainMenuRefs& r) {
+    Dialog d = AddDialog(root, "BestRuns", {960, 1420});
+    rt::ui::Landscape(d.card, At(Anchor::Center, {0, 0}, {1760, 900}));
+    rt::GameObject& c = d.card;
+    auto& panel = c.AddComponent<BestRunsPanel>();
+    rt::ui::Label(c, "Title", "BEST RUNS", At(Anchor::Top, {0, -50}, {800, 110}), 90.0f,
+                  colors::kYellow)
+        .shrinkToFit = true;
+    for (int i = 0; i < int(BestRuns::kKept); ++i) panel.rows[size_t(i)] = AddBestRunRow(c, i);
+    rt::Text& empty = rt::ui::Label(c, "NoRuns", "No runs yet. Go and run one!",
+                                    At(Anchor::Center, {0, 40}, {800, 90}), 52.0f);
+    empty.shrinkToFit = true;
+    panel.emptyText = &empty.gameObject();
+    rt::ui::TextButton(c, "BestRunsClose", "CLOSE", At(Anchor::Bottom, {0, 50}, {440, 140}),
+                       colors::kBlue, [&panel] { panel.Close(); });
+    panel.panel = &d.root;
+    d.root.SetActive(false);
+    r.bestRuns = &panel;
+}
+
 void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
     MM_Manager& m = *r.manager;
     rt::Canvas& canvas = rt::ui::MakeCanvas(scene, "MMCanvas", 0);
@@ -124,6 +199,10 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
                                      At(Anchor::Bottom, {0, 12}, {360, 86}), 72.0f);
     m.highScoreText->shrinkToFit = true;
     r.coins = &CoinCounter(belowBanner, "Coins", At(Anchor::TopRight, {-36, -36}, {380, 120}));
+    auto& records = RoundIconButton(belowBanner, "Records", icons::Trophy(),
+                                    At(Anchor::TopLeft, {462, -36}, {150, 150}), colors::kYellow,
+                                    [&r] { r.bestRuns->Open(); });
+    m.Records = &records.gameObject();
     m.numberOfCoinsText = r.coins->numberOfCoinsText;
 
     // Above the chicken's head, hops included. On a landscape screen the controls stand in a
@@ -143,6 +222,7 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
         [&m] { m.StartGame(); }, 110.0f);
     rt::ui::Landscape(go.gameObject(), At(Anchor::Bottom, {column, 330}, {680, 210}));
     m.GO = &go.gameObject();
+    AddDailyEntry(root, r, column);
     const float row = 120.0f, size = 180.0f;
     auto placeInRow = [&](rt::GameObject& obj, float x, float y, float side) {
         rt::ui::Landscape(obj, At(Anchor::Bottom, {column + x, y}, {side, side}));
@@ -188,6 +268,7 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
                        [&confirm] { confirm.SetActive(false); });
     confirm.SetActive(false);
     r.confirmClear = &confirm;
+    AddBestRunsPanel(root, r);
 }
 
 void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {

@@ -22,6 +22,8 @@ class TimeLineMM;
 class Chest;
 class Chicken_Clothes;
 class Buy_ProductsForCoins;
+class DailyEntry;
+class BestRunsPanel;
 
 namespace scenes {
 
@@ -55,6 +57,8 @@ struct MainMenuRefs {
     rt::GameObject* confirmClear = nullptr;
     Chest* chest = nullptr;
     Chicken_Clothes* wardrobe = nullptr;
+    DailyEntry* daily = nullptr;
+    BestRunsPanel* bestRuns = nullptr;
     std::array<Buy_ProductsForCoins*, 10> shopEntries{};  // item n at n - 1; null: not sold
 };
 MainMenuRefs BuildMainMenuScene(rt::Scene& scene, const MainMenuOptions& options = {},

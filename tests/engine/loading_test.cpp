@@ -167,7 +167,8 @@ TEST(ArtAhead, PicturesMadeInPiecesMatchThoseMadeAtOnce) {
                      {icons::Icon::SoundOff, icons::SoundOff, 0x9d09ce00a7a209c3ull},
                      {icons::Icon::Star, icons::Star, 0x5410d74a084013e3ull},
                      {icons::Icon::Gift, icons::Gift, 0x85dc2bd0cd376713ull},
-                     {icons::Icon::Shirt, icons::Shirt, 0x32cc900bd67c9c3bull}};
+                     {icons::Icon::Shirt, icons::Shirt, 0x32cc900bd67c9c3bull},
+                     {icons::Icon::Trophy, icons::Trophy, 0x87c815a53689953bull}};
     for (const auto& c : iconCases) {
         const int i = static_cast<int>(c.icon);
         EXPECT_EQ(PictureHash(icons::Draw(c.icon, 128)), c.hash) << "icon " << i;

@@ -19,7 +19,11 @@
 
 #include "../support/game_support.h"
 #include "ads/AdMobScript_GameScene.h"
+#include "game_scene/BestRuns.h"
+#include "game_scene/DailyGhost.h"
+#include "game_scene/DailyRun.h"
 #include "game_scene/MenuManager.h"
+#include "menu/BestRunsPanel.h"
 #include "menu/Chest.h"
 #include "menu/GameRate.h"
 #include "menu/MM_Manager.h"
@@ -30,6 +34,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "render_test_util.h"
+#include "run/GhostRunner.h"
 #include "run/PlayerMovement.h"
 #include "scenes/game_scene.h"
 #include "scenes/menu_scenes.h"
@@ -613,6 +618,40 @@ const Screen kScreens[] = {
          if (t.HasFatalFailure()) return;
          t.menu.confirmClear->SetActive(true);
          t.Frames(2);
+     }},
+    {"BestRunsFull",
+     [](ScreensLayout& t) {
+         std::vector<BestRun> runs;
+         for (int i = 0; i < int(BestRuns::kKept); ++i)
+             runs.push_back({9999999 - i, 99999, "2027-12-28", i % 3 == 0});
+         t.store().SetString("Best runs", BestRuns::Format(runs));
+         t.OpenMenu();
+         if (t.HasFatalFailure()) return;
+         t.menu.bestRuns->Open();
+         t.Frames(2);
+         ASSERT_TRUE(t.menu.bestRuns->panel->activeInHierarchy());
+     }},
+    {"BestRunsEmpty",
+     [](ScreensLayout& t) {
+         t.OpenMenu();
+         if (t.HasFatalFailure()) return;
+         t.menu.bestRuns->Open();
+         t.Frames(2);
+         ASSERT_TRUE(t.menu.bestRuns->emptyText->activeInHierarchy());
+     }},
+    {"DailyRunWithGhost",
+     [](ScreensLayout& t) {
+         daily::FixDate(daily::Date{2027, 1, 4});
+         GhostPath path("2027-01-04", 1234);
+         for (int i = 0; i <= 100; ++i) path.Add(i * 0.1, 2.0f, 0.0f, 9.0f * float(i));
+         daily::SaveGhost(t.store(), path);
+         t.store().SetInt(daily::kDailyRunKey, 1);
+         t.StartRun(scenes::kGame);
+         daily::FixDate(std::nullopt);
+         if (t.HasFatalFailure()) return;
+         ASSERT_TRUE(t.game.ghost->Racing());
+         ASSERT_TRUE(t.game.ghost->gapPanel->activeInHierarchy());
+         t.game.ghost->gapText->setText("99999 m BEHIND");  // the widest it shows
      }},
     {"Pause",
      [](ScreensLayout& t) {
