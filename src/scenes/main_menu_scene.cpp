@@ -179,6 +179,8 @@ void AddBestRunsPanel(rt::GameObject& root, MainMenuRefs& r) {
     panel.panel = &d.root;
     d.root.SetActive(false);
     r.bestRuns = &panel;
+    if (auto* records = r.manager->Records->GetComponent<rt::Button>())
+        records->AddListener([&panel] { panel.Open(); });
 }
 
 void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
@@ -199,10 +201,10 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
                                      At(Anchor::Bottom, {0, 12}, {360, 86}), 72.0f);
     m.highScoreText->shrinkToFit = true;
     r.coins = &CoinCounter(belowBanner, "Coins", At(Anchor::TopRight, {-36, -36}, {380, 120}));
-    auto& records = RoundIconButton(belowBanner, "Records", icons::Trophy(),
-                                    At(Anchor::TopLeft, {462, -36}, {150, 150}), colors::kYellow,
-                                    [&r] { r.bestRuns->Open(); });
-    m.Records = &records.gameObject();
+    // It opens the best-runs panel, made last so that it stands in front of the menu.
+    m.Records = &RoundIconButton(belowBanner, "Records", icons::Trophy(),
+                                 At(Anchor::TopLeft, {462, -36}, {150, 150}), colors::kYellow)
+                     .gameObject();
     m.numberOfCoinsText = r.coins->numberOfCoinsText;
 
     // Above the chicken's head, hops included. On a landscape screen the controls stand in a
