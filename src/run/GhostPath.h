@@ -15,6 +15,7 @@
 // Size: kBytesPerSample (6) * 600 samples = 3600 bytes a minute of run (4800 as store text),
 // plus kHeaderBytes + 4 a file; the 10-minute cap makes a file at most 36066 bytes.
 // Error: at most 5 mm in x and height, 0.5 mm in distance at every sample (no drift over a run).
+// Drawn between samples, a lane change is cut across: up to 0.5 m off for a few frames.
 class GhostPath {
 public:
     static constexpr int kRate = 10;  // samples a second of game time
