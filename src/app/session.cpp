@@ -180,8 +180,13 @@ void Session::PrintSummary(uint64_t frames) const {
         score = last.score;
         coins = last.coins;
         crashed = options_.runs > 0 && bot_->runsEnded() >= options_.runs;
-        std::printf("runs %d ended, scenes passed %zu\n", bot_->runsEnded(),
-                    bot_->scenesPassed().size());
+        int daily = 0, ghosts = 0;
+        for (const AppBot::RunRecord& r : bot_->runs()) {
+            daily += r.daily && r.ended ? 1 : 0;
+            ghosts += r.daily && r.ended && r.ghost ? 1 : 0;
+        }
+        std::printf("runs %d ended (%d daily, %d of them with a ghost), scenes passed %zu\n",
+                    bot_->runsEnded(), daily, ghosts, bot_->scenesPassed().size());
     } else if (rt::GameObject* p = runtime_.scene().Find("Player")) {
         if (auto* runner = p->GetComponent<PlayerMovement>()) {
             score = runner->numberOfPlayScore;

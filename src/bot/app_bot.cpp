@@ -7,6 +7,7 @@
 #include "platform/ads.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "run/GhostRunner.h"
 #include "run/PlayerMovement.h"
 
 namespace {
@@ -51,6 +52,9 @@ bool IsWithin(const rt::GameObject* o, const rt::GameObject& root) {
         if (o == &root) return true;
     return false;
 }
+
+// Seconds more each daily try is steered than the one before.
+constexpr double kDailyTryLonger = 4.0;
 
 // Pixels a control may stick out of the screen by rounding alone.
 constexpr float kSlack = 0.5f;
@@ -102,7 +106,8 @@ void AppBot::EnterScene(rt::Runtime& runtime) {
     blockedSince_ = -1.0;
     if (FindRunner(scene) != nullptr) {
         inRun_ = true;
-        runs_.push_back({scene.name(), 0, 0, 0.0, false});
+        runs_.push_back({scene.name(), 0, 0, 0.0, false, inDaily_, false});
+        if (inDaily_) ++dailyPlayed_;
         runner_ = std::make_unique<AutoplayBot>();
     }
 }
@@ -114,12 +119,16 @@ void AppBot::WatchRun(rt::Runtime& runtime) {
     r.score = p->numberOfPlayScore;
     r.coins = p->numberOfCoins;
     r.seconds = runtime.time.time() - sceneStart_;
+    if (const rt::GameObject* g = runtime.scene().Find("Ghost"))
+        if (const auto* ghost = g->GetComponent<GhostRunner>(); ghost && ghost->Racing())
+            r.ghost = true;
     if (!p->isSmash) return;
     r.ended = true;
     inRun_ = false;
-    char line[160];
-    std::snprintf(line, sizeof line, "run %zu in %s: score %d, coins %d, %.1f s", runs_.size(),
-                  r.scene.c_str(), r.score, r.coins, r.seconds);
+    char line[192];
+    std::snprintf(line, sizeof line, "run %zu in %s%s: score %d, coins %d, %.1f s", runs_.size(),
+                  r.scene.c_str(), r.daily ? (r.ghost ? " (daily, with a ghost)" : " (daily)") : "",
+                  r.score, r.coins, r.seconds);
     Say(line);
 }
 
@@ -213,8 +222,11 @@ rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
 
     if (inRun_ && runner_) {
         rt::GameObject* pause = scene.Find("PausePanel");
-        const bool steering = pause == nullptr &&
-                              (letGoAfter <= 0.0 || runtime.time.time() - sceneStart_ < letGoAfter);
+        // Each daily try steers a little longer than the one before: a new best each time.
+        const double letGo =
+            letGoAfter + (runs_.back().daily ? kDailyTryLonger * (dailyPlayed_ - 1) : 0.0);
+        const bool steering =
+            pause == nullptr && (letGoAfter <= 0.0 || runtime.time.time() - sceneStart_ < letGo);
         if (steering) {
             rt::InputFrame f = runner_->Next(runtime);
             pressHeld_ = f.mouseHeld;
@@ -243,6 +255,8 @@ rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
             panelShown_ = 0.0;
             const uint64_t r = Draw();
             choice_ = (r & 1u) ? "Restart" : "Menu";
+            // Daily tries go on until there are enough of them, then back to the menu.
+            if (inDaily_) choice_ = dailyPlayed_ < dailyTries ? "Restart" : "Menu";
             wantsReward_ = (r >> 1) % 3 == 0;  // one panel in three, when a video is ready
         }
         panelShown_ += dt;
@@ -252,9 +266,10 @@ rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
             if (pending_.mouseDown) wantsReward_ = false;
         } else {
             TryTap(runtime, choice_.c_str(), results);
+            if (pending_.mouseDown && choice_ == "Menu") inDaily_ = false;
         }
     } else if (!inRun_ && !TryTap(runtime, "Skip")) {
-        if (!VisitMenu(runtime)) TryTap(runtime, "GO");
+        if (!VisitMenu(runtime) && !VisitDaily(runtime)) TryTap(runtime, "GO");
     }
     return pending_;
 }
@@ -306,4 +321,25 @@ bool AppBot::VisitMenu(rt::Runtime& runtime) {
             return false;
     }
     return false;
+}
+
+bool AppBot::VisitDaily(rt::Runtime& runtime) {
+    if (dailyTries <= 0 || dailyPlayed_ >= dailyTries) return false;
+    rt::Scene& scene = runtime.scene();
+    if (!recordsSeen_) {
+        if (rt::GameObject* panel = scene.Find("BestRuns"); panel && panel->activeInHierarchy()) {
+            TryTap(runtime, "BestRunsClose", panel);
+            if (pending_.mouseDown) recordsSeen_ = true;
+            return true;
+        }
+        if (Interactable(scene, nullptr, "Records")) {
+            TryTap(runtime, "Records");
+            return true;
+        }
+        return false;
+    }
+    if (!Interactable(scene, nullptr, "Daily")) return false;
+    TryTap(runtime, "Daily");
+    if (pending_.mouseDown) inDaily_ = true;
+    return true;
 }

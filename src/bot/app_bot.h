@@ -37,6 +37,8 @@ public:
         int32_t coins = 0;
         double seconds = 0.0;  // game time from the scene's first frame to the crash
         bool ended = false;    // false: still running when last seen
+        bool daily = false;    // on the day's road
+        bool ghost = false;    // a ghost of an earlier try ran beside it
     };
 
     // Seconds of game time into each run after which the bot stops steering, so the run
@@ -46,6 +48,9 @@ public:
     double dwell = 0.4;
     // In the menu: open a ready chest and look into the shop once a visit.
     bool shopAndChest = true;
+    // In the menu, once the chest and the shop are seen to: a look at the best runs, then this
+    // many daily tries in a row (each played again from its results panel); 0: none.
+    int dailyTries = 3;
     // Real seconds the results panel is shown before the bot chooses.
     double resultsDwell = 1.0;
     // One line per scene entered, control tapped and run ended.
@@ -76,6 +81,8 @@ private:
     void Fail(const std::string& line);
     // In the menu: the chest, then the shop (buying what the balance on screen affords).
     bool VisitMenu(rt::Runtime& runtime);
+    // In the menu: the best-runs panel opened and closed once, then the daily tries.
+    bool VisitDaily(rt::Runtime& runtime);
     rt::InputFrame Tap(Vector2 at);
     rt::InputFrame Lift();
     uint64_t Draw();
@@ -93,6 +100,9 @@ private:
     std::string choice_;          // on the results panel: "Restart" or "Menu"
     bool wantsReward_ = false;    // on the results panel: watch the rewarded video first
     bool chestTried_ = false;     // in the menu: the chest has been tapped this visit
+    bool recordsSeen_ = false;    // the best-runs panel has been opened and closed
+    bool inDaily_ = false;        // the runs are daily tries (DAILY RUN, then play again)
+    int dailyPlayed_ = 0;         // daily tries begun
     enum class Shopping { Not, Browsing, Leaving, Done };
     Shopping shopping_ = Shopping::Not;  // in the menu: one look into the shop a visit
     rt::InputFrame pending_;             // this frame's tap, if any

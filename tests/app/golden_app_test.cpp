@@ -39,6 +39,8 @@ Trip PlayTrip() {
     scenes::RegisterAll(runtime.scenes);
     AppBot bot(kSeed);
     bot.letGoAfter = 3.0;
+    // The pinned trip starts its runs from PLAY; the daily tries have a session of their own.
+    bot.dailyTries = 0;
     Trip trip;
     auto add = [&](const std::string& line) {
         trip.log.push_back(std::to_string(runtime.time.frameCount()) + " " + line);
