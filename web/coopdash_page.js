@@ -85,6 +85,44 @@ async function fetchWithProgress(url, name) {
   return bytes;
 }
 
+// A file the game offers the player to keep: the browser's download of it.
+function offerFile(name, bytes) {
+  try {
+    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    return 1;
+  } catch (e) {
+    console.error("cannot offer " + name + ":", e);
+    return 0;
+  }
+}
+
+// A file the game asks the player for: the chosen one goes into the game's file system (the
+// first MiB: nothing the game reads is bigger) and the game is told where.
+const CHOSEN_FILE = "/tmp/chosen-file";
+function askForFile() {
+  const input = document.createElement("input");
+  input.type = "file";
+  input.addEventListener("change", async () => {
+    const file = input.files && input.files[0];
+    if (!file) return;
+    try {
+      const bytes = new Uint8Array(await file.slice(0, 1 << 20).arrayBuffer());
+      Module.FS.writeFile(CHOSEN_FILE, bytes);
+      Module.ccall("coopdash_file_chosen", null, ["string"], [CHOSEN_FILE]);
+    } catch (e) {
+      console.error("cannot read the chosen file:", e);
+    }
+  });
+  input.click();
+}
+
 var Module = {
   canvas: canvas,
   print: (text) => console.log(text),
@@ -117,6 +155,8 @@ var Module = {
     });
   }],
   coopdashSyncStore: syncStore,
+  coopdashOfferFile: offerFile,
+  coopdashAskForFile: askForFile,
   coopdashStarted: () => {
     showStatus("", 1);
     loading.classList.add("done");

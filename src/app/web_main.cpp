@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,13 +14,17 @@
 #include "app/session.h"
 #include "app/windowed.h"
 #include "common/event_log.h"
+#include "common/text_file.h"
 #include "engine/window/web.h"
+#include "game_scene/DailyGhost.h"
+#include "game_scene/DailyRun.h"
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "platform/window.h"
 #include "procedural/sounds.h"
+#include "run/GhostRunner.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -52,6 +57,9 @@ EM_JS(char*, SceneAsked, (), {
     return text;
 });
 
+// The page address's ?daily=1, as --daily on the desktop: the first run is the day's.
+EM_JS(int, DailyAsked, (), { return new URLSearchParams(location.search).get("daily") == = "1"; });
+
 // One frame; `away` marks it as the one in which the page went out of sight.
 void Step(bool away) {
     WebGame& g = *game;
@@ -80,6 +88,22 @@ void Frame(void*) {
     Step(false);
 }
 
+// The page's download of bytes as a file; false when the page could not offer it.
+EM_JS(int, OfferDownload, (const char* name, const char* bytes, int size), {
+    return Module.coopdashOfferFile
+               ? Module.coopdashOfferFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size))
+               : 0;
+});
+
+// The page's file chooser; the chosen file is written into the game's file system and named
+// through coopdash_file_chosen.
+EM_JS(void, AskForFile, (), {
+    if (Module.coopdashAskForFile) Module.coopdashAskForFile();
+});
+
+// Whoever asked for the file the chooser is open for.
+std::function<void(std::string)> fileChosen;
+
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     // A hidden tab may get no further frame: one now, marked away, pauses the run at once
     // through the same entry as a desktop window losing focus.
@@ -107,6 +131,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* coopdash_state() {
         rt::GameObject* panel = scene.Find("PausePanel");
         s["paused"] = panel != nullptr && panel->activeInHierarchy();
         s["highScore"] = game->runtime->store().GetInt("HighScore", 0);
+        if (rt::GameObject* g = scene.Find("Ghost"))
+            if (auto* ghost = g->GetComponent<GhostRunner>()) s["ghost"] = ghost->Racing();
+        s["ghostNote"] = daily::LastSharedGhostNote().text;
         const scenes::SoundBank& sounds = scenes::GameSoundBank();
         s["sounds"] = {
             {"made", sounds.made()}, {"loaded", sounds.loaded()}, {"done", sounds.done()}};
@@ -134,6 +161,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* coopdash_control_rect(const char* na
                    .dump();
     }
     return text.c_str();
+}
+
+// The file the player chose in the page's chooser, as the page wrote it into the game's
+// file system; it is read (at most 1 MiB: no file the game asks for is bigger) and removed.
+extern "C" EMSCRIPTEN_KEEPALIVE void coopdash_file_chosen(const char* path) {
+    if (path == nullptr) return;
+    const text_file::FileText f = text_file::ReadRegularFile(path, 1 << 20);
+    std::remove(path);
+    if (!fileChosen) return;
+    auto chosen = std::move(fileChosen);
+    fileChosen = {};
+    // A file that cannot be read is handed on empty: the asker says what is wrong with it.
+    chosen(f.ok ? f.text : std::string());
 }
 
 int main() {
@@ -167,12 +207,20 @@ int main() {
     runtime.draw = [gl, win](rt::Scene& scene) {
         gl->Render(scene, win->drawableWidth(), win->drawableHeight());
     };
+    runtime.services.offerFile = [](const std::string& name, std::string_view bytes) {
+        return OfferDownload(name.c_str(), bytes.data(), int(bytes.size())) != 0;
+    };
+    runtime.services.askForFile = [](std::function<void(std::string)> chosen) {
+        fileChosen = std::move(chosen);
+        AskForFile();
+    };
     scenes::RegisterAll(runtime.scenes);
     win->FillScreenInfo(runtime.screen);
     // The desktop's first scene unless the address asks for a known one.
     char* asked = SceneAsked();
     const std::string scene = asked ? asked : "";
     std::free(asked);
+    if (DailyAsked()) runtime.store().SetInt(daily::kDailyRunKey, 1);
     runtime.scenes.LoadNow(runtime.scenes.Has(scene) ? scene : scenes::kLoading);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
     runtime.onSceneChanged = [](rt::Scene&) { game->lane = 1; };

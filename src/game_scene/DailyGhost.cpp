@@ -17,6 +17,20 @@ std::optional<GhostPath>& Shared() {
     static std::optional<GhostPath> shared;
     return shared;
 }
+SharedGhostNote& Note() {
+    static SharedGhostNote note;
+    return note;
+}
+
+void Tell(std::string text) {
+    std::lock_guard<std::mutex> lock(sharedMutex);
+    Note().text = std::move(text);
+    ++Note().serial;
+}
+
+std::string Chosen(const GhostPath& path) {
+    return "A ghost of score " + std::to_string(path.Score()) + " is chosen: race it in DAILY RUN";
+}
 
 }  // namespace
 
@@ -52,8 +66,14 @@ void SetSharedGhost(std::optional<GhostPath> path) {
 }
 
 bool LoadSharedGhost(const std::string& file, const std::string& today, std::string* error) {
-    std::optional<GhostPath> path = GhostPath::Load(file, today, error);
-    if (!path) return false;
+    std::string why;
+    std::optional<GhostPath> path = GhostPath::Load(file, today, &why);
+    if (error) *error = why;
+    if (!path) {
+        Tell("No ghost: " + why);
+        return false;
+    }
+    Tell(Chosen(*path));
     SetSharedGhost(std::move(path));
     return true;
 }
@@ -63,10 +83,17 @@ bool LoadSharedGhostBytes(std::string_view bytes, const std::string& today, std:
     std::optional<GhostPath> path = GhostPath::FromBytes(bytes, today, &why);
     if (!path) {
         if (error) *error = "ghost: " + why;
+        Tell("No ghost: " + why);
         return false;
     }
+    Tell(Chosen(*path));
     SetSharedGhost(std::move(path));
     return true;
+}
+
+SharedGhostNote LastSharedGhostNote() {
+    std::lock_guard<std::mutex> lock(sharedMutex);
+    return Note();
 }
 
 std::optional<GhostPath> GhostToRace(rt::Store& store, const std::string& today) {

@@ -30,6 +30,13 @@ void SetSharedGhost(std::optional<GhostPath> path);
 bool LoadSharedGhost(const std::string& file, const std::string& today, std::string* error);
 // The same from the file's bytes (the page's file picker).
 bool LoadSharedGhostBytes(std::string_view bytes, const std::string& today, std::string* error);
+// What the last LoadShared call came to, for the screen: "" before any, and a count that
+// grows with each call.
+struct SharedGhostNote {
+    std::string text;
+    int serial = 0;
+};
+SharedGhostNote LastSharedGhostNote();
 // The ghost a daily run on `today` races: the shared one of that day, else the kept one.
 std::optional<GhostPath> GhostToRace(rt::Store& store, const std::string& today);
 // Writes the kept ghost of `today` to `file` for sharing; false with a one-line reason.

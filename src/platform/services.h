@@ -46,6 +46,13 @@ public:
     // it, which nothing else moves; empty, it draws from random() like everything else.
     std::optional<uint64_t> roadSeed;
 
+    // Offers bytes to the player as a file of this name to keep (the browser's download);
+    // unset where the system has no such offer.
+    std::function<bool(const std::string& name, std::string_view bytes)> offerFile;
+    // Asks the player to choose a file; `chosen` gets its bytes on the frame thread once they
+    // have, and never when they do not. Unset where the system has no such choice.
+    std::function<void(std::function<void(std::string bytes)> chosen)> askForFile;
+
 private:
     Random random_;
 };

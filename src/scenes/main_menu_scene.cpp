@@ -160,12 +160,38 @@ BestRunsPanel::Row AddBestRunRow(rt::GameObject& card, int i) {
     return row;
 }
 
+// Where files can be shared (the browser): share today's best try, race a chosen one, and a
+// line on what came of it.
+void AddGhostSharing(rt::GameObject& c, BestRunsPanel& panel) {
+    auto& share = rt::ui::TextButton(
+        c, "ShareGhost", "SHARE MY GHOST", At(Anchor::Bottom, {-225, 200}, {420, 130}),
+        colors::kPurple, [&panel] { panel.ShareGhost(); }, 42.0f);
+    rt::ui::Landscape(share.gameObject(), At(Anchor::Bottom, {-575, 50}, {460, 130}));
+    auto& race = rt::ui::TextButton(
+        c, "RaceGhost", "RACE A GHOST FILE", At(Anchor::Bottom, {225, 200}, {420, 130}),
+        colors::kOrange, [&panel] { panel.RaceFile(); }, 42.0f);
+    rt::ui::Landscape(race.gameObject(), At(Anchor::Bottom, {575, 50}, {460, 130}));
+    rt::Text& status = rt::ui::Label(c, "GhostStatus", "", At(Anchor::Bottom, {0, 350}, {880, 64}),
+                                     38.0f, colors::kWhite, rt::TextAlign::Center, false, false);
+    rt::ui::Landscape(status.gameObject(), At(Anchor::Bottom, {0, 200}, {1600, 64}));
+    status.shrinkToFit = true;
+    panel.shareButton = &share.gameObject();
+    panel.raceButton = &race.gameObject();
+    panel.statusText = &status;
+}
+
 // The best-runs panel: the ten best runs kept, in two columns on a landscape screen.
 void AddBestRunsPanel(rt::GameObject& root, MainMenuRefs& r) {
+    root.AddComponent<BannerInset>();
     Dialog d = AddDialog(root, "BestRuns", {960, 1420});
     rt::ui::Landscape(d.card, At(Anchor::Center, {0, 0}, {1760, 900}));
     rt::GameObject& c = d.card;
     auto& panel = c.AddComponent<BestRunsPanel>();
+    panel.card = &c;
+    panel.cardHeight = 1420.0f;
+    panel.cardHeightSharing = 1660.0f;
+    panel.cardHeightLandscape = 900.0f;
+    panel.cardHeightLandscapeSharing = 1000.0f;
     rt::ui::Label(c, "Title", "BEST RUNS", At(Anchor::Top, {0, -50}, {800, 110}), 90.0f,
                   colors::kYellow)
         .shrinkToFit = true;
@@ -174,8 +200,9 @@ void AddBestRunsPanel(rt::GameObject& root, MainMenuRefs& r) {
                                     At(Anchor::Center, {0, 40}, {800, 90}), 52.0f);
     empty.shrinkToFit = true;
     panel.emptyText = &empty.gameObject();
-    rt::ui::TextButton(c, "BestRunsClose", "CLOSE", At(Anchor::Bottom, {0, 50}, {440, 140}),
+    rt::ui::TextButton(c, "BestRunsClose", "CLOSE", At(Anchor::Bottom, {0, 50}, {440, 130}),
                        colors::kBlue, [&panel] { panel.Close(); });
+    AddGhostSharing(c, panel);
     panel.panel = &d.root;
     d.root.SetActive(false);
     r.bestRuns = &panel;
@@ -270,7 +297,8 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
                        [&confirm] { confirm.SetActive(false); });
     confirm.SetActive(false);
     r.confirmClear = &confirm;
-    AddBestRunsPanel(root, r);
+    // Tall: it stays clear of the banner.
+    AddBestRunsPanel(rt::ui::Group(root, "BestRunsBelowBanner", Fill()), r);
 }
 
 void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {

@@ -631,6 +631,21 @@ const Screen kScreens[] = {
          t.Frames(2);
          ASSERT_TRUE(t.menu.bestRuns->panel->activeInHierarchy());
      }},
+    // Where files can be shared (the browser), the panel has its sharing controls.
+    {"BestRunsSharing",
+     [](ScreensLayout& t) {
+         std::vector<BestRun> runs(BestRuns::kKept, {9999999, 99999, "2027-12-28", true});
+         t.store().SetString("Best runs", BestRuns::Format(runs));
+         t.runtime->services.offerFile = [](const std::string&, std::string_view) { return true; };
+         t.runtime->services.askForFile = [](std::function<void(std::string)>) {};
+         t.OpenMenu();
+         if (t.HasFatalFailure()) return;
+         t.menu.bestRuns->Open();
+         t.menu.bestRuns->statusText->setText(
+             "A ghost of score 9999999 is chosen: race it in DAILY RUN");
+         t.Frames(2);
+         ASSERT_TRUE(t.menu.bestRuns->raceButton->activeInHierarchy());
+     }},
     {"BestRunsEmpty",
      [](ScreensLayout& t) {
          t.OpenMenu();

@@ -2,7 +2,7 @@
 // tab, the canvas following the window, saves and made sounds across a reload.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { writeFile } from "node:fs/promises";
+import { rm, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { BUILD, colourShares, frames, openGame, startBrowser, state, waitForGame } from "./browser.mjs";
 
@@ -267,5 +267,51 @@ describe("saves", () => {
       assert.equal(again.highScore, ended.highScore);
       assert.equal(again.scene, "Game_Scene");
     });
+  });
+});
+
+describe("daily run", () => {
+  test("a daily try's ghost is shared as a download and raced from the file picker", async (t) => {
+    const file = join(BUILD, `shared-${process.pid}.ghost`);
+    const junk = join(BUILD, `junk-${process.pid}.ghost`);
+    t.after(() => Promise.all([rm(file, { force: true }), rm(junk, { force: true })]));
+    // One player: a daily try (nobody steers: it ends at the first obstacle), then the menu,
+    // which keeps it as the day's ghost, and its download from the best-runs panel.
+    await withGame(t, {}, async (page) => {
+      await page.waitForFunction(() => window.coopdash.controlRect("Menu"), null,
+                                 { timeout: 90000 });
+      await tapControl(page, "Menu");
+      await waitFor(page, () => window.coopdash.controlRect("Records"), null, 60000);
+      await tapControl(page, "Records");
+      await waitFor(page, () => window.coopdash.controlRect("ShareGhost"), null, 10000);
+      const download = page.waitForEvent("download", { timeout: 15000 });
+      await tapControl(page, "ShareGhost");
+      const saved = await download;
+      assert.match(saved.suggestedFilename(), /^coopdash-ghost-\d{4}-\d\d-\d\d\.ghost$/);
+      await saved.saveAs(file);
+    }, "?scene=Game_Scene&daily=1");
+
+    // Another player, the same day: a file that is no ghost is refused on the panel, the
+    // shared one is chosen, and their daily run races it.
+    await writeFile(junk, "not a ghost at all");
+    await withGame(t, {}, async (page) => {
+      await waitFor(page, () => window.coopdash.controlRect("Records"), null, 60000);
+      await tapControl(page, "Records");
+      await waitFor(page, () => window.coopdash.controlRect("RaceGhost"), null, 10000);
+      for (const [chosen, said] of [[junk, /^No ghost: not a ghost file/],
+                                    [file, /^A ghost of score \d+ is chosen/]]) {
+        const chooser = page.waitForEvent("filechooser", { timeout: 15000 });
+        await tapControl(page, "RaceGhost");
+        await (await chooser).setFiles(chosen);
+        const s = await waitFor(page, (re) => new RegExp(re).test(window.coopdash.state().ghostNote),
+                                said.source, 10000);
+        assert.match(s.ghostNote, said);
+      }
+      await tapControl(page, "BestRunsClose");
+      await waitFor(page, () => window.coopdash.controlRect("Daily"), null, 10000);
+      await tapControl(page, "Daily");
+      const racing = await waitFor(page, () => window.coopdash.state().ghost === true, null, 60000);
+      assert.equal(racing.scene, "Game_Scene");
+    }, "?scene=MainMenu_Scene");
   });
 });
