@@ -91,6 +91,17 @@ bool LoadSharedGhostBytes(std::string_view bytes, const std::string& today, std:
     return true;
 }
 
+std::optional<int64_t> SharedGhostScore(const std::string& today) {
+    std::lock_guard<std::mutex> lock(sharedMutex);
+    if (!Shared() || Shared()->Day() != today) return std::nullopt;
+    return Shared()->Score();
+}
+
+int SharedGhostNoteSerial() {
+    std::lock_guard<std::mutex> lock(sharedMutex);
+    return Note().serial;
+}
+
 SharedGhostNote LastSharedGhostNote() {
     std::lock_guard<std::mutex> lock(sharedMutex);
     return Note();

@@ -1,6 +1,7 @@
 #pragma once
 // The path of today's best daily try, kept in the store ("Daily ghost" on the day "Daily
 // ghost date") for a later try to race.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ struct SharedGhostNote {
     int serial = 0;
 };
 SharedGhostNote LastSharedGhostNote();
+// Its count alone (no copy of the text: cheap enough for every frame).
+int SharedGhostNoteSerial();
+// The score of the shared ghost of `today`; nullopt when none is chosen for that day.
+std::optional<int64_t> SharedGhostScore(const std::string& today);
 // The ghost a daily run on `today` races: the shared one of that day, else the kept one.
 std::optional<GhostPath> GhostToRace(rt::Store& store, const std::string& today);
 // Writes the kept ghost of `today` to `file` for sharing; false with a one-line reason.

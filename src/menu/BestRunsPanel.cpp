@@ -40,7 +40,7 @@ void BestRunsPanel::Open() {
         rect->sizeDelta.y = sharing ? cardHeightSharing : cardHeight;
         rect->landscape.sizeDelta.y = sharing ? cardHeightLandscapeSharing : cardHeightLandscape;
     }
-    noteSeen_ = daily::LastSharedGhostNote().serial;
+    noteSeen_ = daily::SharedGhostNoteSerial();
     Say(sharing ? "Share your best daily try, or race a friend's of today" : "");
     if (panel) panel->SetActive(true);
     if (events::Enabled()) events::Emit("best runs shown: " + std::to_string(runs.size()));
@@ -51,8 +51,8 @@ void BestRunsPanel::Close() {
 }
 
 void BestRunsPanel::Update() {
+    if (daily::SharedGhostNoteSerial() == noteSeen_) return;
     const daily::SharedGhostNote note = daily::LastSharedGhostNote();
-    if (note.serial == noteSeen_) return;
     noteSeen_ = note.serial;
     Say(note.text);
 }

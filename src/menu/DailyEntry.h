@@ -9,11 +9,17 @@ class MM_Manager;
 
 class DailyEntry : public rt::Component {
 public:
-    // Shows today's best (or that today's road is still to be run).
+    // Shows today's best (or that today's road is still to be run), or the chosen ghost.
     void Start() override;
+    // A ghost chosen while the menu shows is named at once.
+    void Update() override;
     // The next game scene lays the day's road.
     void StartDaily();
 
     rt::Text* bestText = nullptr;
     MM_Manager* mm_manager = nullptr;
+
+private:
+    void Show();
+    int noteSeen_ = -1;
 };
