@@ -42,6 +42,7 @@ void GhostRunner::Start() {
         }
     startTime_ = runtime().time.time();
     groundY_ = path_->At(0.0).y;
+    endZ_ = path_->At(path_->LengthSeconds()).z;
     gameObject().setPosition(path_->At(0.0));
     if (events::Enabled()) {
         char line[80];
@@ -66,6 +67,11 @@ void GhostRunner::Update() {
     }
     gap_ = runner->gameObject().position().z - p.z;
     Fade(p);
+    // The line outlasts the HUD's other labels through the crash (the ghost runs on), and
+    // gives way to the pause and results panels.
+    const bool covered =
+        (pausePanel && pausePanel->activeSelf()) || (resultsPanel && resultsPanel->activeSelf());
+    if (gapPanel && gapPanel->activeSelf() == covered) gapPanel->SetActive(!covered);
     if (ended && gap_ > kOutOfSight && !passed_) {
         passed_ = true;
         if (model) model->SetActive(false);
@@ -84,17 +90,24 @@ void GhostRunner::Fade(const Vector3& ghost) {
 
 void GhostRunner::ShowGap() {
     if (gapText == nullptr) return;
-    const int metres = int(std::lround(std::clamp(gap_, -99999.0f, 99999.0f)));
-    if (metres == shownGap_) return;
-    shownGap_ = metres;
+    // Side by side (the road's speed is the same for both) the line counts down to where the
+    // ghost's try ended; past it, or once one of them is stopped, the gap.
+    const float toEnd = endZ_ - runner->gameObject().position().z;
+    const bool level = std::fabs(gap_) < 0.5f && !passed_ && toEnd >= 0.5f;
+    const float shown = level ? toEnd : gap_;
+    const int metres = int(std::lround(std::clamp(shown, -99999.0f, 99999.0f)));
+    const int key = level ? metres + 1000000 : metres;
+    if (key == shownGap_) return;
+    shownGap_ = key;
     // Short enough to stay in the string's own buffer: no allocation as the gap changes.
     char text[24];
-    if (metres == 0)
+    if (level)
+        std::snprintf(text, sizeof text, "ENDS IN %d m", metres);
+    else if (metres == 0)
         std::snprintf(text, sizeof text, "LEVEL");
     else
-        std::snprintf(text, sizeof text, "%d m %s", std::abs(metres),
-                      metres > 0 ? "AHEAD" : "BEHIND");
+        std::snprintf(text, sizeof text, "YOU %+d m", metres);
     gapText->setText(text);
-    gapText->setColor(metres >= 0 ? glm::vec4(0.55f, 1.0f, 0.55f, 1.0f)
-                                  : glm::vec4(1.0f, 0.72f, 0.4f, 1.0f));
+    gapText->setColor(metres >= 0 || level ? glm::vec4(0.55f, 1.0f, 0.55f, 1.0f)
+                                           : glm::vec4(1.0f, 0.72f, 0.4f, 1.0f));
 }

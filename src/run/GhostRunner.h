@@ -1,6 +1,7 @@
 #pragma once
 // The ghost of the day's best try in a daily run: a translucent chicken placed on that try's
-// path by the run's clock, with a HUD line of how far ahead of it or behind it the runner is.
+// path by the run's clock, with a HUD line of how far ahead of it or behind it the runner is
+// (and, while they run level, how far on the ghost's try ended).
 // It has no collider: it never hits anything and never collects.
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ public:
     rt::GameObject* model = nullptr;     // the drawn chicken (child of this object)
     rt::GameObject* gapPanel = nullptr;  // the HUD line
     rt::Text* gapText = nullptr;
+    rt::GameObject* pausePanel = nullptr;  // the line hides while these show
+    rt::GameObject* resultsPanel = nullptr;
 
     bool Racing() const { return path_.has_value(); }
     const GhostPath* Path() const { return path_ ? &*path_ : nullptr; }
@@ -44,6 +47,7 @@ private:
     float alpha_ = 1.0f;                      // the material's alpha at full strength
     double startTime_ = 0.0;
     float groundY_ = 0.0f;
+    float endZ_ = 0.0f;  // where the ghost's try ended
     float gap_ = 0.0f;
     int shownGap_ = -1000000;
     bool passed_ = false;  // the ghost's try ended behind the runner: it is no longer drawn

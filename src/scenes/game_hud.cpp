@@ -41,8 +41,8 @@ rt::Canvas& GameCanvas(rt::Scene& scene, const char* name, int sortOrder) {
 namespace {
 
 // Under the score panel in a daily run with a ghost: how far ahead of it or behind it.
-void AddGhostLine(rt::GameObject& inform, GhostRunner* ghost) {
-    auto& line = rt::ui::Panel(inform, "GhostLine", At(Anchor::TopLeft, {36, -244}, {560, 84}),
+void AddGhostLine(rt::GameObject& parent, GhostRunner* ghost) {
+    auto& line = rt::ui::Panel(parent, "GhostLine", At(Anchor::TopLeft, {36, -244}, {560, 84}),
                                colors::kPanel, 42.0f);
     rt::ui::Label(line.gameObject(), "GhostCaption", "GHOST", At(Anchor::Left, {24, 0}, {150, 60}),
                   38.0f, rt::ui::Hex(0xA8D4FF), rt::TextAlign::Left);
@@ -87,7 +87,7 @@ void AddTopRow(rt::GameObject& hudRoot, MenuManager& m, PlayerMovement& runner,
     for (rt::Text* t : {runner.playScoreText, runner.highScoreText, runner.coinText})
         t->shrinkToFit = true;
     m.GameInform = &inform;
-    AddGhostLine(inform, ghost);
+    AddGhostLine(belowBanner, ghost);
 
     auto& pause = rt::ui::IconButton(belowBanner, "PauseButton", rt::ui::Icon::Pause,
                                      At(Anchor::TopRight, {-36, -36}, {150, 150}), colors::kOrange,
@@ -212,6 +212,10 @@ void AddHud(rt::Scene& scene, GameSceneRefs& r, const GameSceneOptions& options)
     AddTopRow(hudRoot, *r.manager, *r.runner, r.ghost);
     AddPausePanel(hudRoot, *r.manager);
     AddResultsPanel(scene, r);
+    if (r.ghost) {
+        r.ghost->pausePanel = r.manager->PausePanel;
+        r.ghost->resultsPanel = r.manager->LosePanel;
+    }
 }
 
 }  // namespace scenes
