@@ -58,7 +58,7 @@ EM_JS(char*, SceneAsked, (), {
 });
 
 // The page address's ?daily=1, as --daily on the desktop: the first run is the day's.
-EM_JS(int, DailyAsked, (), { return new URLSearchParams(location.search).get("daily") == = "1"; });
+EM_JS(int, DailyAsked, (), { return new URLSearchParams(location.search).get("daily") == "1"; });
 
 // One frame; `away` marks it as the one in which the page went out of sight.
 void Step(bool away) {
