@@ -461,4 +461,35 @@ TEST(InputFrameTest, SerializedFramesReadBackExactly) {
     EXPECT_FALSE(rt::InputFrame::Parse("0 0 0 1 1 0 0 1 0 1 1 9", g));
 }
 
+// A game controller's state rides after the away mark; lines written before it existed
+// still read, and a line naming controls that do not exist is refused.
+TEST(InputFrameTest, ControllerStateReadsBackAndOldLinesStillRead) {
+    rt::InputFrame f;
+    f.away = true;
+    f.padHeld = rt::PadBit(rt::Pad::Left) | rt::PadBit(rt::Pad::A);
+    f.padDown = rt::PadBit(rt::Pad::A);
+    f.padAttached = true;
+    f.padRemoved = true;
+    rt::InputFrame g;
+    ASSERT_TRUE(rt::InputFrame::Parse(f.Serialize(), g));
+    EXPECT_TRUE(g.away);
+    EXPECT_EQ(g.padHeld, f.padHeld);
+    EXPECT_EQ(g.padDown, f.padDown);
+    EXPECT_TRUE(g.padAttached);
+    EXPECT_TRUE(g.padRemoved);
+    struct Case {
+        const char* line;
+        bool reads;
+    } cases[] = {
+        {"1 0 1 145 60 0 0 0", true},  // a recording of before
+        {"0 0 0 0 0 0 0 0 away", true},
+        {"0 0 0 0 0 0 0 0 pad 8 8 1 0", true},
+        {"0 0 0 0 0 0 0 0 pad 128 0 1 0", false},  // no eighth control
+        {"0 0 0 0 0 0 0 0 pad 1 1", false},
+        {"0 0 0 0 0 0 0 0 pad 1 1 1 0 more", false},
+        {"0 0 0 0 0 0 0 0 gamepad 1 1 1 0", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::InputFrame::Parse(c.line, g), c.reads) << c.line;
+}
+
 }  // namespace

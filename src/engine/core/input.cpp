@@ -14,6 +14,9 @@ std::string InputFrame::Serialize() const {
         os << ' ' << t.fingerId << ' ' << t.position.x << ' ' << t.position.y << ' '
            << static_cast<int>(t.phase);
     if (away) os << " away";
+    if (padHeld != 0 || padDown != 0 || padAttached || padRemoved)
+        os << " pad " << padHeld << ' ' << padDown << ' ' << (padAttached ? 1 : 0) << ' '
+           << (padRemoved ? 1 : 0);
     return os.str();
 }
 
@@ -37,11 +40,20 @@ bool InputFrame::Parse(const std::string& line, InputFrame& out) {
         t.phase = static_cast<TouchPhase>(phase);
         f.touches.push_back(t);
     }
-    // Only the away mark may follow the last touch.
+    // Only the away mark, then the controller's state, may follow the last touch.
     std::string word;
-    if (is >> word) {
-        if (word != "away") return false;
+    if (is >> word && word == "away") {
         f.away = true;
+        word.clear();
+        is >> word;
+    }
+    if (!word.empty()) {
+        int attached = 0, removed = 0;
+        if (word != "pad" || !(is >> f.padHeld >> f.padDown >> attached >> removed)) return false;
+        const uint32_t all = (1u << static_cast<int>(Pad::Count)) - 1u;
+        if ((f.padHeld | f.padDown) & ~all) return false;
+        f.padAttached = attached != 0;
+        f.padRemoved = removed != 0;
     }
     if (!(is >> std::ws).eof()) return false;
     out = std::move(f);
