@@ -1,5 +1,7 @@
 #pragma once
-// Keys that play as the on-screen controls, for the desktop window and the browser.
+// Keys and game controllers that play as the on-screen controls, for the desktop window and
+// the browser.
+#include <algorithm>
 #include <deque>
 #include <initializer_list>
 
@@ -8,51 +10,9 @@
 #include "platform/runtime.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "run/PlayerMovement.h"
 
 namespace app {
-
-// Arrow keys and WASD play as swipes: a short synthesized drag, as a finger would make.
-class KeySwipes {
-public:
-    void Feed(const rt::InputFrame& keys, const rt::ScreenInfo& screen) {
-        struct Map {
-            rt::Key a, b;
-            Vector2 dir;
-        } maps[] = {{rt::Key::Left, rt::Key::A, {-1, 0}},
-                    {rt::Key::Right, rt::Key::D, {1, 0}},
-                    {rt::Key::Up, rt::Key::W, {0, 1}},
-                    {rt::Key::Down, rt::Key::S, {0, -1}}};
-        for (const auto& m : maps) {
-            if (keys.keysDown & (rt::KeyBit(m.a) | rt::KeyBit(m.b))) {
-                const Vector2 at(screen.width * 0.5f, screen.height * 0.3f);
-                rt::InputFrame down, move, up;
-                down.mouseDown = down.mouseHeld = true;
-                down.mousePosition = at;
-                move.mouseHeld = true;
-                move.mousePosition = at + m.dir * 80.0f;
-                up.mouseUp = true;
-                up.mousePosition = move.mousePosition;
-                queued_.push_back(down);
-                queued_.push_back(move);
-                queued_.push_back(up);
-            }
-        }
-    }
-    // Merges a queued drag into the frame when the real pointer is idle.
-    void Apply(rt::InputFrame& f) {
-        if (queued_.empty() || f.mouseHeld || f.mouseDown || f.mouseUp || !f.touches.empty())
-            return;
-        const rt::InputFrame& q = queued_.front();
-        f.mouseDown = q.mouseDown;
-        f.mouseHeld = q.mouseHeld;
-        f.mouseUp = q.mouseUp;
-        f.mousePosition = q.mousePosition;
-        queued_.pop_front();
-    }
-
-private:
-    std::deque<rt::InputFrame> queued_;
-};
 
 // Clicks the first of the named buttons that can be pressed now, through the same handler as
 // a tap; false when none can.
@@ -68,12 +28,99 @@ inline bool PressFirstButton(rt::Scene& scene, std::initializer_list<const char*
     return false;
 }
 
+// True while a run is being played: the runner moves, and no pause or results panel and no
+// full-screen ad is over it.
+inline bool RunIsLive(rt::Runtime& runtime) {
+    const rt::AdService* ads = runtime.service<rt::AdService>();
+    if (ads && ads->showingFullScreen()) return false;
+    rt::Scene& scene = runtime.scene();
+    rt::GameObject* player = scene.Find("Player");
+    const auto* runner = player ? player->GetComponent<PlayerMovement>() : nullptr;
+    if (runner == nullptr || !runner->enabled()) return false;
+    return scene.Find("PausePanel") == nullptr && scene.Find("LosePanel") == nullptr;
+}
+
+// During a run, arrow keys, WASD and a pad's directions play as swipes: a short synthesized
+// drag, as a finger would make. A pad's A jumps and B slides. Outside a run they make none
+// (there they move the menus' focus, and a drag could press a button under it).
+class KeySwipes {
+public:
+    void Feed(const rt::InputFrame& f, rt::Runtime& runtime) {
+        if (!RunIsLive(runtime)) {
+            DropUnstarted();
+            return;
+        }
+        struct Map {
+            uint32_t keys, pad;
+            Vector2 dir;
+        } maps[] = {{rt::KeyBit(rt::Key::Left) | rt::KeyBit(rt::Key::A),
+                     rt::PadBit(rt::Pad::Left),
+                     {-1, 0}},
+                    {rt::KeyBit(rt::Key::Right) | rt::KeyBit(rt::Key::D),
+                     rt::PadBit(rt::Pad::Right),
+                     {1, 0}},
+                    {rt::KeyBit(rt::Key::Up) | rt::KeyBit(rt::Key::W),
+                     rt::PadBit(rt::Pad::Up) | rt::PadBit(rt::Pad::A),
+                     {0, 1}},
+                    {rt::KeyBit(rt::Key::Down) | rt::KeyBit(rt::Key::S),
+                     rt::PadBit(rt::Pad::Down) | rt::PadBit(rt::Pad::B),
+                     {0, -1}}};
+        for (const auto& m : maps) {
+            if ((f.keysDown & m.keys) == 0 && (f.padDown & m.pad) == 0) continue;
+            const Vector2 at(runtime.screen.width * 0.5f, runtime.screen.height * 0.3f);
+            rt::InputFrame down, move, up;
+            down.mouseDown = down.mouseHeld = true;
+            down.mousePosition = at;
+            move.mouseHeld = true;
+            move.mousePosition = at + m.dir * 80.0f;
+            up.mouseUp = true;
+            up.mousePosition = move.mousePosition;
+            queued_.push_back(down);
+            queued_.push_back(move);
+            queued_.push_back(up);
+        }
+    }
+    // Merges a queued drag into the frame when the real pointer is idle.
+    void Apply(rt::InputFrame& f) {
+        if (queued_.empty() || f.mouseHeld || f.mouseDown || f.mouseUp || !f.touches.empty())
+            return;
+        const rt::InputFrame& q = queued_.front();
+        f.mouseDown = q.mouseDown;
+        f.mouseHeld = q.mouseHeld;
+        f.mouseUp = q.mouseUp;
+        f.mousePosition = q.mousePosition;
+        queued_.pop_front();
+    }
+
+private:
+    // Drops the drags not yet begun; one under way ends, so that the pointer is let go.
+    void DropUnstarted() {
+        auto it = std::find_if(queued_.begin(), queued_.end(),
+                               [](const rt::InputFrame& q) { return q.mouseDown; });
+        queued_.erase(it, queued_.end());
+    }
+
+    std::deque<rt::InputFrame> queued_;
+};
+
 // Escape and P press the pause button, or the resume control while paused; not behind a
 // full-screen ad (resuming there would run the game under it).
 inline void PressPauseOrResume(rt::Runtime& runtime) {
     const rt::AdService* ads = runtime.service<rt::AdService>();
     if (ads && ads->showingFullScreen()) return;
     PressFirstButton(runtime.scene(), {"PauseButton", "Resume"});
+}
+
+// A frame's pause controls: Escape, P and a pad's Start pause or resume; a pad pulled out
+// during a run pauses it.
+inline void PressPauseKeys(const rt::InputFrame& f, rt::Runtime& runtime) {
+    if (f.padRemoved && RunIsLive(runtime)) {
+        PressFirstButton(runtime.scene(), {"PauseButton"});
+        return;
+    }
+    if ((f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P))) ||
+        (f.padDown & rt::PadBit(rt::Pad::Start)))
+        PressPauseOrResume(runtime);
 }
 
 }  // namespace app

@@ -77,9 +77,8 @@ void Step(bool away) {
     rt::InputFrame f = g.window->PollEvents();
     f.away = f.away || away;
     g.window->FillScreenInfo(runtime.screen);
-    if (f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P)))
-        app::PressPauseOrResume(runtime);
-    g.keys.Feed(f, runtime.screen);
+    app::PressPauseKeys(f, runtime);
+    g.keys.Feed(f, runtime);
     g.keys.Apply(f);
     runtime.Frame(dt, f);
 }

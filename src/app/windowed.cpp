@@ -204,9 +204,8 @@ int RunWindowed(const rt::RuntimeOptions& options, const SessionOptions& so) {
         window->FillScreenInfo(runtime.screen);
         if (f.keysDown & rt::KeyBit(rt::Key::F11)) window->ToggleFullscreen();
         if (f.keysDown & rt::KeyBit(rt::Key::F3)) overlay = !overlay;
-        if (f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P)))
-            PressPauseOrResume(runtime);
-        keys.Feed(f, runtime.screen);
+        PressPauseKeys(f, runtime);
+        keys.Feed(f, runtime);
         keys.Apply(f);
         f = session.Next(f);
         const auto& load = runtime.scenes.pending();

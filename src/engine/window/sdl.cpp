@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "platform/window.h"
@@ -22,6 +26,21 @@
 namespace rt {
 
 int Window::openWindows_ = 0;
+
+uint32_t StickPress(float x, float y, uint32_t& pressed) {
+    constexpr float kPress = 0.5f;  // past this along the dominant axis, a direction presses
+    constexpr float kRest = 0.3f;   // within this on both axes, the stick may press again
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    if (pressed != 0) {
+        if (ax <= kRest && ay <= kRest) pressed = 0;
+        return 0;
+    }
+    if (std::max(ax, ay) <= kPress) return 0;
+    // A diagonal counts as sideways: lane changes are the moves most often made.
+    const Pad d = ax >= ay ? (x > 0 ? Pad::Right : Pad::Left) : (y > 0 ? Pad::Up : Pad::Down);
+    pressed = PadBit(d);
+    return pressed;
+}
 
 namespace {
 
@@ -56,6 +75,11 @@ int KeyIndex(SDL_Scancode sc) {
             return static_cast<int>(Key::F3);
         case SDL_SCANCODE_F11:
             return static_cast<int>(Key::F11);
+        case SDL_SCANCODE_TAB:
+            return static_cast<int>(Key::Tab);
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT:
+            return static_cast<int>(Key::Shift);
         default:
             return -1;
     }
@@ -136,6 +160,133 @@ void LoadGlxForEpoxy() {
 }
 #endif
 
+// The game controllers, shared by the windows: SDL's controller subsystem is the process's.
+struct Controller {
+    SDL_GameController* handle = nullptr;
+    uint32_t buttons = 0;      // bit per Pad
+    float x = 0.0f, y = 0.0f;  // the left stick, y up
+    uint32_t stick = 0;        // the direction the stick pressed, until it comes back to the middle
+};
+std::map<SDL_JoystickID, Controller> controllers;
+std::set<const Window*> padWindows;  // the windows that hold the controller subsystem
+
+int PadIndex(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return static_cast<int>(Pad::A);
+        case SDL_CONTROLLER_BUTTON_B:
+            return static_cast<int>(Pad::B);
+        case SDL_CONTROLLER_BUTTON_START:
+            return static_cast<int>(Pad::Start);
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return static_cast<int>(Pad::Up);
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return static_cast<int>(Pad::Down);
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return static_cast<int>(Pad::Left);
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return static_cast<int>(Pad::Right);
+        default:
+            return -1;
+    }
+}
+
+void OpenController(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0 || controllers.count(id) != 0) return;
+    SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+    if (c == nullptr) {
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr, "coopdash: a game controller would not open: %s\n",
+                         SDL_GetError());
+        told = true;
+        return;
+    }
+    controllers[id].handle = c;
+}
+
+// Starts the controller subsystem for the window and opens the controllers present.
+void OpenControllers(const Window* w) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        static bool told = false;
+        if (!told) std::fprintf(stderr, "coopdash: no game controllers: %s\n", SDL_GetError());
+        told = true;
+        return;
+    }
+    padWindows.insert(w);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
+}
+
+void CloseControllers(const Window* w) {
+    if (padWindows.erase(w) == 0) return;
+    if (padWindows.empty()) {
+        for (auto& kv : controllers) SDL_GameControllerClose(kv.second.handle);
+        controllers.clear();
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+// Takes a controller event into the frame; false when the event is not one.
+bool TakePadEvent(const SDL_Event& e, InputFrame& f) {
+    switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!padWindows.empty()) OpenController(e.cdevice.which);
+            return true;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (auto it = controllers.find(e.cdevice.which); it != controllers.end()) {
+                SDL_GameControllerClose(it->second.handle);
+                controllers.erase(it);
+                f.padRemoved = true;
+            }
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            auto it = controllers.find(e.cbutton.which);
+            const int b = PadIndex(e.cbutton.button);
+            if (it == controllers.end() || b < 0) return true;
+            const uint32_t bit = 1u << b;
+            if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+                f.padDown |= bit;
+                it->second.buttons |= bit;
+            } else {
+                it->second.buttons &= ~bit;
+            }
+            return true;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            auto it = controllers.find(e.caxis.which);
+            if (it == controllers.end()) return true;
+            Controller& c = it->second;
+            const float v = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                c.x = v;
+            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                c.y = -v;  // SDL's stick y points down
+            else
+                return true;
+            f.padDown |= StickPress(c.x, c.y, c.stick);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// Writes what the controllers hold now into the frame.
+void WritePadsHeld(InputFrame& f) {
+    uint32_t held = f.padDown;
+    for (auto& kv : controllers) held |= kv.second.buttons | kv.second.stick;
+    f.padHeld = held;
+    f.padAttached = !controllers.empty();
+}
+
+// Buttons held when the player turns away may never see their release.
+void ForgetPadButtons() {
+    for (auto& kv : controllers) kv.second.buttons = 0;
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* error) {
@@ -193,10 +344,12 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string* erro
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);  // a refusal is harmless
     w->fullscreen_ = o.fullscreen;
     w->RefreshSize();
+    OpenControllers(w.get());
     return w;
 }
 
 Window::~Window() {
+    CloseControllers(this);
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
     if (openWindows_ > 0) {
@@ -279,6 +432,7 @@ InputFrame Window::PollEvents() {
         TakeEvent(e, f);
     }
     WriteHeld(f);
+    WritePadsHeld(f);
     return f;
 }
 
@@ -294,6 +448,7 @@ void Window::AgeTouches() {
 }
 
 void Window::TakeEvent(const SDL_Event& e, InputFrame& f) {
+    if (TakePadEvent(e, f)) return;
     switch (e.type) {
         case SDL_QUIT:
             f.quit = true;
@@ -393,6 +548,7 @@ void Window::OnKey(const SDL_Event& e, InputFrame& f) {
 void Window::GoneAway(InputFrame& f) {
     for (auto& kv : fingers_) kv.second.phase = TouchPhase::Canceled;
     keysHeld_ = 0;
+    ForgetPadButtons();
     f.away = true;
 }
 
