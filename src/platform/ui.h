@@ -27,6 +27,7 @@
 
 #include "common/types.h"
 #include "platform/image.h"
+#include "platform/input.h"
 #include "platform/object.h"
 #include "platform/pool.h"
 #include "platform/scene.h"
@@ -229,6 +230,8 @@ public:
 
     float pressedScale = 0.94f;
     glm::vec4 pressedTint{0.8f, 0.8f, 0.8f, 1.0f};
+    // Escape and a pad's B press it: it closes its dialog or panel, or goes back.
+    bool back = false;
     float disabledGrey = 0.85f;  // how far the colours go to grey
     glm::vec4 disabledTint{0.85f, 0.85f, 0.85f, 0.75f};
 
@@ -367,6 +370,20 @@ public:
     // what the renderer draws, with no copy of the quads.
     void AppendKeptLayers(std::vector<UiLayer>& out);
 
+    // Keys and a game controller move a focus between the controls in reading order (arrows
+    // and Tab, Shift+Tab back; the d-pad), press the focused one (Enter, Space; A), nudge a
+    // focused slider (left and right), and go back (Escape; B: the top-most control marked
+    // `back`). Off while a run is live: there those keys steer.
+    bool navigation = true;
+    // The focused control, shown with a ring once a key or the pad moved it; null: none.
+    Selectable* focused() const { return focused_; }
+    bool focusShown() const { return focusShown_ && focused_ != nullptr; }
+    // Moves the focus to a control (null: none) and shows it.
+    void Focus(Selectable* s);
+    // The controls the focus visits now, in reading order: shown, interactable and not under
+    // anything drawn over their middle.
+    const std::vector<Selectable*>& FocusOrder();
+
     // The pointer is over an element that takes it, this frame.
     bool PointerOverUi();
     // The press held now (or released this frame) began over such an element.
@@ -436,6 +453,11 @@ private:
     void Drag(Vector2 p);
     void CancelPress();
     void SortCanvases();
+    // The keys' and the pad's part of the event phase.
+    void Navigate(const InputFrame& f);
+    void MoveFocus(int step);
+    // The ring about the focused control, as the last layer (`kept`: its quads by reference).
+    void AppendFocusRing(std::vector<UiLayer>& out, bool kept);
 
     Scene& scene_;
     bool landscape_ = false;  // the screen laid out for is wider than tall
@@ -444,6 +466,11 @@ private:
     uint64_t nextOrder_ = 1;
     std::vector<CanvasNodes> layout_;
     Selectable* pressed_ = nullptr;
+    Selectable* focused_ = nullptr;
+    bool focusShown_ = false;              // a key or the pad moved it since the pointer
+    std::vector<Selectable*> focusOrder_;  // kept storage
+    std::vector<std::pair<Rect, Selectable*>> focusScratch_;
+    UiLayer ringLayer_;
     bool pressActive_ = false;
     bool drawPass_ = false;      // the layout is for drawing (pressed buttons shrink)
     bool walkInactive_ = false;  // the layout takes in hidden objects too

@@ -106,7 +106,8 @@ void AddPausePanel(rt::GameObject& hudRoot, MenuManager& m) {
                   110.0f, colors::kYellow);
     rt::ui::TextButton(card.gameObject(), "Resume", "RESUME",
                        At(Anchor::Center, {0, 90}, {560, 160}), colors::kGreen,
-                       [&m] { m.Continue(); });
+                       [&m] { m.Continue(); })
+        .back = true;
     rt::ui::TextButton(card.gameObject(), "Restart", "RESTART",
                        At(Anchor::Center, {0, -110}, {560, 160}), colors::kOrange,
                        [&m] { m.ReloadLevel(); });
@@ -197,9 +198,11 @@ void AddResultsPanel(rt::Scene& scene, GameSceneRefs& r) {
     both(rt::ui::TextButton(s, "Restart", "PLAY AGAIN", At(Anchor::Bottom, {0, 250}, {620, 160}),
                             colors::kGreen, [&m] { m.ReloadLevel(); }),
          At(Anchor::Top, {right, -400}, {620, 160}));
-    both(rt::ui::TextButton(s, "Menu", "MENU", At(Anchor::Bottom, {0, 70}, {620, 150}),
-                            colors::kBlue, [&m] { m.GoToMM(); }),
-         At(Anchor::Top, {right, -600}, {620, 150}));
+    rt::Button& toMenu =
+        rt::ui::TextButton(s, "Menu", "MENU", At(Anchor::Bottom, {0, 70}, {620, 150}),
+                           colors::kBlue, [&m] { m.GoToMM(); });
+    toMenu.back = true;  // Escape and B from the results go to the menu
+    both(toMenu, At(Anchor::Top, {right, -600}, {620, 150}));
     lose.SetActive(false);
     m.LosePanel = &lose;
 }

@@ -172,6 +172,7 @@ void AdOverlay::Build(Runtime& runtime) {
                                          At(Anchor::TopRight, {-40, -40}, {260, 130}), colors::kRed,
                                          [this] { service_.CloseShown(false); })
                               .gameObject();
+    interstitialClose_->GetComponent<Button>()->back = true;
 
     rewarded_ = &FullScreenPage(*root_, "AdRewarded", "A FREE CHEST EVERY 4 HOURS",
                                 "200 coins wait in the menu", "Come back every 4 hours for more");
@@ -189,10 +190,13 @@ void AdOverlay::Build(Runtime& runtime) {
         &ui::TextButton(*rewarded_, "AdSkip", "SKIP", At(Anchor::TopRight, {-40, -40}, {230, 130}),
                         ui::Hex(0x6A5F80), [this] { service_.CloseShown(true); })
              .gameObject();
+    rewardedSkip_->GetComponent<Button>()->back = true;
     rewardedClose_ = &ui::TextButton(*rewarded_, "AdClose", "CLOSE",
                                      At(Anchor::TopRight, {-40, -40}, {260, 130}), colors::kRed,
                                      [this] { service_.CloseShown(false); })
                           .gameObject();
+    // Escape and a pad's B skip the video or close the page, as those controls do.
+    rewardedClose_->GetComponent<Button>()->back = true;
 }
 
 void AdOverlay::Sync(Runtime& runtime, const AdView& v) {

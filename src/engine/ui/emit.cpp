@@ -705,6 +705,7 @@ void UiSystem::FillLayers() {
 void UiSystem::BuildDrawLists(std::vector<UiLayer>& out) {
     FillLayers();
     for (size_t i = 0; i < layerCount_; ++i) out.push_back(layers_[i]);
+    AppendFocusRing(out, false);
 }
 
 void UiSystem::AppendKeptLayers(std::vector<UiLayer>& out) {
@@ -718,6 +719,7 @@ void UiSystem::AppendKeptLayers(std::vector<UiLayer>& out) {
         view.kept = &l.quads;
         out.push_back(std::move(view));
     }
+    AppendFocusRing(out, true);
 }
 
 void ui::AppendTextQuads(std::string_view text, Vector2 origin, float pixelsPerEm, glm::vec4 color,

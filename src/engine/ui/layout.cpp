@@ -223,6 +223,7 @@ void UiSystem::RemoveCanvas(Canvas* c) {
 }
 
 void UiSystem::Forget(Selectable* s) {
+    if (focused_ == s) focused_ = nullptr;
     if (pressed_ == s) pressed_ = nullptr;
     // The stored layout may name the object; it is rebuilt before every use.
     for (CanvasNodes& cn : layout_)
@@ -553,6 +554,7 @@ void UiSystem::DispatchEvents() {
         else
             CancelPress();  // the release was never reported
     }
+    Navigate(f);
 }
 
 }  // namespace rt
