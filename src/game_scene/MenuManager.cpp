@@ -12,10 +12,12 @@
 #include "game_scene/BestRuns.h"
 #include "game_scene/DailyGhost.h"
 #include "game_scene/DailyRun.h"
+#include "game_scene/PlayerSettings.h"
 #include "game_scene/UI_Camera.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/runtime.h"
+#include "platform/scene.h"
 #include "platform/ui.h"
 #include "run/GhostRecorder.h"
 #include "run/PlayerMovement.h"
@@ -32,6 +34,7 @@ void MenuManager::Start() {
         music_source = c->GetComponent<rt::AudioSource>();
     COOPDASH_CHECK(music_source != nullptr, "the manager has no music (child 1)");
     runtime().store().SetInt("CheckRockets", 0);
+    if (auto* ui = gameObject().scene().findSystem<rt::UiSystem>()) ui->navigation = false;
     ChooseRoad();
 }
 
@@ -157,17 +160,22 @@ void MenuManager::OnApplicationPause(bool paused) {
 }
 
 void MenuManager::ShakeCamera() {
-    if (anim) anim->SetTrigger("isShake");
+    // With reduced motion the crash shows without the shake.
+    if (anim && !settings::ReducedMotion(runtime().store())) anim->SetTrigger("isShake");
 }
 
 void MenuManager::PlayUIoff() {
     GameInform->SetActive(false);
     pauseButton->SetActive(false);
+    // Off the run (paused, crashed) the keys and the pad move through the panels' controls.
+    if (auto* ui = gameObject().scene().findSystem<rt::UiSystem>()) ui->navigation = true;
 }
 
 void MenuManager::PlayUIon() {
     GameInform->SetActive(true);
     pauseButton->SetActive(true);
+    // In the run they steer.
+    if (auto* ui = gameObject().scene().findSystem<rt::UiSystem>()) ui->navigation = false;
 }
 
 // ---- results panel ----

@@ -8,7 +8,9 @@
 
 class SpriteSpin : public rt::Component {
 public:
+    void Start() override;  // stands still with reduced motion
     void Update() override;
 
     std::function<rt::ImagePtr(float degrees)> frames;
+    bool still = false;  // shows the unturned sprite whatever the turn
 };

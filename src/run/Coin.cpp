@@ -3,6 +3,7 @@
 #include "common/check.h"
 #include "common/event_log.h"
 #include "common/types.h"
+#include "game_scene/PlayerSettings.h"
 #include "platform/physics.h"
 #include "platform/runtime.h"
 #include "run/PlayerMovement.h"
@@ -30,6 +31,8 @@ void Coin::Start() {
     coinModel = gameObject().child(0);
     COOPDASH_CHECK(coinModel != nullptr, "a coin has no model to spin (child 0)");
     rotationSpeed = static_cast<float>(runtime().services.random().Range(90, 149));
+    // Calmer with reduced motion (drawn all the same: the run's random stream stays as it is).
+    if (settings::Current().reducedMotion) rotationSpeed *= 0.35f;
 }
 
 void Coin::Update() {

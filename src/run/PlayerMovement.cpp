@@ -6,6 +6,7 @@
 #include "common/event_log.h"
 #include "common/format.h"
 #include "game_scene/MenuManager.h"
+#include "game_scene/PlayerSettings.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
@@ -417,7 +418,8 @@ void PlayerMovement::OnTriggerEnter(rt::Collider& other) {
         StartSequence("FlyTime", FlyTime());
     }
     if (o.CompareTag(tags::kCoin)) {
-        if (coinLight) coinLight->Play();
+        // With reduced motion a coin makes no flash.
+        if (coinLight && !settings::Current().reducedMotion) coinLight->Play();
     }
 }
 

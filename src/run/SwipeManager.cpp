@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game_scene/PlayerSettings.h"
 #include "platform/runtime.h"
 
 bool SwipeManager::tap = false;
@@ -9,6 +10,11 @@ bool SwipeManager::swipeLeft = false;
 bool SwipeManager::swipeRight = false;
 bool SwipeManager::swipeUp = false;
 bool SwipeManager::swipeDown = false;
+float SwipeManager::threshold = SwipeManager::kThreshold;
+
+void SwipeManager::Start() {
+    settings::Apply(runtime(), settings::Read(runtime().store()));
+}
 
 void SwipeManager::Reset() {
     startTouch = Vector2(0.0f, 0.0f);
@@ -49,7 +55,7 @@ void SwipeManager::Update() {
             swipeDelta = input.mousePosition() - startTouch;
     }
 
-    if (glm::length(swipeDelta) > kThreshold) {
+    if (glm::length(swipeDelta) > threshold) {
         const float x = swipeDelta.x;
         const float y = swipeDelta.y;
         if (std::fabs(x) > std::fabs(y)) {

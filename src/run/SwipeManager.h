@@ -12,11 +12,15 @@ public:
     static bool swipeUp;
     static bool swipeDown;
 
+    // Puts the player's settings into effect for the run: this threshold and the volumes.
+    void Start() override;
     void Update() override;  // clears the flags, then sets at most one swipe and the tap
     void Reset();            // forgets the drag: the next swipe needs a new press
 
-    // A drag must be longer than this (pixels, not scaled by screen density).
+    // A drag must be longer than `threshold` (pixels, not scaled by screen density); the
+    // player's swipe setting chooses it, kThreshold when none is chosen.
     static constexpr float kThreshold = 28.0f;
+    static float threshold;
 
 private:
     bool isDragging = false;

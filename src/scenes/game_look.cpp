@@ -1,4 +1,5 @@
 // Looks of the game scene's characters and world; controllers of its animators.
+#include "game_scene/PlayerSettings.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "procedural/anim_characters.h"
@@ -73,6 +74,21 @@ void AddPieceLook(rt::GameObject& obj, const track::Piece& piece, const track::B
             break;
         case track::PieceKind::Chef:
             if (rt::GameObject* cook = obj.child(0)) art::BuildChef(*cook);
+            break;
+        default:
+            break;
+    }
+    // What can end a run turns bright with high contrast. The component asks the store at its
+    // start: this may run on a loader thread, and the store is the frame thread's.
+    switch (piece.kind) {
+        case track::PieceKind::Low:
+        case track::PieceKind::High:
+        case track::PieceKind::Full:
+        case track::PieceKind::Car:
+            obj.AddComponent<HighContrastLook>();
+            break;
+        case track::PieceKind::Chef:
+            if (rt::GameObject* cook = obj.child(0)) cook->AddComponent<HighContrastLook>();
             break;
         default:
             break;

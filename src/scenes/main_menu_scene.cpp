@@ -201,7 +201,8 @@ void AddBestRunsPanel(rt::GameObject& root, MainMenuRefs& r) {
     empty.shrinkToFit = true;
     panel.emptyText = &empty.gameObject();
     rt::ui::TextButton(c, "BestRunsClose", "CLOSE", At(Anchor::Bottom, {0, 50}, {440, 130}),
-                       colors::kBlue, [&panel] { panel.Close(); });
+                       colors::kBlue, [&panel] { panel.Close(); })
+        .back = true;
     AddGhostSharing(c, panel);
     panel.panel = &d.root;
     d.root.SetActive(false);
@@ -294,9 +295,15 @@ void AddMenuCanvas(rt::Scene& scene, MainMenuRefs& r) {
                            confirm.SetActive(false);
                        });
     rt::ui::TextButton(c, "No", "KEEP", At(Anchor::Bottom, {190, 70}, {330, 150}), colors::kGreen,
-                       [&confirm] { confirm.SetActive(false); });
+                       [&confirm] { confirm.SetActive(false); })
+        .back = true;
     confirm.SetActive(false);
     r.confirmClear = &confirm;
+    // The settings, in the corner across from RESET; narrow enough to keep clear of the
+    // chest's countdown.
+    AddSettingsPanel(root, rt::ui::TextButton(root, "Settings", "",
+                                              At(Anchor::BottomRight, {-30, 30}, {124, 128}),
+                                              rt::ui::Hex(0x7A7F99)));
     // Tall: it stays clear of the banner.
     AddBestRunsPanel(rt::ui::Group(root, "BestRunsBelowBanner", Fill()), r);
 }
@@ -394,7 +401,8 @@ void AddShop(rt::Scene& scene, MainMenuRefs& r, bool visuals) {
         r.shopEntries[size_t(n - 1)] = &entry;
     }
     rt::ui::TextButton(c, "ShopClose", "BACK", At(Anchor::Bottom, {0, 36}, {520, 150}),
-                       colors::kBlue, [&m] { m.OpenOrCloseShop(); });
+                       colors::kBlue, [&m] { m.OpenOrCloseShop(); })
+        .back = true;
     shop.SetActive(false);
     m.shop = &shop;
 }
@@ -433,7 +441,8 @@ void AddRatePanel(rt::Scene& scene, MainMenuRefs& r) {
     accept.setInteractable(false);
     rate.acceptButton = &accept;
     rt::ui::TextButton(c, "RateClose", "LATER", At(Anchor::Bottom, {190, 60}, {330, 150}),
-                       colors::kBlue, [&rate] { rate.CloseRatePanel(); });
+                       colors::kBlue, [&rate] { rate.CloseRatePanel(); })
+        .back = true;
     panel.SetActive(false);
     m.RatePanel = &panel;
     r.rate = &rate;

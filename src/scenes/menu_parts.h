@@ -33,6 +33,9 @@ struct Dialog {
 Dialog AddDialog(rt::GameObject& parent, const std::string& name, Vector2 cardSize,
                  Vector2 cardOffset = {0.0f, 0.0f});
 
+// The settings dialog in front of `root`, opened by `opener` (which carries its component).
+void AddSettingsPanel(rt::GameObject& root, rt::Button& opener);
+
 // A gold coin face.
 void CoinIcon(rt::GameObject& parent, const rt::ui::Place& place);
 

@@ -654,6 +654,26 @@ const Screen kScreens[] = {
          t.Frames(2);
          ASSERT_TRUE(t.menu.bestRuns->emptyText->activeInHierarchy());
      }},
+    // Opened by its corner control, on the defaults and with every choice moved.
+    {"Settings",
+     [](ScreensLayout& t) {
+         t.OpenMenu();
+         if (t.HasFatalFailure()) return;
+         t.runtime->scene().Find("Settings")->GetComponent<rt::Button>()->Click();
+         t.Frames(2);
+         ASSERT_NE(t.runtime->scene().Find("SettingsClose"), nullptr);
+     }},
+    {"SettingsChanged",
+     [](ScreensLayout& t) {
+         for (const char* key : {"Reduced motion", "High contrast"}) t.store().SetInt(key, 1);
+         t.store().SetInt("Music volume", 0);
+         t.store().SetInt("Swipe threshold", 2);
+         t.OpenMenu();
+         if (t.HasFatalFailure()) return;
+         t.runtime->scene().Find("Settings")->GetComponent<rt::Button>()->Click();
+         t.Frames(2);
+         ASSERT_NE(t.runtime->scene().Find("SettingsClose"), nullptr);
+     }},
     {"DailyRunWithGhost",
      [](ScreensLayout& t) {
          daily::FixDate(daily::Date{2027, 1, 4});
@@ -720,6 +740,105 @@ TEST_P(ScreensLayout, ControlsAndLabelsFitAndTheChickenShows) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreensLayout,
                          ::testing::Combine(::testing::ValuesIn(kSizes),
+                                            ::testing::ValuesIn(kScreens)),
+                         [](const ::testing::TestParamInfo<std::tuple<ScreenSize, Screen>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+// The keys and the pad on the same screens: the focus visits every control a tap could press,
+// each once, in reading order, and where a control goes back Escape (on the portrait screen)
+// and a pad's B (on the landscape one) press it.
+class ScreensFocus : public ScreensLayout {
+public:
+    void Press(const rt::InputFrame& f) { runtime->Frame(1.0 / 60.0, f); }
+    void PressKey(rt::Key k) {
+        rt::InputFrame f;
+        f.keysDown = f.keysHeld = rt::KeyBit(k);
+        Press(f);
+    }
+    void PressPad(rt::Pad b) {
+        rt::InputFrame f;
+        f.padDown = f.padHeld = rt::PadBit(b);
+        f.padAttached = true;
+        Press(f);
+    }
+    // What a tap could press now: shown, pressable, on top at its middle.
+    std::vector<const rt::Selectable*> Tappable() {
+        std::vector<const rt::Selectable*> out;
+        for (const Element& e : Shown()) {
+            if (!Interactive(*e.obj) || e.covered) continue;
+            const rt::Rect screenRect{0.0f, 0.0f, width(), height()};
+            if (!screenRect.Contains(e.rect.center())) continue;
+            const rt::GameObject* top = ui().HitTest(e.rect.center());
+            if (top && Within(*top, *e.obj)) out.push_back(Control(*e.obj));
+        }
+        return out;
+    }
+};
+
+const ScreenSize kFocusSizes[] = {
+    {"Portrait540x960", 540, 960, 1.0f},
+    {"Landscape1920x1080", 1920, 1080, 1.0f},
+};
+
+TEST_P(ScreensFocus, KeysVisitEveryControlOnceInReadingOrderAndGoBack) {
+    screen().reach(*this);
+    if (HasFatalFailure()) return;
+    const std::vector<rt::Selectable*> order = ui().FocusOrder();
+    std::vector<const rt::Selectable*> tappable = Tappable();
+    std::vector<const rt::Selectable*> visited(order.begin(), order.end());
+    std::sort(tappable.begin(), tappable.end());
+    std::sort(visited.begin(), visited.end());
+    EXPECT_TRUE(std::adjacent_find(visited.begin(), visited.end()) == visited.end())
+        << "a control visited twice" << Where();
+    EXPECT_EQ(visited, tappable) << "the focus visits what a tap could press" << Where();
+    for (size_t i = 0; i + 1 < order.size(); ++i) {
+        rt::Rect a, b;
+        ASSERT_TRUE(ui().ScreenRect(order[i]->gameObject(), a));
+        ASSERT_TRUE(ui().ScreenRect(order[i + 1]->gameObject(), b));
+        const bool sameLine = std::min(a.yMax(), b.yMax()) - std::max(a.y, b.y) >=
+                              0.5f * std::min(a.height, b.height);
+        EXPECT_TRUE(sameLine ? a.x < b.x : b.yMax() < a.yMax())
+            << Path(order[i]->gameObject()) << " then " << Path(order[i + 1]->gameObject())
+            << " is not reading order" << Where();
+    }
+    if (!ui().navigation || order.empty()) return;  // a live run: the keys steer
+
+    // Tab walks the order and comes round to the start.
+    const std::vector<rt::Selectable*> before = order;
+    std::vector<rt::Selectable*> walked;
+    for (size_t i = 0; i <= before.size(); ++i) {
+        PressKey(rt::Key::Tab);
+        walked.push_back(ui().focused());
+    }
+    if (ui().FocusOrder() == before) {
+        EXPECT_TRUE(ui().focusShown());
+        EXPECT_EQ(std::vector<rt::Selectable*>(walked.begin(), walked.end() - 1), before)
+            << Where();
+        EXPECT_EQ(walked.back(), before.front()) << Where();
+    }
+
+    // Back: the top-most control marked so.
+    rt::Selectable* back = nullptr;
+    for (rt::Selectable* s : ui().FocusOrder())
+        if (s->back) back = s;
+    if (back == nullptr) return;
+    const uint64_t installed = runtime->scenesInstalled();
+    if (size().width < size().height)
+        PressKey(rt::Key::Escape);
+    else
+        PressPad(rt::Pad::B);
+    Frames(2);
+    const bool gone = runtime->scenesInstalled() != installed ||
+                      (runtime->scenes.pending() && !runtime->scenes.pending()->isDone()) ||
+                      std::find(ui().FocusOrder().begin(), ui().FocusOrder().end(), back) ==
+                          ui().FocusOrder().end();
+    EXPECT_TRUE(gone) << Path(back->gameObject()) << " was not pressed" << Where();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreensFocus,
+                         ::testing::Combine(::testing::ValuesIn(kFocusSizes),
                                             ::testing::ValuesIn(kScreens)),
                          [](const ::testing::TestParamInfo<std::tuple<ScreenSize, Screen>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
