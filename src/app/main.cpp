@@ -29,6 +29,7 @@ app::SessionOptions ToSession(const app::Args& a) {
     o.runs = a.runs;
     o.letGoAfter = a.botQuitsAfter;
     o.bot = a.bot;
+    o.botInput = a.botInput;
     o.events = a.events;
     o.timings = a.timings;
     o.record = a.record;

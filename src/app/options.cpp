@@ -81,6 +81,7 @@ void Usage() {
         "  --size WxH            window or frame size in pixels (default 540x960)\n"
         "  --runs N              stop once the bot has played N runs to the end\n"
         "  --bot-quits-after S   the bot stops steering S seconds into each run\n"
+        "  --bot-input HOW       the bot plays by pointer (the default), keys or pad\n"
         "  --timings             print the time to the first drawn frame and the longest frames\n"
         "  --sound-cache DIR|off keep the made sounds in DIR (also $COOPDASH_SOUND_CACHE;\n"
         "                        default $XDG_CACHE_HOME/coopdash), or nowhere\n"
@@ -123,6 +124,12 @@ bool Parse(int argc, char** argv, Args& a) {
             if (!value(v)) return false;
             if (!daily::ParseDate(v, d)) return Refuse(k, "a calendar day as YYYY-MM-DD", v);
             a.date = v;
+        } else if (k == "--bot-input") {
+            if (!value(v)) return false;
+            const std::string how = v;
+            if (how != "pointer" && how != "keys" && how != "pad")
+                return Refuse(k, "pointer, keys or pad", v);
+            a.botInput = how;
         } else if (k == "--ghost" || k == "--write-ghost") {
             if (!value(v)) return false;
             if (*v == '\0') return Refuse(k, "a file name", v);

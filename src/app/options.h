@@ -24,6 +24,7 @@ struct Args {
     int width = 0, height = 0;  // --size; 0: the default
     int runs = 0;
     double botQuitsAfter = 0.0;
+    std::string botInput = "pointer";  // --bot-input: pointer, keys or pad
     bool timings = false;
     std::string soundCache;  // --sound-cache: a folder, "off", or "" for the default
     std::string date;        // --date: the day a daily run is played on, YYYY-MM-DD; "": today

@@ -77,6 +77,9 @@ bool Session::Open(std::string* error) {
     } else if (options_.bot) {
         auto bot = std::make_unique<AppBot>(options_.seed);
         bot->letGoAfter = options_.letGoAfter;
+        bot->input = options_.botInput == "keys"  ? AppBot::Input::Keys
+                     : options_.botInput == "pad" ? AppBot::Input::Pad
+                                                  : AppBot::Input::Pointer;
         if (mode_ != Mode::Screenshot) {
             bot->note = [this](const std::string& line) {
                 std::printf("%llu %.3f %s\n",
@@ -158,9 +161,16 @@ rt::InputFrame Session::Next(const rt::InputFrame& device) {
     // The recorder wraps the device's source: fed here, not found by the outer type.
     if (device_) device_->frame = device;
     rt::InputFrame f = input_->Next(runtime_);
+    if (bot_ != nullptr && bot_->input != AppBot::Input::Pointer) {
+        if (!botKeys_) botKeys_ = std::make_unique<KeySwipes>();
+        PressPauseKeys(f, runtime_);
+        botKeys_->Feed(f, runtime_);
+        botKeys_->Apply(f);
+    }
     if (mode_ == Mode::Window) {
-        f.keysDown = device.keysDown;
-        f.keysHeld = device.keysHeld;
+        // The bot's own keys and pad presses, if it plays by them, and the player's.
+        f.keysDown |= device.keysDown;
+        f.keysHeld |= device.keysHeld;
         f.quit = device.quit;
     }
     return f;

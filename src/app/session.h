@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls.h"
 #include "platform/driver.h"
 
 class AppBot;
@@ -31,6 +32,7 @@ struct SessionOptions {
     int runs = 0;             // stop once the bot has ended this many runs; 0: no limit
     double letGoAfter = 0.0;  // the bot stops steering this many seconds into each run
     bool bot = false;
+    std::string botInput = "pointer";  // how the bot plays: pointer, keys or pad
     bool events = false;
     bool timings = false;
     std::string record;
@@ -81,6 +83,9 @@ private:
     Mode mode_;
     std::unique_ptr<rt::InputSource> input_;
     AppBot* bot_ = nullptr;
+    // The bot's own keys or pad presses play as a player's do (a recording or a replay has
+    // its swipes in it already).
+    std::unique_ptr<KeySwipes> botKeys_;
     rt::RecordingInput* recorder_ = nullptr;
     DeviceInput* device_ = nullptr;  // the window's pointer and touches, when recorded
     uint64_t frames_ = 0;

@@ -53,6 +53,9 @@ bool IsWithin(const rt::GameObject* o, const rt::GameObject& root) {
     return false;
 }
 
+// Real seconds between two moves of the focus.
+constexpr double kFocusStep = 0.1;
+
 // Seconds more each daily try is steered than the one before.
 constexpr double kDailyTryLonger = 4.0;
 
@@ -109,6 +112,9 @@ void AppBot::EnterScene(rt::Runtime& runtime) {
         runs_.push_back({scene.name(), 0, 0, 0.0, false, inDaily_, false});
         if (inDaily_) ++dailyPlayed_;
         runner_ = std::make_unique<AutoplayBot>();
+        runner_->output = input == Input::Keys  ? AutoplayBot::Output::Keys
+                          : input == Input::Pad ? AutoplayBot::Output::Pad
+                                                : AutoplayBot::Output::Finger;
     }
 }
 
@@ -158,6 +164,7 @@ bool AppBot::TryTap(rt::Runtime& runtime, const char* name, rt::GameObject* with
         target_ = name;
         seen_ = 0.0;
         blockedSince_ = -1.0;
+        focusMoves_ = 0;
     }
     if (seen_ < dwell || sinceTap_ < dwell) return true;
     auto* ui = scene.findSystem<rt::UiSystem>();
@@ -181,10 +188,46 @@ bool AppBot::TryTap(rt::Runtime& runtime, const char* name, rt::GameObject* with
                              " on the " + ScreenName(runtime) + " screen");
         return true;
     }
+    if (input != Input::Pointer) {
+        Reach(runtime, *ui, *control, name);
+        return true;
+    }
     blockedSince_ = -1.0;
     pending_ = Tap(at);
+    tapped_ = true;
     Say(std::string("tap ") + name);
     return true;
+}
+
+void AppBot::Reach(rt::Runtime& runtime, rt::UiSystem& ui, rt::GameObject& control,
+                   const char* name) {
+    auto* selectable = control.GetComponent<rt::Selectable>();
+    const bool keys = input == Input::Keys;
+    if (ui.focusShown() && ui.focused() == selectable) {
+        blockedSince_ = -1.0;
+        focusMoves_ = 0;
+        if (keys) {
+            pending_.keysDown = pending_.keysHeld = rt::KeyBit(rt::Key::Enter);
+        } else {
+            pending_.padDown = pending_.padHeld = rt::PadBit(rt::Pad::A);
+        }
+        sinceTap_ = 0.0;
+        tapped_ = true;
+        Say(std::string(keys ? "enter " : "press A on ") + name);
+        return;
+    }
+    // One move of the focus a few frames apart, as a player steps through the controls.
+    if (sinceMove_ < kFocusStep) return;
+    sinceMove_ = 0.0;
+    // Past every control twice over and still not there: no key or pad reaches it.
+    if (++focusMoves_ > 2 * ui.FocusOrder().size() + 2) {
+        Blocked(runtime, "is never reached by the focus on the " + ScreenName(runtime) + " screen");
+        return;
+    }
+    if (keys)
+        pending_.keysDown = pending_.keysHeld = rt::KeyBit(rt::Key::Tab);
+    else
+        pending_.padDown = pending_.padHeld = rt::PadBit(rt::Pad::Down);
 }
 
 void AppBot::Blocked(rt::Runtime& runtime, const std::string& why) {
@@ -217,6 +260,7 @@ rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
     const double dt = runtime.time.unscaledDeltaTime();
     seen_ += dt;
     sinceTap_ += dt;
+    sinceMove_ += dt;
     WatchRun(runtime);
     rt::Scene& scene = runtime.scene();
 
@@ -237,6 +281,7 @@ rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
     if (pressHeld_) return Lift();
 
     pending_ = rt::InputFrame{};
+    tapped_ = false;
     // A tap that started a load has done its work: nothing more until the next scene is in.
     if (const auto& load = runtime.scenes.pending(); load && !load->isDone()) return pending_;
     // A full-screen advertisement covers everything: its close control comes first.
@@ -263,10 +308,10 @@ rt::InputFrame AppBot::Next(rt::Runtime& runtime) {
         if (panelShown_ < resultsDwell) return pending_;
         if (wantsReward_ && Interactable(scene, results, "Rewarded")) {
             TryTap(runtime, "Rewarded", results);
-            if (pending_.mouseDown) wantsReward_ = false;
+            if (tapped_) wantsReward_ = false;
         } else {
             TryTap(runtime, choice_.c_str(), results);
-            if (pending_.mouseDown && choice_ == "Menu") inDaily_ = false;
+            if (tapped_ && choice_ == "Menu") inDaily_ = false;
         }
     } else if (!inRun_ && !TryTap(runtime, "Skip")) {
         if (!VisitMenu(runtime) && !VisitDaily(runtime)) TryTap(runtime, "GO");
@@ -280,7 +325,7 @@ bool AppBot::VisitMenu(rt::Runtime& runtime) {
     // A ready chest is opened once a visit.
     if (!chestTried_ && Interactable(scene, nullptr, "Chest")) {
         TryTap(runtime, "Chest");
-        if (pending_.mouseDown) chestTried_ = true;
+        if (tapped_) chestTried_ = true;
         return true;
     }
     rt::GameObject* shop = scene.Find("Shop");
@@ -288,7 +333,7 @@ bool AppBot::VisitMenu(rt::Runtime& runtime) {
         case Shopping::Not:
             if (!Interactable(scene, nullptr, "Store")) return false;
             TryTap(runtime, "Store");
-            if (pending_.mouseDown) shopping_ = Shopping::Browsing;
+            if (tapped_) shopping_ = Shopping::Browsing;
             return true;
         case Shopping::Browsing: {
             if (shop == nullptr) {  // the panel opens on the next frame, or not at all
@@ -303,7 +348,7 @@ bool AppBot::VisitMenu(rt::Runtime& runtime) {
                 if (price < 0 || coins < price || !Interactable(scene, shop, ("Buy" + num).c_str()))
                     continue;
                 TryTap(runtime, ("Buy" + num).c_str(), shop);
-                if (pending_.mouseDown) shopping_ = Shopping::Leaving;
+                if (tapped_) shopping_ = Shopping::Leaving;
                 return true;
             }
             shopping_ = Shopping::Leaving;
@@ -315,7 +360,7 @@ bool AppBot::VisitMenu(rt::Runtime& runtime) {
                 return false;
             }
             TryTap(runtime, "ShopClose", shop);
-            if (pending_.mouseDown) shopping_ = Shopping::Done;
+            if (tapped_) shopping_ = Shopping::Done;
             return true;
         case Shopping::Done:
             return false;
@@ -329,7 +374,7 @@ bool AppBot::VisitDaily(rt::Runtime& runtime) {
     if (!recordsSeen_) {
         if (rt::GameObject* panel = scene.Find("BestRuns"); panel && panel->activeInHierarchy()) {
             TryTap(runtime, "BestRunsClose", panel);
-            if (pending_.mouseDown) recordsSeen_ = true;
+            if (tapped_) recordsSeen_ = true;
             return true;
         }
         if (Interactable(scene, nullptr, "Records")) {
@@ -340,6 +385,6 @@ bool AppBot::VisitDaily(rt::Runtime& runtime) {
     }
     if (!Interactable(scene, nullptr, "Daily")) return false;
     TryTap(runtime, "Daily");
-    if (pending_.mouseDown) inDaily_ = true;
+    if (tapped_) inDaily_ = true;
     return true;
 }

@@ -23,6 +23,7 @@ class AutoplayBot;
 namespace rt {
 class GameObject;
 class Scene;
+class UiSystem;
 }  // namespace rt
 
 class AppBot : public rt::InputSource {
@@ -53,6 +54,10 @@ public:
     int dailyTries = 3;
     // Real seconds the results panel is shown before the bot chooses.
     double resultsDwell = 1.0;
+    // How the bot plays: taps and drags, or the keys only, or a game controller only; with
+    // keys or a pad it moves the focus to a control and presses it, never by coordinates.
+    enum class Input { Pointer, Keys, Pad };
+    Input input = Input::Pointer;
     // One line per scene entered, control tapped and run ended.
     std::function<void(const std::string&)> note;
     // Real seconds a wanted control may stay off the screen or covered (a panel still
@@ -78,6 +83,8 @@ private:
     // Waits on a control that cannot take the tap a player would give it (`why`), and fails
     // the run once it has waited longer than `patience`.
     void Blocked(rt::Runtime& runtime, const std::string& why);
+    // With keys or a pad: presses the control once the focus is on it, else moves the focus.
+    void Reach(rt::Runtime& runtime, rt::UiSystem& ui, rt::GameObject& control, const char* name);
     void Fail(const std::string& line);
     // In the menu: the chest, then the shop (buying what the balance on screen affords).
     bool VisitMenu(rt::Runtime& runtime);
@@ -95,6 +102,7 @@ private:
     double blockedSince_ = -1.0;  // real clock when the target began to be untappable
     uint64_t blockedFrame_ = 0;   // the frame it was last seen so
     double sinceTap_ = 1e9;       // real seconds since the last tap
+    double sinceMove_ = 1e9;      // real seconds since the last move of the focus
     double panelShown_ = -1.0;    // real seconds the results panel has been up (-1: not up)
     std::string target_;          // the control being waited on
     std::string choice_;          // on the results panel: "Restart" or "Menu"
@@ -106,6 +114,8 @@ private:
     enum class Shopping { Not, Browsing, Leaving, Done };
     Shopping shopping_ = Shopping::Not;  // in the menu: one look into the shop a visit
     rt::InputFrame pending_;             // this frame's tap, if any
+    bool tapped_ = false;                // pending_ presses the wanted control
+    size_t focusMoves_ = 0;              // focus moves toward the wanted control
     bool inRun_ = false;                 // this scene holds a run still being played
     bool pressHeld_ = false;             // the last frame left the pointer down
     Vector2 pointer_{0.0f};

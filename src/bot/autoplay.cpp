@@ -191,7 +191,24 @@ AutoplayBot::Swipe AutoplayBot::Decide(rt::Runtime& runtime) {
     return Swipe::None;
 }
 
+rt::InputFrame AutoplayBot::Press(Swipe move) const {
+    rt::InputFrame f;
+    if (move == Swipe::None) return f;
+    if (output == Output::Keys) {
+        const rt::Key keys[] = {rt::Key::Left, rt::Key::Left, rt::Key::Right, rt::Key::Up,
+                                rt::Key::Down};
+        f.keysDown = f.keysHeld = rt::KeyBit(keys[int(move)]);
+    } else {
+        const rt::Pad pads[] = {rt::Pad::Left, rt::Pad::Left, rt::Pad::Right, rt::Pad::A,
+                                rt::Pad::B};
+        f.padDown = f.padHeld = rt::PadBit(pads[int(move)]);
+        f.padAttached = true;
+    }
+    return f;
+}
+
 rt::InputFrame AutoplayBot::Next(rt::Runtime& runtime) {
+    if (output != Output::Finger) return Press(Decide(runtime));
     // The finger rests on the screen between swipes, so a decision becomes a swipe in the
     // very next frame: drag, lift, and touch down again while the move plays out.
     rt::InputFrame f;

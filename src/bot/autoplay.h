@@ -27,10 +27,16 @@ public:
     float horizon = 56.0f;
     // The plan is remade after the runner has gone this far.
     float replanEvery = 8.0f;
+    // How the moves are made: a finger's drags, the arrow keys, or a game controller (its
+    // d-pad for lanes, A to jump, B to slide).
+    enum class Output { Finger, Keys, Pad };
+    Output output = Output::Finger;
 
 private:
     enum class Swipe { None, Left, Right, Up, Down };
     Swipe Decide(rt::Runtime& runtime);
+    // A move as a key or a pad press (Output::Keys, Output::Pad).
+    rt::InputFrame Press(Swipe move) const;
     void Replan(rt::Runtime& runtime, float fromZ, float reaction);
 
     std::unique_ptr<pathsearch::Course> course_;
