@@ -103,24 +103,22 @@ private:
     std::deque<rt::InputFrame> queued_;
 };
 
-// Escape and P press the pause button, or the resume control while paused; not behind a
-// full-screen ad (resuming there would run the game under it).
-inline void PressPauseOrResume(rt::Runtime& runtime) {
-    const rt::AdService* ads = runtime.service<rt::AdService>();
-    if (ads && ads->showingFullScreen()) return;
-    PressFirstButton(runtime.scene(), {"PauseButton", "Resume"});
-}
-
 // A frame's pause controls: Escape, P and a pad's Start pause or resume; a pad pulled out
-// during a run pauses it.
-inline void PressPauseKeys(const rt::InputFrame& f, rt::Runtime& runtime) {
+// during a run pauses it. A press that paused or resumed is taken out of the frame, so that
+// the focus does not take it as "back" too (that would resume the pause at once).
+inline void PressPauseKeys(rt::InputFrame& f, rt::Runtime& runtime) {
     if (f.padRemoved && RunIsLive(runtime)) {
         PressFirstButton(runtime.scene(), {"PauseButton"});
         return;
     }
-    if ((f.keysDown & (rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P))) ||
-        (f.padDown & rt::PadBit(rt::Pad::Start)))
-        PressPauseOrResume(runtime);
+    const uint32_t keys = rt::KeyBit(rt::Key::Escape) | rt::KeyBit(rt::Key::P);
+    const uint32_t pads = rt::PadBit(rt::Pad::Start);
+    if ((f.keysDown & keys) == 0 && (f.padDown & pads) == 0) return;
+    const rt::AdService* ads = runtime.service<rt::AdService>();
+    if (ads && ads->showingFullScreen()) return;
+    if (!PressFirstButton(runtime.scene(), {"PauseButton", "Resume"})) return;
+    f.keysDown &= ~keys;
+    f.padDown &= ~pads;
 }
 
 }  // namespace app

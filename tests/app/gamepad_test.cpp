@@ -244,13 +244,18 @@ TEST_F(GamepadRunTest, UpOrAJumpsAndDownOrBSlides) {
     }
 }
 
-TEST_F(GamepadRunTest, StartPausesAndResumes) {
+// Start, Escape and P each pause, and the pause stays: the focus, on from the pause on, does
+// not take the same press as "back" and resume at once.
+TEST_F(GamepadRunTest, StartEscapeAndPPauseAndResume) {
     Steps(60);
-    Press(PadPress(rt::Pad::Start));
-    EXPECT_TRUE(paused());
-    EXPECT_TRUE(manager().PausePanel->activeSelf());
-    Press(PadPress(rt::Pad::Start));
-    EXPECT_FALSE(paused());
+    for (const rt::InputFrame& press :
+         {PadPress(rt::Pad::Start), KeyPress(rt::Key::Escape), KeyPress(rt::Key::P)}) {
+        Press(press);
+        EXPECT_TRUE(paused());
+        EXPECT_TRUE(manager().PausePanel->activeSelf());
+        Press(press);
+        EXPECT_FALSE(paused());
+    }
 }
 
 TEST_F(GamepadRunTest, PullingThePadOutPausesTheRunOnly) {
