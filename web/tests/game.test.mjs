@@ -196,6 +196,47 @@ describe("input", () => {
   });
 });
 
+describe("game controller", () => {
+  // The browser's gamepad, as its Gamepad API reports one with the standard layout: the d-pad
+  // is buttons 12 to 15, Start is 9.
+  test("the d-pad changes lanes once a push and Start pauses, through the Gamepad API",
+       async (t) => {
+    await withGame(t, {}, async (page) => {
+      await page.evaluate(() => {
+        const pad = {
+          id: "Test pad", index: 0, connected: true, mapping: "standard", timestamp: 0,
+          axes: [0, 0, 0, 0],
+          buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+        };
+        window.testPad = pad;
+        navigator.getGamepads = () => [pad];
+        window.setPadButton = (i, down) => {
+          pad.buttons[i] = { pressed: down, touched: down, value: down ? 1 : 0 };
+          pad.timestamp += 1;
+        };
+        const e = new Event("gamepadconnected");
+        e.gamepad = pad;
+        window.dispatchEvent(e);
+      });
+      await frames(page, 10);
+      const push = async (button) => {
+        await page.evaluate((b) => window.setPadButton(b, true), button);
+        await frames(page, 12);
+        await page.evaluate((b) => window.setPadButton(b, false), button);
+        await frames(page, 12);
+      };
+      assert.equal((await state(page)).lane, 1);
+      await push(15);  // right, held for a dozen frames: one lane
+      await waitFor(page, () => window.coopdash.state().lane === 2, null, 5000);
+      await push(14);
+      await push(14);
+      await waitFor(page, () => window.coopdash.state().lane === 0, null, 5000);
+      await push(9);
+      await waitFor(page, () => window.coopdash.state().paused === true, null, 5000);
+    });
+  });
+});
+
 describe("addresses", () => {
   test("a link button opens its web address in a new tab", async (t) => {
     await withGame(t, {}, async (page, context) => {
