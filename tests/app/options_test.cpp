@@ -53,6 +53,7 @@ TEST(CommandLine, BadValuesAreRefusedWithOneLine) {
         {{"--date", "2027-1-4"}, "--date"},
         {{"--date", ""}, "--date"},
         {{"--ghost", ""}, "--ghost"},
+        {{"--bot-input", "mouse"}, "--bot-input"},
         {{"--write-ghost"}, "needs a value"},
         {{"--frames"}, "needs a value"},
         {{"--fly"}, "unknown option"},
