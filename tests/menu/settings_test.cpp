@@ -19,6 +19,7 @@
 #include "menu/SpriteSpin.h"
 #include "platform/animation.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 #include "run/SwipeManager.h"
 #include "scenes/game_scene.h"
 
@@ -107,6 +108,32 @@ TEST_F(SettingsTest, EachSliderTurnsItsGroupsDownInTheMenuAndTheGameAndNoOthers)
         On<rt::Slider>(c.slider).setValue(0.0f);
         for (const char* g : c.groups) EXPECT_EQ(Gain(g), 0.0f) << g;
     }
+}
+
+// By keys alone: Tab to the music slider, right and left nudge it by a tenth, and the mixer
+// follows at once; Escape closes the panel and keeps the volume.
+TEST_F(SettingsTest, KeysNudgeAFocusedSliderIntoTheMixer) {
+    OpenSettings();
+    auto press = [this](rt::Key k) {
+        rt::InputFrame f;
+        f.keysDown = f.keysHeld = rt::KeyBit(k);
+        queued.push_back(f);
+        Step();
+    };
+    rt::UiSystem& ui = scene().system<rt::UiSystem>();
+    auto& music = On<rt::Slider>("MusicVolume");
+    for (int i = 0; i < 12 && ui.focused() != &music; ++i) press(rt::Key::Tab);
+    ASSERT_EQ(ui.focused(), &music) << "Tab reaches the slider";
+    press(rt::Key::Left);
+    press(rt::Key::Left);
+    EXPECT_NEAR(music.value(), 0.8f, 1e-4f);
+    EXPECT_NEAR(Volume(settings::kGameMusicParam), settings::VolumeDb(80, -8.0f), 0.01f);
+    press(rt::Key::Right);
+    EXPECT_NEAR(Volume(settings::kMenuMusicParam), settings::VolumeDb(90, -8.0f), 0.01f);
+    EXPECT_EQ(ui.focused(), &music) << "sideways on a slider moves the value, not the focus";
+    press(rt::Key::Escape);
+    EXPECT_FALSE(Showing("SettingsClose"));
+    EXPECT_EQ(store().GetInt(settings::kMusicVolumeKey, -1), 90);
 }
 
 TEST_F(SettingsTest, TheSoundSwitchStillSilencesAndRestoresWhateverTheVolumes) {
