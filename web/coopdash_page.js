@@ -172,13 +172,24 @@ window.addEventListener("error", (e) => fail(e.message || "an error"));
 function audioContext() {
   return Module.SDL2 && Module.SDL2.audioContext;
 }
+
+// Sound may start only from an input the browser counts as the player's (a tap or a click
+// that ends, a key), and may be stopped again later (a call, the tab coming back): every such
+// input tries while the sound is not running, not only the first touch.
+function resumeSound() {
+  const ctx = audioContext();
+  if (ctx && ctx.state !== "running" && !document.hidden) ctx.resume().catch(() => {});
+}
+for (const type of ["pointerup", "touchend", "click", "keydown"]) {
+  window.addEventListener(type, resumeSound, { capture: true, passive: true });
+}
 document.addEventListener("visibilitychange", () => {
   const ctx = audioContext();
   if (document.hidden) {
     if (Module.FS) syncStore();
     if (ctx && ctx.state === "running") ctx.suspend();
   } else if (ctx && ctx.state === "suspended") {
-    ctx.resume();
+    ctx.resume().catch(() => {});
   }
 });
 window.addEventListener("pagehide", () => {

@@ -9,12 +9,13 @@ const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const BUILD = resolve(ROOT, process.env.COOPDASH_WEB_BUILD || "build-web");
 const CHROMIUM = process.env.COOPDASH_CHROMIUM || "/usr/bin/chromium";
 
-export async function startBrowser() {
+// `args`: more Chromium switches.
+export async function startBrowser(args = []) {
   const { server, url } = await serve(BUILD);
   const browser = await chromium.launch({
     executablePath: CHROMIUM,
     args: ["--no-sandbox", "--use-gl=angle", "--use-angle=swiftshader",
-           "--enable-unsafe-swiftshader"],
+           "--enable-unsafe-swiftshader", ...args],
   });
   return {
     url,

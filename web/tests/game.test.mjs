@@ -20,10 +20,11 @@ after(async () => {
   await b?.close();
 });
 
-// A fresh browser profile (its own storage) with the game open; the page's console errors
-// fail the test at the end.
-async function withGame(t, options, body, query = "?scene=Game_Scene") {
+// A fresh browser profile (its own storage) with the game open, `initScript` run in the page
+// before its own; the page's console errors fail the test at the end.
+async function withGame(t, options, body, query = "?scene=Game_Scene", initScript = null) {
   const context = await b.browser.newContext({ deviceScaleFactor: 1, ...PHONE, ...options });
+  if (initScript) await context.addInitScript(initScript);
   // Nothing leaves this machine: addresses the game opens get a blank page from here.
   await context.route((url) => url.hostname !== "127.0.0.1",
                       (route) => route.fulfill({ contentType: "text/html", body: "" }));
@@ -255,6 +256,43 @@ describe("addresses", () => {
 });
 
 describe("sounds", () => {
+  // A phone's autoplay rule, which this headless browser does not apply by itself: sound
+  // starts suspended, and resuming works only while the page has the player's activation,
+  // which a touch gives when it ends (touchend, pointerup), not when it starts. As on a phone,
+  // the touch makes no stand-in mouse events afterwards.
+  test("a tap alone starts the sound where only a completed tap may", async (t) => {
+    await withGame(t, {}, async (page) => {
+      const sound = () => page.evaluate(() => window.Module.SDL2.audioContext.state);
+      await page.waitForFunction(() => window.Module.SDL2 && window.Module.SDL2.audioContext,
+                                 null, { timeout: 30000 });
+      assert.equal(await sound(), "suspended", "no sound before the player's first input");
+      // A tap on the lawn beside the chicken: nothing there to press.
+      await page.touchscreen.tap(40, 420);
+      await page.waitForFunction(() => window.Module.SDL2.audioContext.state === "running",
+                                 null, { timeout: 10000 });
+    }, "?scene=MainMenu_Scene", () => {
+      // The driver's touches count as activation from their start; a phone's from their end.
+      let activated = false;
+      for (const type of ["touchend", "pointerup", "click", "keydown"]) {
+        window.addEventListener(type, () => { activated = true; }, { capture: true });
+      }
+      window.addEventListener("touchend", (e) => e.preventDefault(),
+                              { capture: true, passive: false });
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(...a) {
+          super(...a);
+          super.suspend();
+        }
+        resume() {
+          // Refused, the browser leaves the promise waiting, as if it might start later.
+          if (!activated || !navigator.userActivation.isActive) return new Promise(() => {});
+          return super.resume();
+        }
+      };
+    });
+  });
+
   test("a second visit reads the made sounds back and makes none", async (t) => {
     await withGame(t, {}, async (page) => {
       const all = 20;
