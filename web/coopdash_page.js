@@ -10,16 +10,27 @@ const fill = document.getElementById("fill");
 const statusLine = document.getElementById("status");
 const loading = document.getElementById("loading");
 const canvas = document.getElementById("canvas");
+const retry = document.getElementById("retry");
 
+// Once the start has failed, its message stays: no later progress of another download
+// writes over it.
+let failed = false;
 function showStatus(text, fraction) {
+  if (failed) return;
   statusLine.textContent = text;
   if (fraction !== undefined) fill.style.width = Math.round(fraction * 100) + "%";
 }
 
+// A failed start says why and offers to try again: a new page load fetches every file anew.
 function fail(text) {
+  if (failed) return;
   loading.classList.remove("done");
   showStatus("Coop Dash stopped: " + text);
+  failed = true;
+  retry.hidden = false;
+  retry.focus();
 }
+retry.addEventListener("click", () => location.reload());
 
 // Copies of the saved folders (the store's, the sounds') to the browser's storage, one at a
 // time; a request made while one runs starts another when it ends, so the last write is
@@ -166,7 +177,12 @@ var Module = {
 };
 
 showStatus("Downloading…", 0.05);
-window.addEventListener("error", (e) => fail(e.message || "an error"));
+// In the capture phase the page also hears a script or file that could not be fetched (those
+// errors do not bubble), as well as a script's own error.
+window.addEventListener("error", (e) => {
+  const what = e.target && e.target !== window && (e.target.src || e.target.href);
+  fail(what ? "cannot load " + what.split("/").pop() : e.message || "an error");
+}, true);
 
 // A hidden tab may never come back: save now, and let the sound rest.
 function audioContext() {

@@ -121,6 +121,33 @@ describe("drawing", () => {
     }
   });
 
+  test("a file cut off in its download says so, and Retry starts the game", async () => {
+    for (const file of ["coopdash.wasm", "coopdash.data", "coopdash.js"]) {
+      const context = await b.browser.newContext({ deviceScaleFactor: 1, ...PHONE });
+      try {
+        let cut = true;
+        await context.route("**/" + file, (route) => {
+          if (!cut) return route.continue();
+          cut = false;
+          return route.abort("connectionreset");
+        });
+        const page = await context.newPage();
+        await page.goto(b.url + "?scene=MainMenu_Scene");
+        await page.waitForSelector("#retry:not([hidden])", { timeout: 30000 });
+        const said = () => page.textContent("#status");
+        assert.match(await said(), /^Coop Dash stopped: /, file);
+        // The other download's progress does not write over the message.
+        await page.waitForTimeout(1500);
+        assert.match(await said(), /^Coop Dash stopped: /, file);
+        await page.click("#retry");
+        await waitForGame(page);
+        assert.equal((await state(page)).scene, "MainMenu_Scene", file);
+      } finally {
+        await context.close();
+      }
+    }
+  });
+
   test("the canvas follows the window's size and pixel density", async (t) => {
     await withGame(t, { deviceScaleFactor: 2 }, async (page) => {
       let s = await state(page);
