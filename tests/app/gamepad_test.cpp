@@ -59,17 +59,31 @@ TEST(GamepadStick, PressesOncePerPushPastTheDeadZone) {
     }
 }
 
-// A hidden window and a virtual controller plugged into it.
+// One hidden window for the whole program, as the drawing tests keep theirs: closing the last
+// window takes the display library down, and the offscreen driver's own allocations with it.
+struct SharedWindow {
+    std::unique_ptr<rt::Window> window;
+    std::string why;  // why there is none
+    static SharedWindow& Get() {
+        static SharedWindow* shared = [] {
+            auto* s = new SharedWindow;
+            rt::WindowOptions o;
+            o.hidden = true;
+            s->window = rt::Window::Create(o, &s->why);
+            return s;
+        }();
+        return *shared;
+    }
+};
+
+// The shared window and a virtual controller plugged into it.
 class GamepadWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The hidden window never has the focus, and SDL drops controller events without it.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        rt::WindowOptions o;
-        o.hidden = true;
-        std::string err;
-        window = rt::Window::Create(o, &err);
-        if (!window) GTEST_SKIP() << "no window: " << err;
+        window = SharedWindow::Get().window.get();
+        if (!window) GTEST_SKIP() << "no window: " << SharedWindow::Get().why;
         if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) GTEST_SKIP() << "no controller subsystem";
         Drain();
         index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
@@ -94,7 +108,7 @@ protected:
         ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, a, v), 0) << SDL_GetError();
     }
 
-    std::unique_ptr<rt::Window> window;
+    rt::Window* window = nullptr;
     int index = -1;
     SDL_Joystick* stick = nullptr;
 };
