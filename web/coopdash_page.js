@@ -32,30 +32,60 @@ function fail(text) {
 }
 retry.addEventListener("click", () => location.reload());
 
+// Where the browser keeps nothing for the page (no IndexedDB, site data blocked, no room
+// left), the game plays on with its files in memory, and the player is told once.
+let storageLost = false;
+function storageUnavailable(why) {
+  console.error("store: " + why);
+  if (storageLost) return;
+  storageLost = true;
+  const note = document.getElementById("note");
+  note.textContent = "Progress cannot be kept in this browser: its storage is off or full.";
+  note.hidden = false;
+  setTimeout(() => { note.hidden = true; }, 8000);
+}
+
 // Copies of the saved folders (the store's, the sounds') to the browser's storage, one at a
 // time; a request made while one runs starts another when it ends, so the last write is
 // always copied. A copy that fails is tried once more at once: a file written a piece a frame
 // can be renamed between the copy's listing and its reading, and the next listing is right.
+// A copy the storage never answers (a full one aborts it without a word) counts as failed
+// after a while, so later saves are not held up behind it.
 let syncing = false;
 let syncAgain = false;
+let mounted = false;  // the saved folders are the browser's storage, not memory alone
+function syncPatienceMs() {
+  return window.coopdashSyncPatienceMs || 15000;
+}
 function syncStore(retry = false) {
+  if (storageLost && !mounted) return;
   if (syncing) {
     syncAgain = true;
     return;
   }
   syncing = true;
-  Module.FS.syncfs(false, (err) => {
+  let settled = false;
+  const finish = (err) => {
+    if (settled) return;
+    settled = true;
+    clearTimeout(timer);
     syncing = false;
     if (err && !retry) {
       syncStore(true);
       return;
     }
-    if (err) console.error("store: cannot save to the browser's storage:", err);
+    if (err) storageUnavailable("cannot save to the browser's storage (" + err + ")");
     if (syncAgain) {
       syncAgain = false;
       syncStore();
     }
-  });
+  };
+  const timer = setTimeout(() => finish(new Error("it did not answer")), syncPatienceMs());
+  try {
+    Module.FS.syncfs(false, finish);
+  } catch (e) {
+    finish(e);
+  }
 }
 
 // The bar follows both downloads, the code and the data: by their bytes once both sizes are
@@ -155,13 +185,18 @@ var Module = {
     // The saves and the made sounds live in the browser's storage: read them in before the
     // game opens its store.
     const FS = Module.FS;
+    mounted = typeof indexedDB !== "undefined" && indexedDB !== null;
     for (const dir of [STORE_DIR, SOUND_CACHE_DIR]) {
       FS.mkdir(dir);
-      FS.mount(Module.IDBFS, {}, dir);
+      if (mounted) FS.mount(Module.IDBFS, {}, dir);
+    }
+    if (!mounted) {
+      storageUnavailable("this browser has no IndexedDB: progress lasts this visit only");
+      return;
     }
     Module.addRunDependency("store");
     FS.syncfs(true, (err) => {
-      if (err) console.error("store: cannot read the browser's storage:", err);
+      if (err) storageUnavailable("cannot read the browser's storage (" + err + ")");
       Module.removeRunDependency("store");
     });
   }],

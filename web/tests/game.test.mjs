@@ -356,6 +356,45 @@ function storedFiles(page) {
 }
 
 describe("saves", () => {
+  // The game plays on in memory and says once, on the page, that progress cannot be kept.
+  test("no IndexedDB, site data blocked, or a 1 KiB quota: the game plays and tells", async () => {
+    const cases = [
+      ["no IndexedDB", () => {
+        Object.defineProperty(window, "indexedDB", { value: undefined, configurable: true });
+      }],
+      ["site data blocked", () => {
+        IDBFactory.prototype.open = () => {
+          throw new DOMException("The user denied permission to access the database.",
+                                 "SecurityError");
+        };
+      }],
+      ["a 1 KiB quota", () => { window.coopdashSyncPatienceMs = 2000; }],
+    ];
+    for (const [name, init] of cases) {
+      const context = await b.browser.newContext({ deviceScaleFactor: 1, ...PHONE });
+      try {
+        await context.addInitScript(init);
+        const page = await context.newPage();
+        if (name === "a 1 KiB quota") {
+          const cdp = await context.newCDPSession(page);
+          await cdp.send("Storage.overrideQuotaForOrigin",
+                         { origin: new URL(b.url).origin, quotaSize: 1024 });
+        }
+        await page.goto(b.url + "?scene=Game_Scene");
+        await waitForGame(page);
+        await frames(page, 30);
+        await page.waitForSelector("#note:not([hidden])", { timeout: 30000 });
+        assert.match(await page.textContent("#note"), /cannot be kept/, name);
+        // It plays on, and keeps what it can for this visit: the run's record.
+        const ended = await waitFor(page, () => window.coopdash.state().highScore > 0, null,
+                                    90000);
+        assert.ok(ended.highScore > 0, name);
+      } finally {
+        await context.close();
+      }
+    }
+  });
+
   test("a run's record survives a reload", async (t) => {
     await withGame(t, {}, async (page) => {
       assert.equal((await state(page)).highScore, 0);
