@@ -58,7 +58,7 @@ function syncPatienceMs() {
   return window.coopdashSyncPatienceMs || 15000;
 }
 function syncStore(retry = false) {
-  if (storageLost && !mounted) return;
+  if ((storageLost && !mounted) || storeTaken) return;
   if (syncing) {
     syncAgain = true;
     return;
@@ -86,6 +86,41 @@ function syncStore(retry = false) {
   } catch (e) {
     finish(e);
   }
+}
+
+// One tab writes the saves: the first one open holds the store's lock for as long as it
+// lives. Another one waits, says the game is open elsewhere, and takes the lock over only when
+// asked; the tab it was taken from stops saving at once and says so. (Without the lock API
+// every tab saves, as before.)
+const STORE_LOCK = "coopdash-store";
+let storeTaken = false;  // another tab took the store over: this one keeps nothing
+function holdStore(then) {
+  if (!navigator.locks) {
+    then();
+    return;
+  }
+  const hold = (lock) => {
+    if (!lock) return undefined;
+    then();
+    return new Promise(() => {});  // held until the page goes
+  };
+  const lost = () => {
+    storeTaken = true;
+    loading.classList.remove("done");
+    document.getElementById("bar").hidden = true;
+    statusLine.textContent = "Coop Dash is now open in another tab: this one keeps nothing more.";
+    failed = true;
+  };
+  navigator.locks.request(STORE_LOCK, { ifAvailable: true }, (lock) => {
+    if (lock) return hold(lock);
+    const elsewhere = document.getElementById("elsewhere");
+    elsewhere.hidden = false;
+    document.getElementById("takeover").addEventListener("click", () => {
+      elsewhere.hidden = true;
+      navigator.locks.request(STORE_LOCK, { steal: true }, hold).catch(lost);
+    }, { once: true });
+    return undefined;
+  }).catch(lost);
 }
 
 // The bar follows both downloads, the code and the data: by their bytes once both sizes are
@@ -195,9 +230,11 @@ var Module = {
       return;
     }
     Module.addRunDependency("store");
-    FS.syncfs(true, (err) => {
-      if (err) storageUnavailable("cannot read the browser's storage (" + err + ")");
-      Module.removeRunDependency("store");
+    holdStore(() => {
+      FS.syncfs(true, (err) => {
+        if (err) storageUnavailable("cannot read the browser's storage (" + err + ")");
+        Module.removeRunDependency("store");
+      });
     });
   }],
   coopdashSyncStore: syncStore,
