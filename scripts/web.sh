@@ -4,14 +4,20 @@
 #   bash scripts/web.sh          build and serve
 #   bash scripts/web.sh --test   build and run the browser tests in headless Chromium
 #   bash scripts/web.sh --build  build only
+#   bash scripts/web.sh --dist DIR  build and write DIR, the folder any static host serves
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=serve
+dist=""
 case "${1:-}" in
   "") ;;
   --test) mode=test ;;
   --build) mode=build ;;
-  *) echo "usage: bash scripts/web.sh [--test | --build]" >&2; exit 2 ;;
+  --dist)
+    mode=dist
+    dist="${2:-}"
+    if [ -z "$dist" ]; then echo "web: --dist wants a folder" >&2; exit 2; fi ;;
+  *) echo "usage: bash scripts/web.sh [--test | --build | --dist DIR]" >&2; exit 2 ;;
 esac
 
 # glm, nlohmann-json, stb and the fonts come from the project's usual packages.
@@ -45,7 +51,11 @@ emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build-web -j"$jobs"
 ls -l build-web/coopdash.wasm build-web/coopdash.js build-web/coopdash.data
 
+# The folder as a host serves it: hashed names, and .br and .gz copies beside each file.
+node web/dist.mjs build-web build-web/dist
 case "$mode" in
-  serve) exec node web/serve.mjs build-web "${PORT:-8080}" ;;
-  test) cd web && exec node --test tests/ ;;
+  serve) exec node web/serve.mjs build-web/dist "${PORT:-8080}" ;;
+  test) cd web && COOPDASH_WEB_BUILD=build-web/dist exec node --test tests/ ;;
+  # Into the folder, never deleting anything there: older hashed files do no harm.
+  dist) mkdir -p "$dist" && cp -r build-web/dist/. "$dist" && echo "wrote $dist" ;;
 esac

@@ -11,6 +11,9 @@ const statusLine = document.getElementById("status");
 const loading = document.getElementById("loading");
 const canvas = document.getElementById("canvas");
 const retry = document.getElementById("retry");
+// The files' names as served: a built folder for hosting names them by a hash of their bytes.
+const FILES = window.coopdashFiles || {};
+const fileName = (name) => FILES[name] || name;
 
 // Once the start has failed, its message stays: no later progress of another download
 // writes over it.
@@ -201,6 +204,7 @@ function askForFile() {
 
 var Module = {
   canvas: canvas,
+  locateFile: (path) => fileName(path),
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
   // The file packager reports "Downloading data... (done/total)".
@@ -210,7 +214,7 @@ var Module = {
   },
   // The code's download with progress (the page's bar), then its compilation.
   instantiateWasm: (imports, done) => {
-    fetchWithProgress("coopdash.wasm", "code")
+    fetchWithProgress(fileName("coopdash.wasm"), "code")
       .then((bytes) => WebAssembly.instantiate(bytes, imports))
       .then((result) => done(result.instance, result.module))
       .catch((e) => fail("cannot load the game's code (" + e + ")"));

@@ -1,5 +1,6 @@
 // A static file server for the built game, on the loopback address only.
 //   node web/serve.mjs DIR [PORT]
+import { createHash } from "node:crypto";
 import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
@@ -15,7 +16,35 @@ const TYPES = {
   ".json": "application/json",
 };
 
-// Serves the files under root; resolves once listening with { server, url }.
+// A name with a hash of its bytes in it never changes what it holds.
+const HASHED_NAME = /\.[0-9a-f]{12}\.[a-z]+$/;
+
+// The codings an Accept-Encoding header takes (those not given q=0).
+function accepted(header) {
+  const out = new Set();
+  for (const part of header.split(",")) {
+    const [name, ...params] = part.trim().toLowerCase().split(";");
+    const q = params.map((p) => p.trim()).find((p) => p.startsWith("q="));
+    if (name && !(q && Number(q.slice(2)) === 0)) out.add(name);
+  }
+  return out;
+}
+
+// The encoding to send `file` in: a .br or .gz copy beside it that the browser accepts.
+async function encoded(file, header) {
+  const takes = accepted(header);
+  for (const [token, suffix] of [["br", ".br"], ["gzip", ".gz"]]) {
+    if (!takes.has(token)) continue;
+    try {
+      if ((await stat(file + suffix)).isFile()) return { path: file + suffix, encoding: token };
+    } catch {}
+  }
+  return { path: file, encoding: null };
+}
+
+// Serves the files under root; resolves once listening with { server, url }. A file with a
+// .br or .gz copy is sent compressed to a browser that takes it (with Vary), hashed names are
+// cached for good, everything else revalidates by its ETag.
 export function serve(root, port = 0) {
   const base = resolve(root);
   const server = createServer(async (req, res) => {
@@ -24,12 +53,24 @@ export function serve(root, port = 0) {
       let file = normalize(join(base, path));
       if (file !== base && !file.startsWith(base + sep)) throw new Error("outside");
       if ((await stat(file)).isDirectory()) file = join(file, "index.html");
-      const body = await readFile(file);
-      res.writeHead(200, {
+      const { path: sent, encoding } = await encoded(file, req.headers["accept-encoding"] || "");
+      const body = await readFile(sent);
+      const etag = `"${createHash("sha1").update(body).digest("base64url")}"`;
+      const headers = {
         "Content-Type": TYPES[extname(file)] || "application/octet-stream",
-        "Content-Length": body.length,
-        "Cache-Control": "no-cache",
-      });
+        "Cache-Control": HASHED_NAME.test(file) ? "public, max-age=31536000, immutable"
+                                                : "no-cache",
+        ETag: etag,
+        Vary: "Accept-Encoding",
+      };
+      if (encoding) headers["Content-Encoding"] = encoding;
+      if (req.headers["if-none-match"] === etag) {
+        res.writeHead(304, headers);
+        res.end();
+        return;
+      }
+      headers["Content-Length"] = body.length;
+      res.writeHead(200, headers);
       res.end(body);
     } catch {
       res.writeHead(404, { "Content-Type": "text/plain" });

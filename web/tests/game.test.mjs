@@ -37,6 +37,13 @@ async function withGame(t, options, body, query = "?scene=Game_Scene", initScrip
   }
 }
 
+// The address of one of the game's files, whether served under its name or a hashed one.
+function served(name) {
+  const dot = name.lastIndexOf(".");
+  const base = name.slice(0, dot).replace(".", "\\.");
+  return new RegExp(`/${base}(\\.[0-9a-f]{12})?\\${name.slice(dot)}(\\?.*)?$`);
+}
+
 async function waitFor(page, predicate, arg, timeout = 30000) {
   await page.waitForFunction(predicate, arg, { timeout });
   return state(page);
@@ -102,7 +109,7 @@ describe("drawing", () => {
     try {
       let release;
       const held = new Promise((ok) => (release = ok));
-      await context.route("**/coopdash.wasm", async (route) => {
+      await context.route(served("coopdash.wasm"), async (route) => {
         await held;
         await route.continue();
       });
@@ -121,12 +128,32 @@ describe("drawing", () => {
     }
   });
 
+  // As the browser reports it: compressed on a cold load, next to nothing on a warm reload.
+  test("a cold load transfers at most 1.5 MB, a warm reload at most 50 KB", async () => {
+    const context = await b.browser.newContext({ deviceScaleFactor: 1, ...PHONE });
+    try {
+      const page = await openGame(context, b.url + "?scene=MainMenu_Scene");
+      const transferred = () => page.evaluate(() =>
+        performance.getEntriesByType("navigation").concat(performance.getEntriesByType("resource"))
+          .reduce((n, e) => n + e.transferSize, 0));
+      const cold = await transferred();
+      await page.reload();
+      await waitForGame(page);
+      const warm = await transferred();
+      console.log(`transferred: cold ${(cold / 1e6).toFixed(2)} MB, warm ${(warm / 1e3).toFixed(1)} KB`);
+      assert.ok(cold <= 1.5e6, `cold load ${cold} bytes`);
+      assert.ok(warm <= 50e3, `warm reload ${warm} bytes`);
+    } finally {
+      await context.close();
+    }
+  });
+
   test("a file cut off in its download says so, and Retry starts the game", async () => {
     for (const file of ["coopdash.wasm", "coopdash.data", "coopdash.js"]) {
       const context = await b.browser.newContext({ deviceScaleFactor: 1, ...PHONE });
       try {
         let cut = true;
-        await context.route("**/" + file, (route) => {
+        await context.route(served(file), (route) => {
           if (!cut) return route.continue();
           cut = false;
           return route.abort("connectionreset");
