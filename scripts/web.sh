@@ -51,7 +51,9 @@ emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build-web -j"$jobs"
 ls -l build-web/coopdash.wasm build-web/coopdash.js build-web/coopdash.data
 
-# The folder as a host serves it: hashed names, and .br and .gz copies beside each file.
+# The folder as a host serves it: hashed names, the app's icons, manifest and service worker,
+# and .br and .gz copies beside each file.
+for size in 192 512; do python3 scripts/make_icon.py "build-web/icon-$size.png" "$size"; done
 node web/dist.mjs build-web build-web/dist
 case "$mode" in
   serve) exec node web/serve.mjs build-web/dist "${PORT:-8080}" ;;

@@ -289,6 +289,12 @@ window.addEventListener("pagehide", () => {
 });
 canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 
+// A built folder for hosting has a service worker that keeps its files for playing offline.
+if (window.coopdashFiles && "serviceWorker" in navigator) {
+  navigator.serviceWorker.register("sw.js")
+    .catch((e) => console.warn("no offline play: the service worker did not start:", e));
+}
+
 // Read by the browser tests (and handy in the console).
 window.coopdash = {
   state: () => JSON.parse(Module.ccall("coopdash_state", "string", [], [])),

@@ -14,6 +14,7 @@ const TYPES = {
   ".data": "application/octet-stream",
   ".png": "image/png",
   ".json": "application/json",
+  ".webmanifest": "application/manifest+json",
 };
 
 // A name with a hash of its bytes in it never changes what it holds.

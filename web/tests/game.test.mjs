@@ -23,7 +23,10 @@ after(async () => {
 // A fresh browser profile (its own storage) with the game open, `initScript` run in the page
 // before its own; the page's console errors fail the test at the end.
 async function withGame(t, options, body, query = "?scene=Game_Scene", initScript = null) {
-  const context = await b.browser.newContext({ deviceScaleFactor: 1, ...PHONE, ...options });
+  // The offline test has the service worker; here it would stand between the page and the
+  // test's routes.
+  const context = await b.browser.newContext({ deviceScaleFactor: 1, serviceWorkers: "block",
+                                               ...PHONE, ...options });
   if (initScript) await context.addInitScript(initScript);
   // Nothing leaves this machine: addresses the game opens get a blank page from here.
   await context.route((url) => url.hostname !== "127.0.0.1",
@@ -105,7 +108,7 @@ describe("drawing", () => {
   });
 
   test("the loading page shows the downloads' progress, then gives way to the game", async () => {
-    const context = await b.browser.newContext(PHONE);
+    const context = await b.browser.newContext({ serviceWorkers: "block", ...PHONE });
     try {
       let release;
       const held = new Promise((ok) => (release = ok));
@@ -148,9 +151,33 @@ describe("drawing", () => {
     }
   });
 
+  // Installed as an app: the manifest names it and its icons, and the service worker keeps
+  // the build's files, so that a second visit plays with the network off.
+  test("a second visit plays offline", async () => {
+    const context = await b.browser.newContext({ deviceScaleFactor: 1, ...PHONE });
+    try {
+      const page = await openGame(context, b.url + "?scene=MainMenu_Scene");
+      const manifest = await page.evaluate(async () =>
+        (await fetch(document.querySelector("link[rel=manifest]").href)).json());
+      assert.equal(manifest.display, "standalone");
+      assert.deepEqual(manifest.icons.map((i) => i.sizes), ["192x192", "512x512"]);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null,
+                                 { timeout: 30000 });
+      await context.setOffline(true);
+      await page.reload();
+      await waitForGame(page);
+      await frames(page, 30);
+      assert.equal((await state(page)).scene, "MainMenu_Scene");
+      assert.deepEqual(page.problems, [], "console errors");
+    } finally {
+      await context.close();
+    }
+  });
+
   test("a file cut off in its download says so, and Retry starts the game", async () => {
     for (const file of ["coopdash.wasm", "coopdash.data", "coopdash.js"]) {
-      const context = await b.browser.newContext({ deviceScaleFactor: 1, ...PHONE });
+      const context = await b.browser.newContext({ deviceScaleFactor: 1, serviceWorkers: "block",
+                                                   ...PHONE });
       try {
         let cut = true;
         await context.route(served(file), (route) => {
