@@ -20,8 +20,9 @@ case "${1:-}" in
   *) echo "usage: bash scripts/web.sh [--test | --build | --dist DIR]" >&2; exit 2 ;;
 esac
 
-# glm, nlohmann-json, stb and the fonts come from the project's usual packages.
-extra=(emscripten chromium)
+# glm, nlohmann-json, stb and the fonts come from the project's usual packages; fonttools cuts
+# the fonts down to the characters the game draws.
+extra=(emscripten chromium fonttools)
 # Any node of 18 or later with its npm will do: Debian 12's own, or one installed otherwise.
 if ! command -v node > /dev/null || ! command -v npm > /dev/null; then extra+=(nodejs npm); fi
 bash scripts/setup.sh "${extra[@]}"

@@ -90,6 +90,37 @@ target_compile_options(coopdash_deps INTERFACE -Wno-deprecated-experimental-coro
 # The game's files, fonts included, as the browser sees them (packed into coopdash.data).
 set(COOPDASH_ASSET_DIR "/assets")
 
+# The packed files: the assets as they are, but the two fonts cut down to the characters the
+# game's atlases hold (the glyph set in src/engine/ui/font.cpp; keep the two lists alike), which
+# takes them from 1.4 MB to a few dozen KB. Outlines are kept as they are, so the atlases come
+# out the same; hinting goes (the rasterizer ignores it). Without fonttools the fonts go whole.
+set(WEB_ASSETS "${CMAKE_BINARY_DIR}/web-assets")
+set(WEB_GLYPHS "U+0020-007E,U+00A3,U+00A9,U+00AE,U+00B0,U+00B1,U+00D7,U+00F7,U+20AC,U+2022,\
+U+2026,U+2190-2193,U+2605,U+2665,U+2713")
+find_program(PYFTSUBSET pyftsubset)
+file(GLOB_RECURSE WEB_ASSET_FILES RELATIVE "${CMAKE_SOURCE_DIR}/assets" CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/assets/*")
+set(WEB_ASSET_OUTPUTS)
+foreach(f ${WEB_ASSET_FILES})
+  set(src "${CMAKE_SOURCE_DIR}/assets/${f}")
+  set(out "${WEB_ASSETS}/${f}")
+  if(PYFTSUBSET AND f MATCHES "\\.ttf$")
+    add_custom_command(OUTPUT "${out}"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${WEB_ASSETS}/fonts"
+      COMMAND "${PYFTSUBSET}" "${src}" "--unicodes=${WEB_GLYPHS}" --no-hinting
+              --layout-features=* "--output-file=${out}"
+      DEPENDS "${src}" COMMENT "Cutting ${f} down to the game's characters" VERBATIM)
+  else()
+    add_custom_command(OUTPUT "${out}" COMMAND "${CMAKE_COMMAND}" -E copy "${src}" "${out}"
+      DEPENDS "${src}" VERBATIM)
+  endif()
+  list(APPEND WEB_ASSET_OUTPUTS "${out}")
+endforeach()
+if(NOT PYFTSUBSET)
+  message(STATUS "pyftsubset not found (Debian's fonttools): the fonts are packed whole")
+endif()
+add_custom_target(web_assets DEPENDS ${WEB_ASSET_OUTPUTS})
+
 # The executable: coopdash.js, coopdash.wasm and coopdash.data beside our own page.
 function(coopdash_web_app)
   # windowed.cpp for the services it sets up; its loop is the desktop's.
@@ -101,8 +132,11 @@ function(coopdash_web_app)
     # SDL's audio and main-loop glue call these; without them the canvas stays black.
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.json"
     "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','FS','IDBFS','addRunDependency','removeRunDependency']"
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets")
+    "SHELL:--preload-file ${WEB_ASSETS}@/assets")
   set_target_properties(coopdash PROPERTIES SUFFIX ".js")
+  add_dependencies(coopdash web_assets)
+  # A changed file is packed anew at the next link.
+  set_property(TARGET coopdash APPEND PROPERTY LINK_DEPENDS ${WEB_ASSET_OUTPUTS})
   # The page, its script and its style sit beside the game.
   foreach(f index.html coopdash_page.js)
     configure_file("${CMAKE_SOURCE_DIR}/web/${f}" "${CMAKE_BINARY_DIR}/${f}" COPYONLY)

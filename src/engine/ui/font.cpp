@@ -57,7 +57,8 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
 
 namespace {
 
-// What the atlases hold: printable ASCII and a few symbols the game's labels use.
+// What the atlases hold: printable ASCII and a few symbols the game's labels use. The browser
+// build packs the fonts cut down to these (web/web.cmake's WEB_GLYPHS): keep the two alike.
 std::vector<uint32_t> GlyphSet() {
     std::vector<uint32_t> cps;
     for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
