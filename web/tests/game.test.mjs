@@ -202,13 +202,23 @@ describe("drawing", () => {
     }
   });
 
-  test("the canvas follows the window's size and pixel density", async (t) => {
+  test("the canvas follows the window's size and pixel density, and a turn mid-run", async (t) => {
     await withGame(t, { deviceScaleFactor: 2 }, async (page) => {
       let s = await state(page);
       assert.deepEqual([s.width, s.height], [780, 1688]);
+      // Turned on its side mid-run and back: the run goes on, and the keys still steer it.
       await page.setViewportSize({ width: 844, height: 390 });
       s = await waitFor(page, () => window.coopdash.state().width === 1688);
       assert.deepEqual([s.width, s.height], [1688, 780]);
+      await frames(page, 20);
+      await page.keyboard.press("ArrowLeft");
+      s = await waitFor(page, () => window.coopdash.state().lane === 0, null, 5000);
+      assert.equal(s.scene, "Game_Scene");
+      assert.equal(s.paused, false);
+      await page.setViewportSize({ width: 390, height: 844 });
+      s = await waitFor(page, () => window.coopdash.state().width === 780);
+      await frames(page, 20);
+      assert.equal((await state(page)).scene, "Game_Scene");
     });
   });
 
