@@ -141,27 +141,27 @@ function progress(name, loaded, total) {
   showStatus(fraction >= 1 ? "Starting…" : "Downloading…", 0.05 + 0.9 * fraction);
 }
 
-async function fetchWithProgress(url, name) {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(url + ": " + response.status);
+// Reads a copy of a response's body only to move the bar.
+async function countProgress(response, name) {
   const total = Number(response.headers.get("Content-Length")) || 0;
   const reader = response.body.getReader();
-  const parts = [];
   let loaded = 0;
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
-    parts.push(value);
     loaded += value.length;
     progress(name, loaded, total);
   }
-  const bytes = new Uint8Array(loaded);
-  let at = 0;
-  for (const p of parts) {
-    bytes.set(p, at);
-    at += p.length;
-  }
-  return bytes;
+}
+
+// The code compiled while it downloads; from the browser's cache a later visit compiles
+// nothing (the browser keeps the compiled code of a streamed module with the file).
+async function instantiateCode(url, imports) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(url + ": " + response.status);
+  countProgress(response.clone(), "code").catch(() => {});
+  if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(response, imports);
+  return WebAssembly.instantiate(await response.arrayBuffer(), imports);
 }
 
 // A file the game offers the player to keep: the browser's download of it.
@@ -214,8 +214,7 @@ var Module = {
   },
   // The code's download with progress (the page's bar), then its compilation.
   instantiateWasm: (imports, done) => {
-    fetchWithProgress(fileName("coopdash.wasm"), "code")
-      .then((bytes) => WebAssembly.instantiate(bytes, imports))
+    instantiateCode(fileName("coopdash.wasm"), imports)
       .then((result) => done(result.instance, result.module))
       .catch((e) => fail("cannot load the game's code (" + e + ")"));
     return {};
@@ -248,6 +247,8 @@ var Module = {
     showStatus("", 1);
     loading.classList.add("done");
     canvas.focus();
+    // The game's first frame is drawn in the next animation frame (benchmarks read this).
+    requestAnimationFrame(() => { window.coopdashFirstFrameMs = performance.now(); });
   },
   onAbort: (what) => fail(String(what)),
 };
