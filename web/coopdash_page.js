@@ -91,39 +91,68 @@ function syncStore(retry = false) {
   }
 }
 
-// One tab writes the saves: the first one open holds the store's lock for as long as it
-// lives. Another one waits, says the game is open elsewhere, and takes the lock over only when
-// asked; the tab it was taken from stops saving at once and says so. (Without the lock API
-// every tab saves, as before.)
+// One tab writes the saves: the first one open holds the store for as long as it lives
+// (through the Web Locks API, or where that is missing by answering the others on a
+// BroadcastChannel). Another one waits, says the game is open elsewhere, and takes the store
+// over only when asked; the tab it was taken from stops saving at once and says so.
 const STORE_LOCK = "coopdash-store";
+const ASK_MS = 300;  // how long a tab without locks waits for a holder to answer
 let storeTaken = false;  // another tab took the store over: this one keeps nothing
+function storeLost() {
+  storeTaken = true;
+  loading.classList.remove("done");
+  document.getElementById("bar").hidden = true;
+  statusLine.textContent = "Coop Dash is now open in another tab: this one keeps nothing more.";
+  failed = true;
+}
+function offerTakeover(take) {
+  const elsewhere = document.getElementById("elsewhere");
+  elsewhere.hidden = false;
+  document.getElementById("takeover").addEventListener("click", () => {
+    elsewhere.hidden = true;
+    take();
+  }, { once: true });
+}
 function holdStore(then) {
-  if (!navigator.locks) {
+  if (navigator.locks) {
+    const hold = (lock) => {
+      if (!lock) return undefined;
+      then();
+      return new Promise(() => {});  // held until the page goes
+    };
+    navigator.locks.request(STORE_LOCK, { ifAvailable: true }, (lock) => {
+      if (lock) return hold(lock);
+      offerTakeover(() => navigator.locks.request(STORE_LOCK, { steal: true }, hold)
+        .catch(storeLost));
+      return undefined;
+    }).catch(storeLost);
+    return;
+  }
+  if (typeof BroadcastChannel === "undefined") {
     then();
     return;
   }
-  const hold = (lock) => {
-    if (!lock) return undefined;
+  const channel = new BroadcastChannel(STORE_LOCK);
+  let holding = false;
+  let answered = false;
+  const take = () => {
+    holding = true;
+    channel.postMessage("taken");
     then();
-    return new Promise(() => {});  // held until the page goes
   };
-  const lost = () => {
-    storeTaken = true;
-    loading.classList.remove("done");
-    document.getElementById("bar").hidden = true;
-    statusLine.textContent = "Coop Dash is now open in another tab: this one keeps nothing more.";
-    failed = true;
+  channel.onmessage = (e) => {
+    if (e.data === "who" && holding) channel.postMessage("held");
+    else if (e.data === "held") answered = true;
+    else if (e.data === "taken" && holding) {
+      holding = false;
+      storeLost();
+    }
   };
-  navigator.locks.request(STORE_LOCK, { ifAvailable: true }, (lock) => {
-    if (lock) return hold(lock);
-    const elsewhere = document.getElementById("elsewhere");
-    elsewhere.hidden = false;
-    document.getElementById("takeover").addEventListener("click", () => {
-      elsewhere.hidden = true;
-      navigator.locks.request(STORE_LOCK, { steal: true }, hold).catch(lost);
-    }, { once: true });
-    return undefined;
-  }).catch(lost);
+  channel.postMessage("who");
+  setTimeout(() => {
+    if (answered) offerTakeover(take);
+    else take();
+  }, ASK_MS);
 }
 
 // The bar follows both downloads, the code and the data: by their bytes once both sizes are

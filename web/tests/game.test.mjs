@@ -420,31 +420,39 @@ function storedFiles(page) {
 }
 
 describe("saves", () => {
+  // With the Web Locks API, and where a browser has none, through a BroadcastChannel.
   test("a second tab never writes over the first's saves, and takes the game over on asking",
        async () => {
-    const context = await b.browser.newContext({ deviceScaleFactor: 1, ...PHONE });
-    try {
-      // The first tab plays a run to its end: its record is saved.
-      const first = await openGame(context, b.url + "?scene=Game_Scene");
-      const ended = await waitFor(first, () => window.coopdash.state().highScore > 0, null,
-                                  90000);
-      await first.waitForFunction(() => !window.coopdash.savesPending(), null,
-                                  { timeout: 10000 });
-      // The second waits and says why; nothing of it has started.
-      const second = await context.newPage();
-      await second.goto(b.url + "?scene=MainMenu_Scene");
-      await second.waitForSelector("#elsewhere:not([hidden])", { timeout: 30000 });
-      assert.match(await second.textContent("#elsewhere"), /open in another tab/);
-      assert.ok(!(await second.evaluate(() =>
-        document.getElementById("loading").classList.contains("done"))));
-      // Moved here, it reads the first tab's record, and the first stops saving.
-      await second.click("#takeover");
-      await waitForGame(second);
-      assert.equal((await state(second)).highScore, ended.highScore);
-      await first.waitForFunction(() => /another tab/.test(document.getElementById("status")
-        .textContent), null, { timeout: 10000 });
-    } finally {
-      await context.close();
+    for (const locks of [true, false]) {
+      const context = await b.browser.newContext({ deviceScaleFactor: 1, ...PHONE });
+      try {
+        if (!locks) {
+          await context.addInitScript(() => {
+            Object.defineProperty(navigator, "locks", { value: undefined, configurable: true });
+          });
+        }
+        // The first tab plays a run to its end: its record is saved.
+        const first = await openGame(context, b.url + "?scene=Game_Scene");
+        const ended = await waitFor(first, () => window.coopdash.state().highScore > 0, null,
+                                    90000);
+        await first.waitForFunction(() => !window.coopdash.savesPending(), null,
+                                    { timeout: 10000 });
+        // The second waits and says why; nothing of it has started.
+        const second = await context.newPage();
+        await second.goto(b.url + "?scene=MainMenu_Scene");
+        await second.waitForSelector("#elsewhere:not([hidden])", { timeout: 30000 });
+        assert.match(await second.textContent("#elsewhere"), /open in another tab/);
+        assert.ok(!(await second.evaluate(() =>
+          document.getElementById("loading").classList.contains("done"))));
+        // Moved here, it reads the first tab's record, and the first stops saving.
+        await second.click("#takeover");
+        await waitForGame(second);
+        assert.equal((await state(second)).highScore, ended.highScore, `locks: ${locks}`);
+        await first.waitForFunction(() => /another tab/.test(document.getElementById("status")
+          .textContent), null, { timeout: 10000 });
+      } finally {
+        await context.close();
+      }
     }
   });
 
