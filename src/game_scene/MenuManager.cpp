@@ -34,6 +34,8 @@ void MenuManager::Start() {
         music_source = c->GetComponent<rt::AudioSource>();
     COOPDASH_CHECK(music_source != nullptr, "the manager has no music (child 1)");
     runtime().store().SetInt("CheckRockets", 0);
+    // The player's settings for the run: volumes, swipe length, reduced motion.
+    settings::Apply(runtime(), settings::Read(runtime().store()));
     if (auto* ui = gameObject().scene().findSystem<rt::UiSystem>()) ui->navigation = false;
     ChooseRoad();
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "game_scene/PlayerSettings.h"
 #include "platform/runtime.h"
 
 bool SwipeManager::tap = false;
@@ -11,10 +10,6 @@ bool SwipeManager::swipeRight = false;
 bool SwipeManager::swipeUp = false;
 bool SwipeManager::swipeDown = false;
 float SwipeManager::threshold = SwipeManager::kThreshold;
-
-void SwipeManager::Start() {
-    settings::Apply(runtime(), settings::Read(runtime().store()));
-}
 
 void SwipeManager::Reset() {
     startTouch = Vector2(0.0f, 0.0f);

@@ -12,8 +12,6 @@ public:
     static bool swipeUp;
     static bool swipeDown;
 
-    // Puts the player's settings into effect for the run: this threshold and the volumes.
-    void Start() override;
     void Update() override;  // clears the flags, then sets at most one swipe and the tap
     void Reset();            // forgets the drag: the next swipe needs a new press
 
