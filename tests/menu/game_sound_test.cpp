@@ -14,15 +14,7 @@ namespace {
 
 class GameSoundTest : public FlowFixture {
 protected:
-    GameSoundTest() {
-        runtime.scenes.Register(scenes::kGame, [this](rt::Scene& s, const Progress&) {
-            scenes::GameSceneOptions o;
-            o.track = false;
-            o.visuals = false;
-            game = scenes::BuildGameScene(s, o);
-            testsupport::AddGround(s);
-        });
-    }
+    GameSoundTest() { UseBareGameScene(game); }
     // The loudest sample of the mix, after the volume's smoothing has settled.
     float Loudest() {
         std::vector<float> out(2 * 4800);

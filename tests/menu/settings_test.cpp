@@ -31,13 +31,7 @@ using settings::Swipe;
 class SettingsTest : public FlowFixture {
 protected:
     SettingsTest() {
-        runtime.scenes.Register(scenes::kGame, [this](rt::Scene& s, const Progress&) {
-            scenes::GameSceneOptions o;
-            o.track = false;
-            o.visuals = false;
-            game = scenes::BuildGameScene(s, o);
-            testsupport::AddGround(s);
-        });
+        UseBareGameScene(game);
         SwipeManager::threshold = SwipeManager::kThreshold;
     }
     ~SettingsTest() override { SwipeManager::threshold = SwipeManager::kThreshold; }

@@ -12,11 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "game_support.h"
 #include "platform/audio.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "procedural/sounds.h"
 #include "runtime_support.h"
+#include "scenes/game_scene.h"
 #include "scenes/menu_scenes.h"
 #include "scenes/scenes.h"
 #include "startup/settings.h"
@@ -56,6 +58,18 @@ protected:
                 s.CreateObject("Stand-in");
             });
         }
+    }
+
+    // Makes "Game_Scene" the real game scene, with no track and no visuals, on a flat ground;
+    // `into` follows the one built last.
+    void UseBareGameScene(scenes::GameSceneRefs& into) {
+        runtime.scenes.Register(scenes::kGame, [&into](rt::Scene& s, const Progress&) {
+            scenes::GameSceneOptions o;
+            o.track = false;
+            o.visuals = false;
+            into = scenes::BuildGameScene(s, o);
+            testsupport::AddGround(s);
+        });
     }
 
     // A launch of the app: the loading scene, as the platform opens it.
